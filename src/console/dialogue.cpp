@@ -1,0 +1,170 @@
+#include "console/dialogue.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tarvila {
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z
+constexpr std::size_t kInputBlock = 64 * 1024;
+constexpr std::size_t kOutputBlock = 64 * 1024;
+// No character of any console encoding takes more bytes than this, so this
+// many bytes of a line always hold the characters of a whole name.
+constexpr std::size_t kMaxBytesPerCharacter = 16;
+
+bool EndsLine(char c) { return c == kLineFeed || c == kEndOfInputMark; }
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+Dialogue::Dialogue(platform::ByteSource& input, platform::ByteSink& output,
+                   const Encodings& encodings)
+    : input_(input),
+      output_(output),
+      input_codec_(encodings.input),
+      output_codec_(encodings.output),
+      ansi_codec_(encodings.ansi),
+      input_is_ansi_(platform::SameEncoding(encodings.input, encodings.ansi)),
+      output_is_ansi_(platform::SameEncoding(encodings.output, encodings.ansi)),
+      input_buffer_(kInputBlock, '\0') {}
+
+// ---- writing ----
+
+void Dialogue::Put(std::u16string_view text) { output_buffer_ += output_codec_.Encode(text); }
+
+void Dialogue::Put(AnsiText text) {
+  if (output_is_ansi_) {
+    output_buffer_ += text.bytes;
+  } else {
+    output_buffer_ += output_codec_.Encode(ansi_codec_.Decode(text.bytes));
+  }
+}
+
+void Dialogue::Put(std::int64_t number) {
+  char digits[24];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
+  output_buffer_.append(digits, result.ptr);
+}
+
+void Dialogue::EndWrite() {
+  // A terminal shows every write at once; elsewhere output is collected in
+  // blocks and written out before the program waits for input.
+  if (output_.IsTerminal() || output_buffer_.size() >= kOutputBlock) WriteCollectedOutput();
+  CheckStatus();
+}
+
+void Dialogue::WriteCollectedOutput() {
+  if (output_buffer_.empty()) return;
+  const int error = output_.Write(output_buffer_.data(), output_buffer_.size());
+  output_buffer_.clear();
+  if (error != 0) SetPending(EInOutError::FromSystemError(error));
+}
+
+void Dialogue::FlushOutput() {
+  WriteCollectedOutput();
+  CheckStatus();
+}
+
+// ---- reading ----
+
+void Dialogue::BeginRead() { end_seen_ = input_exhausted_; }
+
+std::string_view Dialogue::Available() {
+  if (input_pos_ == input_end_ && !end_seen_) {
+    // Whoever drives the dialogue through a pipe must see the question
+    // before the program waits for its answer.
+    WriteCollectedOutput();
+    input_pos_ = input_end_ = 0;
+    const auto result = input_.Read(input_buffer_.data(), input_buffer_.size());
+    if (result.error != 0) {
+      // The read goes on as if the input had ended; the check reports it.
+      SetPending(EInOutError::FromSystemError(result.error));
+      end_seen_ = true;
+    } else if (result.count == 0) {
+      end_seen_ = true;
+      input_exhausted_ = !input_.IsTerminal();
+    }
+    input_end_ = result.count;
+  }
+  return std::string_view(input_buffer_).substr(input_pos_, input_end_ - input_pos_);
+}
+
+void Dialogue::TakeLineBytes(std::string& out, std::size_t limit) {
+  for (std::string_view chunk = Available(); !chunk.empty(); chunk = Available()) {
+    std::size_t taken = 0;
+    for (; taken < chunk.size() && !EndsLine(chunk[taken]) && out.size() < limit; ++taken) {
+      // A carriage return is never text: before a line feed it ends the
+      // line, anywhere else it is dropped.
+      if (chunk[taken] != kCarriageReturn) out.push_back(chunk[taken]);
+    }
+    Consume(taken);
+    if (taken < chunk.size() || out.size() >= limit) return;
+  }
+}
+
+void Dialogue::SkipLine() {
+  for (std::string_view chunk = Available(); !chunk.empty(); chunk = Available()) {
+    const auto end = std::find_if(chunk.begin(), chunk.end(), EndsLine);
+    if (end != chunk.end()) {
+      Consume(static_cast<std::size_t>(end - chunk.begin()) + 1);
+      return;
+    }
+    Consume(chunk.size());
+  }
+}
+
+std::string Dialogue::TakeToken(std::size_t limit) {
+  for (std::string_view chunk = Available(); !chunk.empty(); chunk = Available()) {
+    if (chunk.front() == kEndOfInputMark) return {};
+    if (!IsBlankOrControl(chunk.front())) break;
+    Consume(1);
+  }
+  std::string token;
+  for (std::string_view chunk = Available(); !chunk.empty() && token.size() < limit;
+       chunk = Available()) {
+    if (IsBlankOrControl(chunk.front())) break;
+    token.push_back(chunk.front());
+    Consume(1);
+  }
+  return token;
+}
+
+std::u16string Dialogue::ReadTextLine() {
+  BeginRead();
+  std::string bytes;
+  TakeLineBytes(bytes, std::string::npos);
+  std::u16string text = input_codec_.Decode(bytes);
+  SkipLine();
+  CheckStatus();
+  return text;
+}
+
+std::string Dialogue::ReadNameLine() {
+  BeginRead();
+  std::string bytes;
+  TakeLineBytes(bytes, input_is_ansi_ ? kNameCapacity : kNameCapacity * kMaxBytesPerCharacter);
+  std::string name = input_is_ansi_ ? bytes : ansi_codec_.Encode(input_codec_.Decode(bytes));
+  if (name.size() > kNameCapacity) name.resize(kNameCapacity);
+  SkipLine();
+  CheckStatus();
+  return name;
+}
+
+// ---- status ----
+
+void Dialogue::SetPending(const EInOutError& error) {
+  if (!pending_) pending_ = error;
+}
+
+void Dialogue::CheckStatus() {
+  if (!pending_) return;
+  const EInOutError error = *pending_;
+  pending_.reset();
+  throw error;
+}
+
+}  // namespace tarvila

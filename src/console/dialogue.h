@@ -1,0 +1,116 @@
+// The dialogue operations: every text the program writes and every answer it
+// reads passes through here. Above this layer there are only Unicode texts,
+// 8-bit names and numbers; below it only the bytes of the standard streams.
+//
+// Every read runs the same frame: take the value, skip to the next line (even
+// when the value was bad), then raise the pending failure if there is one.
+// Every write ends with the same check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/errors.h"
+#include "platform/encoding.h"
+#include "platform/streams.h"
+
+namespace tarvila {
+
+// 8-bit text in the program's 8-bit encoding, such as a city's name.
+struct AnsiText {
+  std::string_view bytes;
+};
+
+// A name read from the console keeps at most this many bytes.
+inline constexpr std::size_t kNameCapacity = 50;
+
+class Dialogue {
+ public:
+  struct Encodings {
+    std::string_view input;
+    std::string_view output;
+    std::string_view ansi;  // the encoding of AnsiText and of names
+  };
+
+  Dialogue(platform::ByteSource& input, platform::ByteSink& output, const Encodings& encodings);
+
+  // Writes the items with no line end; the user answers on the same line.
+  // Items are Unicode texts, AnsiText and integers.
+  template <typename... Items>
+  void WritePrompt(const Items&... items) {
+    (Put(items), ...);
+    EndWrite();
+  }
+
+  // Writes the items and a line end.
+  template <typename... Items>
+  void WriteTextLine(const Items&... items) {
+    (Put(items), ...);
+    Put(std::u16string_view(u"\r\n"));
+    EndWrite();
+  }
+
+  // The rest of the current line, untrimmed; empty at the end of the input.
+  std::u16string ReadTextLine();
+  // At most kNameCapacity bytes of the current line in the 8-bit encoding;
+  // the rest of the line is discarded.
+  std::string ReadNameLine();
+
+  // The pieces of the read frame, for the number reads. A read operation
+  // starts with BeginRead, so that the end of a terminal's input is seen once
+  // per operation.
+  void BeginRead();
+  // Passes over blanks and control characters across lines, then takes at
+  // most `limit` characters up to the next blank or control character, which
+  // stays in the input. Empty when the input ends first.
+  std::string TakeToken(std::size_t limit);
+  // Discards the input up to and including the next line end, or up to just
+  // after an end-of-input mark.
+  void SkipLine();
+  // Makes `error` the pending failure unless one is pending already.
+  void SetPending(const EInOutError& error);
+  // Raises the pending failure, if any, and clears it.
+  void CheckStatus();
+
+  // True once a file or pipe on the input has reached its end: nothing more
+  // will ever be read. Never true for a terminal.
+  bool InputExhausted() const { return input_exhausted_; }
+
+  // Writes out whatever output is still collected; raises on failure.
+  void FlushOutput();
+
+ private:
+  void Put(std::u16string_view text);
+  void Put(AnsiText text);
+  void Put(std::int64_t number);
+  void EndWrite();
+  void WriteCollectedOutput();
+
+  // The bytes not yet consumed, reading more when none are left; empty at the
+  // end of the input.
+  std::string_view Available();
+  void Consume(std::size_t count) { input_pos_ += count; }
+  void TakeLineBytes(std::string& out, std::size_t limit);
+
+  platform::ByteSource& input_;
+  platform::ByteSink& output_;
+  platform::TextCodec input_codec_;
+  platform::TextCodec output_codec_;
+  platform::TextCodec ansi_codec_;
+  bool input_is_ansi_;
+  bool output_is_ansi_;
+
+  std::string input_buffer_;
+  std::size_t input_pos_ = 0;
+  std::size_t input_end_ = 0;
+  bool end_seen_ = false;  // within the current read operation
+  bool input_exhausted_ = false;
+
+  std::string output_buffer_;
+  std::optional<EInOutError> pending_;
+};
+
+}  // namespace tarvila

@@ -1,0 +1,80 @@
+// The error kinds the program raises. Every kind derives from Exception; the
+// top-level report prints KindName(), ": " and Message() as one line.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace tarvila {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+
+  // The kind's name exactly as the report shows it, e.g. "EInOutError".
+  virtual const char* KindName() const noexcept = 0;
+  const std::string& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// Codes of the input/output status. 2 to 5 stand for operating-system failures
+// of those meanings; the others are the program's own.
+namespace inout_code {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;  // also a file name longer than 259 characters
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kReadBeyondEnd = 100;
+inline constexpr int kDiskFull = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kInvalidNumericInput = 106;
+}  // namespace inout_code
+
+// A stream or file failure, or a rejected number answer.
+class EInOutError : public Exception {
+ public:
+  // The message is chosen by the code table; unknown codes give "I/O error <code>".
+  explicit EInOutError(int code);
+
+  // A failure reported by the operating system with its native code. The
+  // platform decides which native codes mean "file not found" and the like, so
+  // a native code that merely shares a number with a table entry still reads
+  // "I/O error <code>".
+  static EInOutError FromSystemError(int native_code);
+
+  const char* KindName() const noexcept override { return "EInOutError"; }
+  int Code() const noexcept { return code_; }
+
+ private:
+  EInOutError(int code, std::string message) : Exception(std::move(message)), code_(code) {}
+  int code_;
+};
+
+class EZeroDivide : public Exception {
+ public:
+  EZeroDivide() : Exception("Floating point division by zero") {}
+  const char* KindName() const noexcept override { return "EZeroDivide"; }
+};
+
+class EInvalidOp : public Exception {
+ public:
+  EInvalidOp() : Exception("Invalid floating point operation") {}
+  const char* KindName() const noexcept override { return "EInvalidOp"; }
+};
+
+class EOverflow : public Exception {
+ public:
+  EOverflow() : Exception("Floating point overflow") {}
+  const char* KindName() const noexcept override { return "EOverflow"; }
+};
+
+class EOutOfMemory : public Exception {
+ public:
+  EOutOfMemory() : Exception("Out of memory") {}
+  const char* KindName() const noexcept override { return "EOutOfMemory"; }
+};
+
+}  // namespace tarvila

@@ -1,0 +1,38 @@
+// Conversion between one byte encoding and Unicode (UTF-16) text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarvila::platform {
+
+class TextCodec {
+ public:
+  // `encoding` is a name the system's converter knows, e.g. "UTF-8", "CP1251".
+  // Throws std::runtime_error when the system cannot convert it.
+  explicit TextCodec(std::string_view encoding);
+  ~TextCodec();
+  TextCodec(const TextCodec&) = delete;
+  TextCodec& operator=(const TextCodec&) = delete;
+
+  // Every byte that does not start a valid character becomes U+FFFD, one
+  // replacement per byte, and decoding goes on after it.
+  std::u16string Decode(std::string_view bytes) const;
+  // Every character the encoding lacks (and every unpaired surrogate) becomes
+  // "?", one per character.
+  std::string Encode(std::u16string_view text) const;
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  struct Converters;
+  std::string name_;
+  std::unique_ptr<Converters> converters_;
+};
+
+// Whether two encoding names denote the same encoding ("cp1251" and
+// "WINDOWS-1251", "utf8" and "UTF-8").
+bool SameEncoding(std::string_view a, std::string_view b);
+
+}  // namespace tarvila::platform

@@ -1,0 +1,122 @@
+#include <errno.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/encoding.h"
+
+namespace tarvila::platform {
+
+namespace {
+
+constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+constexpr char16_t kReplacementCharacter = u'\uFFFD';
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+iconv_t OpenConverter(const std::string& to, const std::string& from) {
+  iconv_t converter = iconv_open(to.c_str(), from.c_str());
+  if (converter == kNoConverter) {
+    throw std::runtime_error("cannot convert between " + from + " and " + to);
+  }
+  return converter;
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Runs one conversion over the whole input. Where the converter stops at
+// something it cannot take, one `replacement` unit is written and
+// `skip(rest)` input bytes are passed over.
+template <typename Output, typename Skip>
+Output Convert(iconv_t converter, std::string_view input, typename Output::value_type replacement,
+               Skip skip) {
+  using Unit = typename Output::value_type;
+  Output output(input.size() + 16, Unit{});
+  std::size_t used = 0;  // output units written so far
+  char* in = const_cast<char*>(input.data());
+  std::size_t in_left = input.size();
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  while (in_left > 0) {
+    char* out = reinterpret_cast<char*>(output.data() + used);
+    std::size_t out_left = (output.size() - used) * sizeof(Unit);
+    const std::size_t result = iconv(converter, &in, &in_left, &out, &out_left);
+    const int error = errno;
+    used = output.size() - out_left / sizeof(Unit);
+    if (result != static_cast<std::size_t>(-1)) continue;
+    if (error == E2BIG || used == output.size()) {
+      output.resize(output.size() * 2);
+      if (error == E2BIG) continue;
+    }
+    // EILSEQ or EINVAL: an invalid, cut-off or unconvertible character.
+    output[used++] = replacement;
+    const std::size_t skipped = skip(std::string_view(in, in_left));
+    in += skipped;
+    in_left -= skipped;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  output.resize(used);
+  return output;
+}
+
+// How many bytes of UTF-16 text make the character at its start.
+std::size_t Utf16CharacterBytes(std::string_view rest) {
+  char16_t units[2] = {};
+  std::copy_n(rest.data(), std::min(rest.size(), sizeof units), reinterpret_cast<char*>(units));
+  const bool pair =
+      rest.size() >= sizeof units && IsHighSurrogate(units[0]) && IsLowSurrogate(units[1]);
+  return std::min(rest.size(), pair ? sizeof units : sizeof(char16_t));
+}
+
+std::string NormalizedEncodingName(std::string_view name) {
+  std::string normalized;
+  for (const char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      normalized.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+  }
+  if (normalized.starts_with("WINDOWS")) normalized.replace(0, 7, "CP");
+  return normalized;
+}
+
+}  // namespace
+
+struct TextCodec::Converters {
+  iconv_t decoder;
+  iconv_t encoder;
+};
+
+TextCodec::TextCodec(std::string_view encoding)
+    : name_(encoding),
+      converters_(new Converters{OpenConverter(kUtf16, name_), kNoConverter}) {
+  try {
+    converters_->encoder = OpenConverter(name_, kUtf16);
+  } catch (...) {
+    iconv_close(converters_->decoder);
+    throw;
+  }
+}
+
+TextCodec::~TextCodec() {
+  iconv_close(converters_->decoder);
+  iconv_close(converters_->encoder);
+}
+
+std::u16string TextCodec::Decode(std::string_view bytes) const {
+  return Convert<std::u16string>(converters_->decoder, bytes, kReplacementCharacter,
+                                 [](std::string_view) { return std::size_t{1}; });
+}
+
+std::string TextCodec::Encode(std::u16string_view text) const {
+  const std::string_view bytes(reinterpret_cast<const char*>(text.data()),
+                               text.size() * sizeof(char16_t));
+  return Convert<std::string>(converters_->encoder, bytes, '?', Utf16CharacterBytes);
+}
+
+bool SameEncoding(std::string_view a, std::string_view b) {
+  return NormalizedEncodingName(a) == NormalizedEncodingName(b);
+}
+
+}  // namespace tarvila::platform

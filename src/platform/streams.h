@@ -1,0 +1,49 @@
+// The process's standard streams as plain byte channels. Text conversion and
+// line rules live above this layer, in the dialogue.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/system.h"
+
+namespace tarvila::platform {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  struct ReadResult {
+    std::size_t count = 0;  // 0 with error 0: the end of the input
+    int error = 0;          // native error code, 0 on success
+  };
+  // Waits for at least one byte, the end of the input or a failure.
+  virtual ReadResult Read(char* buffer, std::size_t capacity) = 0;
+  // A terminal keeps accepting input after the end-of-input key; a file or a
+  // pipe stays at its end.
+  virtual bool IsTerminal() const = 0;
+};
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Writes every byte; returns 0, or the native error code of the failure.
+  virtual int Write(const char* bytes, std::size_t size) = 0;
+  // Text on a terminal is shown at once; elsewhere it may be collected.
+  virtual bool IsTerminal() const = 0;
+};
+
+struct StandardStreams {
+  std::unique_ptr<ByteSource> input;
+  std::string input_encoding;
+  std::unique_ptr<ByteSink> output;
+  std::string output_encoding;
+  std::unique_ptr<ByteSink> error_output;
+};
+
+// Takes over the process's standard streams. A closed pipe on the output
+// shows as a write error rather than ending the process.
+StandardStreams OpenStandardStreams(const SystemFacts& facts);
+
+}  // namespace tarvila::platform

@@ -1,0 +1,26 @@
+// Facts about the user's environment that the program needs: read once at
+// start and handed to whoever needs them, so nothing else asks the system.
+#pragma once
+
+#include <string>
+
+namespace tarvila::platform {
+
+struct SystemFacts {
+  // The 8-bit encoding in which city names are held, stored and exported.
+  std::string ansi_encoding;
+  // The encoding of text on the standard streams.
+  std::string console_encoding;
+  // The user's decimal symbol, for writing real numbers.
+  char16_t decimal_separator = u'.';
+};
+
+// Reads the facts from the user's settings. Call once, before any other
+// platform function.
+SystemFacts ReadSystemFacts();
+
+// What an operating-system error code means for the input/output messages.
+enum class SystemError { kFileNotFound, kPathNotFound, kTooManyOpenFiles, kAccessDenied, kOther };
+SystemError ClassifySystemError(int native_code);
+
+}  // namespace tarvila::platform

@@ -1,0 +1,72 @@
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <stdexcept>
+
+#include "platform/encoding.h"
+#include "platform/system.h"
+
+namespace tarvila::platform {
+
+namespace {
+
+// Russian files made on other systems use this code page for names, so it is
+// the one 8-bit encoding on every POSIX system, whatever the locale.
+constexpr const char* kAnsiEncoding = "CP1251";
+constexpr const char* kDefaultConsoleEncoding = "UTF-8";
+
+bool CanConvert(const std::string& encoding) {
+  try {
+    TextCodec codec(encoding);
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+// The C locale promises only ASCII; terminals today speak UTF-8 there.
+std::string ConsoleEncoding() {
+  const std::string codeset = nl_langinfo(CODESET);
+  if (codeset.empty() || SameEncoding(codeset, "ANSI_X3.4-1968") || !CanConvert(codeset)) {
+    return kDefaultConsoleEncoding;
+  }
+  return codeset;
+}
+
+char16_t DecimalSeparator(const std::string& console_encoding) {
+  const std::u16string radix = TextCodec(console_encoding).Decode(nl_langinfo(RADIXCHAR));
+  return radix.size() == 1 ? radix.front() : u'.';
+}
+
+}  // namespace
+
+SystemFacts ReadSystemFacts() {
+  setlocale(LC_ALL, "");
+  SystemFacts facts;
+  facts.ansi_encoding = kAnsiEncoding;
+  facts.console_encoding = ConsoleEncoding();
+  facts.decimal_separator = DecimalSeparator(facts.console_encoding);
+  return facts;
+}
+
+SystemError ClassifySystemError(int native_code) {
+  switch (native_code) {
+    case ENOENT:
+      return SystemError::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return SystemError::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return SystemError::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return SystemError::kAccessDenied;
+    default:
+      return SystemError::kOther;
+  }
+}
+
+}  // namespace tarvila::platform

@@ -1,0 +1,188 @@
+#include "console/dialogue.h"
+
+#include <errno.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "test_console.h"
+
+namespace tarvila {
+namespace {
+
+using testing::MemorySink;
+using testing::MemorySource;
+using testing::TestConsole;
+using ::testing::ThrowsMessage;
+
+const std::string kMoskvaUtf8 = "Москва";
+const std::string kMoskva1251 = "\xCC\xEE\xF1\xEA\xE2\xE0";
+
+struct TextLineCase {
+  const char* what;
+  std::string input;
+  std::vector<std::u16string> lines;
+};
+
+TEST(ReadTextLine, TakesWholeLinesByTheLineRules) {
+  const std::vector<TextLineCase> cases = {
+      {"LF and CR LF both end a line", "abc\r\nnext\n", {u"abc", u"next"}},
+      {"a lone carriage return is dropped", "a\rb\r\n", {u"ab"}},
+      {"blanks stay at both ends", " help \n", {u" help "}},
+      {"an empty line is empty text", "\nx\n", {u"", u"x"}},
+      {"a last line without line end", "last", {u"last", u""}},
+      {"Ctrl+Z ends the read; the next one starts after it", "a\x1A" "b\n", {u"a", u"b"}},
+      {"each invalid byte becomes U+FFFD", "\xFF\xFEok\n", {u"\uFFFD\uFFFDok"}},
+      {"a cut-off character is invalid", "\xD0\n", {u"\uFFFD"}},
+      {"NUL is text like any other character", std::string("a\0b\n", 4), {std::u16string(u"a\0b", 3)}},
+      {"Cyrillic is decoded", "Да\n", {u"Да"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestConsole console({c.input});
+    for (const auto& expected : c.lines) EXPECT_EQ(console.dialogue.ReadTextLine(), expected);
+  }
+}
+
+TEST(ReadTextLine, HandlesLinesLongerThanTheInputBlock) {
+  const std::string longLine(200'000, 'x');
+  TestConsole console({longLine + "\nnext\n"});
+  EXPECT_EQ(console.dialogue.ReadTextLine(), std::u16string(200'000, u'x'));
+  EXPECT_EQ(console.dialogue.ReadTextLine(), u"next");
+}
+
+struct NameCase {
+  const char* what;
+  std::string input;
+  std::string name;  // CP1251 bytes
+};
+
+TEST(ReadNameLine, KeepsAtMostFiftyBytesInTheEightBitEncoding) {
+  std::string sixty_zhe;
+  for (int i = 0; i < 60; ++i) sixty_zhe += "Ж";
+  const std::vector<NameCase> cases = {
+      {"Cyrillic is converted", kMoskvaUtf8 + "\n", kMoskva1251},
+      {"sixty characters give the first fifty", sixty_zhe + "\n", std::string(50, '\xC6')},
+      {"an empty line is an empty name", "\n", ""},
+      {"carriage returns are dropped", "Мо\rсква\r\n", kMoskva1251},
+      {"characters the encoding lacks become ?", "日本\n", "??"},
+      {"invalid bytes become ? each", "a\xFF\xFE" "b\n", "a??b"},
+      {"blanks are kept", " a \n", " a "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestConsole console({c.input + "next\n"});
+    EXPECT_EQ(console.dialogue.ReadNameLine(), c.name);
+    EXPECT_EQ(console.dialogue.ReadTextLine(), u"next") << "the rest of the line is discarded";
+  }
+}
+
+TEST(ReadNameLine, TakesBytesUnchangedWhenTheConsoleUsesTheNameEncoding) {
+  // 0x98 has no character in CP1251, yet it is a byte the user typed.
+  TestConsole console({"\x98\xCC\xEE" + std::string(60, 'a') + "\n"}, false,
+                      {"CP1251", "CP1251", "CP1251"});
+  EXPECT_EQ(console.dialogue.ReadNameLine(), "\x98\xCC\xEE" + std::string(47, 'a'));
+}
+
+TEST(Dialogue, NameRoundTripsThroughTheConsole) {
+  TestConsole console({kMoskvaUtf8 + "\n"});
+  const std::string name = console.dialogue.ReadNameLine();
+  console.dialogue.WriteTextLine(AnsiText{name});
+  console.dialogue.FlushOutput();
+  EXPECT_EQ(console.output.bytes(), kMoskvaUtf8 + "\r\n");
+}
+
+TEST(Dialogue, EndOfAPipeGivesEmptyTextAtOnceForEver) {
+  TestConsole console({"only\n"});
+  EXPECT_EQ(console.dialogue.ReadTextLine(), u"only");
+  EXPECT_FALSE(console.dialogue.InputExhausted());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(console.dialogue.ReadTextLine(), u"");
+    EXPECT_EQ(console.dialogue.ReadNameLine(), "");
+  }
+  EXPECT_TRUE(console.dialogue.InputExhausted());
+  EXPECT_EQ(console.input.reads(), 2) << "a pipe at its end is not asked again";
+}
+
+TEST(Dialogue, TerminalGoesOnAfterTheEndOfInputKey) {
+  // The empty piece is the user pressing the end-of-input key.
+  TestConsole console({"a\n", "", "b\n", "", "c\n"}, true);
+  EXPECT_EQ(console.dialogue.ReadTextLine(), u"a");
+  EXPECT_EQ(console.dialogue.ReadTextLine(), u"");
+  EXPECT_EQ(console.dialogue.ReadTextLine(), u"b");
+  EXPECT_EQ(console.dialogue.ReadNameLine(), "");
+  EXPECT_EQ(console.dialogue.ReadNameLine(), "c");
+  EXPECT_FALSE(console.dialogue.InputExhausted());
+}
+
+TEST(Dialogue, WritesItemsInTheOutputEncodingWithCrLf) {
+  TestConsole console({}, true);
+  console.dialogue.WriteTextLine(u"Код: ", std::uint16_t{65535}, u" ", -7, u" ",
+                                 AnsiText{kMoskva1251});
+  console.dialogue.WritePrompt(u"> ", 0);
+  EXPECT_EQ(console.output.bytes(), "Код: 65535 -7 " + kMoskvaUtf8 + "\r\n> 0");
+}
+
+TEST(Dialogue, ReplacesCharactersTheOutputEncodingLacks) {
+  TestConsole console({}, true, {"UTF-8", "KOI8-R", "CP1251"});
+  console.dialogue.WriteTextLine(u"ё€", AnsiText{"\x88"});  // 0x88 is the euro sign in CP1251
+  EXPECT_EQ(console.output.bytes(), "\xA3??\r\n");
+}
+
+TEST(Dialogue, WritesNameBytesUnchangedToAConsoleInTheNameEncoding) {
+  TestConsole console({}, true, {"CP1251", "CP1251", "CP1251"});
+  console.dialogue.WriteTextLine(u"Имя ", AnsiText{"\x98\xCC"});
+  EXPECT_EQ(console.output.bytes(), "\xC8\xEC\xFF \x98\xCC\r\n");
+}
+
+TEST(Dialogue, TerminalSeesEveryWriteAtOnce) {
+  TestConsole console({}, true);
+  console.dialogue.WritePrompt(u">");
+  EXPECT_EQ(console.output.bytes(), ">");
+  console.dialogue.WriteTextLine();
+  EXPECT_EQ(console.output.bytes(), ">\r\n");
+}
+
+TEST(Dialogue, RedirectedOutputIsWrittenBeforeWaitingForInput) {
+  TestConsole console({"answer\n"});
+  console.dialogue.WritePrompt(u"Вопрос: ");
+  EXPECT_EQ(console.output.bytes(), "") << "collected, not written yet";
+  console.dialogue.ReadTextLine();
+  EXPECT_EQ(console.output.bytes(), "Вопрос: ");
+  console.dialogue.WriteTextLine(u"a");
+  console.dialogue.WriteTextLine(u"b");
+  console.dialogue.FlushOutput();
+  EXPECT_EQ(console.output.bytes(), "Вопрос: a\r\nb\r\n");
+  EXPECT_EQ(console.output.writes(), 2);
+}
+
+TEST(Dialogue, FailedWriteRaisesTheSystemCodeAndDropsTheOutput) {
+  TestConsole console({}, true);
+  console.output.FailWith(EPIPE);
+  EXPECT_THAT([&] { console.dialogue.WriteTextLine(u"lost"); },
+              ThrowsMessage<EInOutError>("I/O error 32"));
+  EXPECT_NO_THROW(console.dialogue.FlushOutput()) << "nothing is left to write";
+}
+
+TEST(Dialogue, FailedWriteBeforeAReadIsReportedByTheRead) {
+  TestConsole console({"x\n"});
+  console.dialogue.WritePrompt(u">");
+  console.output.FailWith(ENOSPC);
+  EXPECT_THAT([&] { console.dialogue.ReadTextLine(); }, ThrowsMessage<EInOutError>("I/O error 28"));
+  EXPECT_EQ(console.dialogue.ReadTextLine(), u"") << "the answer line was consumed";
+}
+
+TEST(Dialogue, FailedReadRaisesOnceThenTheStatusIsClear) {
+  MemorySource input = MemorySource::Failing(EISDIR);
+  MemorySink output;
+  Dialogue dialogue(input, output, {"UTF-8", "UTF-8", "CP1251"});
+  EXPECT_THAT([&] { dialogue.ReadTextLine(); }, ThrowsMessage<EInOutError>("I/O error 21"));
+  EXPECT_NO_THROW(dialogue.CheckStatus());
+  EXPECT_FALSE(dialogue.InputExhausted()) << "a failure is not the end of the input";
+}
+
+}  // namespace
+}  // namespace tarvila

@@ -1,0 +1,23 @@
+// A dialogue over in-memory streams, for tests of everything that talks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/dialogue.h"
+#include "memory_streams.h"
+
+namespace tarvila::testing {
+
+struct TestConsole {
+  explicit TestConsole(std::vector<std::string> input_pieces, bool terminal = false,
+                       Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
+      : input(std::move(input_pieces), terminal), output(terminal),
+        dialogue(input, output, encodings) {}
+
+  MemorySource input;
+  MemorySink output;
+  Dialogue dialogue;
+};
+
+}  // namespace tarvila::testing
