@@ -1,0 +1,3 @@
+#include "console/tarvila.h"
+
+int main() { return tarvila::Tarvila(); }

@@ -1,0 +1,139 @@
+#include "e2e/child_process.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace tarvila::e2e {
+
+namespace {
+
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+};
+
+Pipe MakePipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  return {fds[0], fds[1]};
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+[[noreturn]] void StartChild(const RunOptions& options, const std::string& directory, Pipe& in,
+                             Pipe& out, Pipe& err) {
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  int input = in.read_end;
+  if (options.input_path) input = open(options.input_path->c_str(), O_RDONLY);
+  int output = out.write_end;
+  if (options.output_path) output = open(options.output_path->c_str(), O_WRONLY);
+  if (input < 0 || output < 0 || dup2(input, STDIN_FILENO) < 0 ||
+      dup2(output, STDOUT_FILENO) < 0 ||
+      dup2(err.write_end, STDERR_FILENO) < 0) {
+    _exit(126);
+  }
+  signal(SIGPIPE, SIG_DFL);
+  std::vector<char*> env;
+  for (const std::string& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
+  env.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(TARVILA_BINARY), nullptr};
+  execve(TARVILA_BINARY, argv, env.data());
+  _exit(127);
+}
+
+// Feeds the input and collects both outputs at once, so that neither side
+// can block the other on a full pipe.
+void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe& err,
+              RunResult& result) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  std::size_t written = 0;
+  if (options.input.empty()) CloseFd(in.write_end);
+  while (out.read_end >= 0 || err.read_end >= 0) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::seconds(0)) {
+      kill(child, SIGKILL);
+      result.timed_out = true;
+      break;
+    }
+    pollfd fds[3] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {in.write_end, POLLOUT, 0}};
+    poll(fds, 3, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
+      if (count > 0) {
+        (i == 0 ? result.output : result.error_output).append(buffer, count);
+      } else {
+        CloseFd(i == 0 ? out.read_end : err.read_end);
+      }
+    }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      const ssize_t count = write(in.write_end, options.input.data() + written,
+                                  options.input.size() - written);
+      if (count > 0) written += static_cast<std::size_t>(count);
+      if (count < 0 || written == options.input.size()) CloseFd(in.write_end);
+    }
+  }
+  CloseFd(in.write_end);
+}
+
+}  // namespace
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarvila-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+RunResult RunTarvila(const RunOptions& options) {
+  signal(SIGPIPE, SIG_IGN);
+  std::optional<ScratchDirectory> scratch;
+  if (options.working_directory.empty()) scratch.emplace();
+  const std::string& directory = scratch ? scratch->path() : options.working_directory;
+
+  Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) StartChild(options, directory, in, out, err);
+  CloseFd(in.read_end);
+  CloseFd(out.write_end);
+  CloseFd(err.write_end);
+  if (options.close_output_early) CloseFd(out.read_end);
+  fcntl(in.write_end, F_SETFL, O_NONBLOCK);
+
+  RunResult result;
+  Exchange(options, child, in, out, err, result);
+  CloseFd(out.read_end);
+  CloseFd(err.read_end);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool LocaleAvailable(const char* name) {
+  const locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return false;
+  freelocale(locale);
+  return true;
+}
+
+}  // namespace tarvila::e2e

@@ -1,0 +1,105 @@
+// The program as a user meets it: bytes in, exact bytes and exit status out.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+
+namespace tarvila::e2e {
+namespace {
+
+const std::string kBanner =
+    "================================================\r\n"
+    "             База данных \"Тарвила\"\r\n"
+    "================================================\r\n"
+    "Введите help или ? для вывода доступных команд\r\n";
+
+const std::string kHelp =
+    "  exit - выход\r\n"
+    "  print, show - вывод базы данных на экран\r\n"
+    "  add, new - добавление города\r\n"
+    "  del - удаление города\r\n"
+    "  clear - очистка базы данных\r\n"
+    "  sort - сортировка городов\r\n"
+    "  find - поиск городов по названию\r\n"
+    "  read, open - загрузить базу данных из файла\r\n"
+    "  write, save - сохранить базу данных в файл\r\n"
+    "  export - экспорт базы данных в текстовый файл\r\n";
+
+const std::string kInvalid = "Неверная команда!\r\n";
+
+struct SessionCase {
+  const char* what;
+  std::string input;
+  std::string output;  // after the banner
+};
+
+TEST(ConsoleSession, AnswersEachCommandLineExactly) {
+  const std::vector<SessionCase> cases = {
+      {"exit ends at once", "exit\n", ">"},
+      {"help", "help\nexit\n", ">" + kHelp + ">"},
+      {"question mark", "?\nexit\n", ">" + kHelp + ">"},
+      {"CR LF line ends", "help\r\nexit\r\n", ">" + kHelp + ">"},
+      {"letter case counts", "HELP\nHelp\nexit\n", ">" + kInvalid + ">" + kInvalid + ">"},
+      {"blanks count", " help\nhelp \nexit\n", ">" + kInvalid + ">" + kInvalid + ">"},
+      {"an empty line is no command", "\nexit\n", ">" + kInvalid + ">"},
+      {"exit needs the whole line", "exit now\nexit\n", ">" + kInvalid + ">"},
+      {"Ctrl+Z ends the command read", "\x1A" "exit\n", ">" + kInvalid + ">"},
+      {"nothing follows exit", "exit\nhelp\n", ">"},
+      {"the end of a pipe ends the program", "help\n", ">" + kHelp + ">"},
+      {"a last line without line end", "help", ">" + kHelp + ">"},
+      {"no input at all", "", ">"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult result = RunTarvila({.input = c.input});
+    EXPECT_EQ(result.output, kBanner + c.output);
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.exit_status, 0);
+  }
+}
+
+TEST(ConsoleSession, SpeaksUtf8WithoutALocale) {
+  const RunResult result = RunTarvila({.input = "exit\n", .environment = {}});
+  EXPECT_EQ(result.output, kBanner + ">");
+}
+
+TEST(ConsoleSession, SpeaksTheEncodingOfTheUsersLocale) {
+  if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
+  const RunResult result = RunTarvila({.input = "HELP\nexit\n", .environment = {"LANG=ru_RU.KOI8-R"}});
+  EXPECT_THAT(result.output, ::testing::EndsWith(">\xEE\xC5\xD7\xC5\xD2\xCE\xC1\xD1 \xCB\xCF\xCD\xC1\xCE\xC4\xC1!\r\n>"));
+}
+
+TEST(ConsoleSession, ManyCommandsInOneSession) {
+  std::string input;
+  for (int i = 0; i < 20'000; ++i) input += "?\n";
+  const RunResult result = RunTarvila({.input = input + "exit\n"});
+  EXPECT_EQ(result.output.size(), kBanner.size() + 20'000 * (1 + kHelp.size()) + 1);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(ConsoleFailures, ClosedOutputIsReportedOnStandardError) {
+  const RunResult result = RunTarvila({.input = "help\nhelp\n", .close_output_early = true});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.error_output, "EInOutError: I/O error 32\r\n");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+TEST(ConsoleFailures, UnreadableInputIsReportedAndEndsTheProgram) {
+  const RunResult result = RunTarvila({.input_path = "/"});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.output, kBanner + ">EInOutError: I/O error 21\r\n");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(ConsoleFailures, FullOutputDeviceIsReportedOnStandardError) {
+  // /dev/full takes the open and fails every write with "no space left".
+  const RunResult result = RunTarvila({.input = "help\nexit\n", .output_path = "/dev/full"});
+  EXPECT_EQ(result.error_output, "EInOutError: I/O error 28\r\n");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+}  // namespace
+}  // namespace tarvila::e2e
