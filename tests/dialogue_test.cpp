@@ -116,6 +116,7 @@ TEST(Dialogue, TerminalGoesOnAfterTheEndOfInputKey) {
   EXPECT_EQ(console.dialogue.ReadNameLine(), "");
   EXPECT_EQ(console.dialogue.ReadNameLine(), "c");
   EXPECT_FALSE(console.dialogue.InputExhausted());
+  EXPECT_EQ(console.output.bytes(), "\r\n\r\n") << "a line end for each key press";
 }
 
 TEST(Dialogue, WritesItemsInTheOutputEncodingWithCrLf) {

@@ -35,8 +35,9 @@ TEST(ReadIntegerLine, TakesOneTokenAndDiscardsTheRestOfItsLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TestConsole console({c.input}, true);
+    TestConsole console({c.input});
     EXPECT_EQ(ReadIntegerLine(console.dialogue), c.value);
+    console.dialogue.FlushOutput();
     EXPECT_EQ(console.output.bytes(), "") << "nothing is written while waiting";
     EXPECT_EQ(console.dialogue.ReadTextLine(), c.next_line);
   }

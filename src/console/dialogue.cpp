@@ -73,6 +73,14 @@ void Dialogue::FlushOutput() {
 
 void Dialogue::BeginRead() { end_seen_ = input_exhausted_; }
 
+void Dialogue::EchoEndOfInputKey() {
+  // A terminal echoes no line end for the end-of-input key; without one the
+  // next text would continue the line the user was typing on.
+  if (!input_.IsTerminal() || !output_.IsTerminal()) return;
+  Put(std::u16string_view(u"\r\n"));
+  WriteCollectedOutput();
+}
+
 std::string_view Dialogue::Available() {
   if (input_pos_ == input_end_ && !end_seen_) {
     // Whoever drives the dialogue through a pipe must see the question
@@ -87,6 +95,7 @@ std::string_view Dialogue::Available() {
     } else if (result.count == 0) {
       end_seen_ = true;
       input_exhausted_ = !input_.IsTerminal();
+      EchoEndOfInputKey();
     }
     input_end_ = result.count;
   }

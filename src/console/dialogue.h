@@ -92,6 +92,7 @@ class Dialogue {
   // The bytes not yet consumed, reading more when none are left; empty at the
   // end of the input.
   std::string_view Available();
+  void EchoEndOfInputKey();
   void Consume(std::size_t count) { input_pos_ += count; }
   void TakeLineBytes(std::string& out, std::size_t limit);
 
