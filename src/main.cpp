@@ -1,3 +1,5 @@
 #include "console/tarvila.h"
 
-int main() { return tarvila::Tarvila(); }
+int main() {
+  return tarvila::Tarvila();
+}

@@ -34,10 +34,15 @@ TEST(ReadTextLine, TakesWholeLinesByTheLineRules) {
       {"blanks stay at both ends", " help \n", {u" help "}},
       {"an empty line is empty text", "\nx\n", {u"", u"x"}},
       {"a last line without line end", "last", {u"last", u""}},
-      {"Ctrl+Z ends the read; the next one starts after it", "a\x1A" "b\n", {u"a", u"b"}},
+      {"Ctrl+Z ends the read; the next one starts after it",
+       "a\x1A"
+       "b\n",
+       {u"a", u"b"}},
       {"each invalid byte becomes U+FFFD", "\xFF\xFEok\n", {u"\uFFFD\uFFFDok"}},
       {"a cut-off character is invalid", "\xD0\n", {u"\uFFFD"}},
-      {"NUL is text like any other character", std::string("a\0b\n", 4), {std::u16string(u"a\0b", 3)}},
+      {"NUL is text like any other character",
+       std::string("a\0b\n", 4),
+       {std::u16string(u"a\0b", 3)}},
       {"Cyrillic is decoded", "Да\n", {u"Да"}},
   };
   for (const auto& c : cases) {
@@ -69,7 +74,10 @@ TEST(ReadNameLine, KeepsAtMostFiftyBytesInTheEightBitEncoding) {
       {"an empty line is an empty name", "\n", ""},
       {"carriage returns are dropped", "Мо\rсква\r\n", kMoskva1251},
       {"characters the encoding lacks become ?", "日本\n", "??"},
-      {"invalid bytes become ? each", "a\xFF\xFE" "b\n", "a??b"},
+      {"invalid bytes become ? each",
+       "a\xFF\xFE"
+       "b\n",
+       "a??b"},
       {"blanks are kept", " a \n", " a "},
   };
   for (const auto& c : cases) {

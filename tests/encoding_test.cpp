@@ -19,8 +19,11 @@ TEST(TextCodec, DecodesAndReplacesEachInvalidByte) {
   const std::vector<DecodeCase> cases = {
       {"UTF-8", "Ёж", u"Ёж"},
       {"UTF-8", "\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"UTF-8", "a\x80" "b", u"a\uFFFDb"},
-      {"UTF-8", "\xE2\x82", u"\uFFFD\uFFFD"},  // cut off at the end
+      {"UTF-8",
+       "a\x80"
+       "b",
+       u"a\uFFFDb"},
+      {"UTF-8", "\xE2\x82", u"\uFFFD\uFFFD"},            // cut off at the end
       {"UTF-8", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
       {"CP1251", "\xA8\xE6", u"Ёж"},
       {"CP1251", "\x98", u"\uFFFD"},  // the one byte CP1251 leaves unassigned
@@ -43,7 +46,7 @@ TEST(TextCodec, EncodesAndReplacesEachMissingCharacter) {
       {"UTF-8", u"Ёж", "Ёж"},
       {"CP1251", u"Ёж€", "\xA8\xE6\x88"},
       {"CP1251", u"a日b", "a?b"},
-      {"CP1251", u"\U0001F600!", "?!"},  // one character, two UTF-16 units
+      {"CP1251", u"\U0001F600!", "?!"},                // one character, two UTF-16 units
       {"CP1251", std::u16string(u"x\xD800y"), "x?y"},  // an unpaired surrogate
       {"CP1251", std::u16string(u"x\xD800"), "x?"},
       {"UTF-8", std::u16string(u"\xDC00"), "?"},

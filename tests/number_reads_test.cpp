@@ -31,7 +31,10 @@ TEST(ReadIntegerLine, TakesOneTokenAndDiscardsTheRestOfItsLine) {
        u"next"},
       {"a line without line end", "-5", -5, u""},
       {"the end of the input reads 0", "", 0, u""},
-      {"Ctrl+Z before the number is the end of the input", "  \x1A" "9\n", 0, u"9"},
+      {"Ctrl+Z before the number is the end of the input",
+       "  \x1A"
+       "9\n",
+       0, u"9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

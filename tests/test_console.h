@@ -12,7 +12,8 @@ namespace tarvila::testing {
 struct TestConsole {
   explicit TestConsole(std::vector<std::string> input_pieces, bool terminal = false,
                        Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
-      : input(std::move(input_pieces), terminal), output(terminal),
+      : input(std::move(input_pieces), terminal),
+        output(terminal),
         dialogue(input, output, encodings) {}
 
   MemorySource input;

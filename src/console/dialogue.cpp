@@ -16,8 +16,12 @@ constexpr std::size_t kOutputBlock = 64 * 1024;
 // many bytes of a line always hold the characters of a whole name.
 constexpr std::size_t kMaxBytesPerCharacter = 16;
 
-bool EndsLine(char c) { return c == kLineFeed || c == kEndOfInputMark; }
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool EndsLine(char c) {
+  return c == kLineFeed || c == kEndOfInputMark;
+}
+bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 }  // namespace
 
@@ -34,7 +38,9 @@ Dialogue::Dialogue(platform::ByteSource& input, platform::ByteSink& output,
 
 // ---- writing ----
 
-void Dialogue::Put(std::u16string_view text) { output_buffer_ += output_codec_.Encode(text); }
+void Dialogue::Put(std::u16string_view text) {
+  output_buffer_ += output_codec_.Encode(text);
+}
 
 void Dialogue::Put(AnsiText text) {
   if (output_is_ansi_) {
@@ -71,7 +77,9 @@ void Dialogue::FlushOutput() {
 
 // ---- reading ----
 
-void Dialogue::BeginRead() { end_seen_ = input_exhausted_; }
+void Dialogue::BeginRead() {
+  end_seen_ = input_exhausted_;
+}
 
 void Dialogue::EchoEndOfInputKey() {
   // A terminal echoes no line end for the end-of-input key; without one the

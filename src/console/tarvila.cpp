@@ -1,7 +1,10 @@
 #include "console/tarvila.h"
 
 #include <array>
+#include <cstdio>
+#include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +35,9 @@ const Command* FindCommand(std::u16string_view line) {
 }
 
 // Kind names and messages are plain ASCII.
-std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Widen(std::string_view ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 int Report(Dialogue& dialogue, const Exception& error, platform::ByteSink& error_output) {
   try {
@@ -99,11 +104,20 @@ int RunSession(Dialogue& dialogue, platform::ByteSink& error_output) {
 }
 
 int Tarvila() {
-  const platform::SystemFacts facts = platform::ReadSystemFacts();
-  platform::StandardStreams streams = platform::OpenStandardStreams(facts);
-  Dialogue dialogue(*streams.input, *streams.output,
-                    {streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
-  return RunSession(dialogue, *streams.error_output);
+  platform::StandardStreams streams;
+  std::optional<Dialogue> dialogue;
+  try {
+    const platform::SystemFacts facts = platform::ReadSystemFacts();
+    streams = platform::OpenStandardStreams(facts);
+    dialogue.emplace(*streams.input, *streams.output,
+                     Dialogue::Encodings{streams.input_encoding, streams.output_encoding,
+                                         facts.ansi_encoding});
+  } catch (const std::exception& failure) {
+    // Without its encodings the program cannot talk at all.
+    std::fprintf(stderr, "tarvila: %s\n", failure.what());
+    return 1;
+  }
+  return RunSession(*dialogue, *streams.error_output);
 }
 
 }  // namespace tarvila

@@ -24,8 +24,12 @@ iconv_t OpenConverter(const std::string& to, const std::string& from) {
   return converter;
 }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Runs one conversion over the whole input. Where the converter stops at
 // something it cannot take, one `replacement` unit is written and
@@ -89,8 +93,7 @@ struct TextCodec::Converters {
 };
 
 TextCodec::TextCodec(std::string_view encoding)
-    : name_(encoding),
-      converters_(new Converters{OpenConverter(kUtf16, name_), kNoConverter}) {
+    : name_(encoding), converters_(new Converters{OpenConverter(kUtf16, name_), kNoConverter}) {
   try {
     converters_->encoder = OpenConverter(name_, kUtf16);
   } catch (...) {

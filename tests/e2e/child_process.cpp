@@ -39,14 +39,14 @@ void CloseFd(int& fd) {
   if (options.input_path) input = open(options.input_path->c_str(), O_RDONLY);
   int output = out.write_end;
   if (options.output_path) output = open(options.output_path->c_str(), O_WRONLY);
-  if (input < 0 || output < 0 || dup2(input, STDIN_FILENO) < 0 ||
-      dup2(output, STDOUT_FILENO) < 0 ||
+  if (input < 0 || output < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(err.write_end, STDERR_FILENO) < 0) {
     _exit(126);
   }
   signal(SIGPIPE, SIG_DFL);
   std::vector<char*> env;
-  for (const std::string& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : options.environment)
+    env.push_back(const_cast<char*>(entry.c_str()));
   env.push_back(nullptr);
   char* argv[] = {const_cast<char*>(TARVILA_BINARY), nullptr};
   execve(TARVILA_BINARY, argv, env.data());
@@ -68,8 +68,10 @@ void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe&
       result.timed_out = true;
       break;
     }
-    pollfd fds[3] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {in.write_end, POLLOUT, 0}};
-    poll(fds, 3, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+    pollfd fds[3] = {
+        {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {in.write_end, POLLOUT, 0}};
+    poll(fds, 3,
+         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
     char buffer[65536];
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -81,8 +83,8 @@ void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe&
       }
     }
     if (fds[2].fd >= 0 && fds[2].revents != 0) {
-      const ssize_t count = write(in.write_end, options.input.data() + written,
-                                  options.input.size() - written);
+      const ssize_t count =
+          write(in.write_end, options.input.data() + written, options.input.size() - written);
       if (count > 0) written += static_cast<std::size_t>(count);
       if (count < 0 || written == options.input.size()) CloseFd(in.write_end);
     }

@@ -46,7 +46,10 @@ TEST(ConsoleSession, AnswersEachCommandLineExactly) {
       {"blanks count", " help\nhelp \nexit\n", ">" + kInvalid + ">" + kInvalid + ">"},
       {"an empty line is no command", "\nexit\n", ">" + kInvalid + ">"},
       {"exit needs the whole line", "exit now\nexit\n", ">" + kInvalid + ">"},
-      {"Ctrl+Z ends the command read", "\x1A" "exit\n", ">" + kInvalid + ">"},
+      {"Ctrl+Z ends the command read",
+       "\x1A"
+       "exit\n",
+       ">" + kInvalid + ">"},
       {"nothing follows exit", "exit\nhelp\n", ">"},
       {"the end of a pipe ends the program", "help\n", ">" + kHelp + ">"},
       {"a last line without line end", "help", ">" + kHelp + ">"},
@@ -68,8 +71,11 @@ TEST(ConsoleSession, SpeaksUtf8WithoutALocale) {
 
 TEST(ConsoleSession, SpeaksTheEncodingOfTheUsersLocale) {
   if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
-  const RunResult result = RunTarvila({.input = "HELP\nexit\n", .environment = {"LANG=ru_RU.KOI8-R"}});
-  EXPECT_THAT(result.output, ::testing::EndsWith(">\xEE\xC5\xD7\xC5\xD2\xCE\xC1\xD1 \xCB\xCF\xCD\xC1\xCE\xC4\xC1!\r\n>"));
+  const RunResult result =
+      RunTarvila({.input = "HELP\nexit\n", .environment = {"LANG=ru_RU.KOI8-R"}});
+  EXPECT_THAT(
+      result.output,
+      ::testing::EndsWith(">\xEE\xC5\xD7\xC5\xD2\xCE\xC1\xD1 \xCB\xCF\xCD\xC1\xCE\xC4\xC1!\r\n>"));
 }
 
 TEST(ConsoleSession, ManyCommandsInOneSession) {
