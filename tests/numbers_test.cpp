@@ -36,7 +36,7 @@ struct IntegerCase {
   std::int32_t expected;
 };
 
-TEST(ParseIntegerTokenTest, AcceptsDecimalNumbersWithinThirtyTwoBits) {
+TEST(ParseIntegerToken, AcceptsDecimalNumbersWithinThirtyTwoBits) {
   const std::vector<IntegerCase> cases = {
       {"42", 42},
       {"+42", 42},
@@ -55,7 +55,7 @@ TEST(ParseIntegerTokenTest, AcceptsDecimalNumbersWithinThirtyTwoBits) {
   }
 }
 
-TEST(ParseIntegerTokenTest, ReadsHexadecimalAsThirtyTwoBitPattern) {
+TEST(ParseIntegerToken, ReadsHexadecimalAsThirtyTwoBitPattern) {
   const std::vector<IntegerCase> cases = {
       {"$1F", 31},
       {"x1F", 31},
@@ -88,7 +88,7 @@ struct RejectionGroup {
   std::vector<std::string_view> tokens;
 };
 
-TEST(ParseIntegerTokenTest, RejectsTokensOutsideGrammarOrRange) {
+TEST(ParseIntegerToken, RejectsTokensOutsideGrammarOrRange) {
   const std::vector<RejectionGroup> groups = {
       {"not a number", {"", "-", "+", "+-1", "--1", "-+1", "1-", "1.5", "1,5", "12abc", "1e3"}},
       {"beyond 32 bits",
@@ -125,7 +125,7 @@ void ExpectAcceptedExactly(const std::vector<RealCase>& cases) {
   }
 }
 
-TEST(ParseRealTokenTest, AcceptsEveryShapeOfTheGrammar) {
+TEST(ParseRealToken, AcceptsEveryShapeOfTheGrammar) {
   ExpectAcceptedExactly({
       {"1.5", 1.5},
       {"-.5", -0.5},
@@ -145,7 +145,7 @@ TEST(ParseRealTokenTest, AcceptsEveryShapeOfTheGrammar) {
   });
 }
 
-TEST(ParseRealTokenTest, RejectsTokensOutsideGrammar) {
+TEST(ParseRealToken, RejectsTokensOutsideGrammar) {
   const std::vector<RejectionGroup> groups = {
       {"sign without number", {"", "+", "-", "--1", "+-1"}},
       {"misplaced point", {"1,5", "1.2.3", ".."}},
@@ -162,7 +162,7 @@ TEST(ParseRealTokenTest, RejectsTokensOutsideGrammar) {
   }
 }
 
-TEST(ParseRealTokenTest, RoundsToNearestDoubleFromAllDigits) {
+TEST(ParseRealToken, RoundsToNearestDoubleFromAllDigits) {
   ExpectAcceptedExactly({
       // 2^53 + 1 is a tie that goes to even; any later nonzero digit breaks the tie upwards,
       // which a parser keeping only 17 to 19 digits gets wrong.
@@ -179,7 +179,7 @@ TEST(ParseRealTokenTest, RoundsToNearestDoubleFromAllDigits) {
   });
 }
 
-TEST(ParseRealTokenTest, LargestDoubleIsAcceptedUpToTheHalfwayPointTowardsInfinity) {
+TEST(ParseRealToken, LargestDoubleIsAcceptedUpToTheHalfwayPointTowardsInfinity) {
   // Values round to the largest double until they reach halfway to 2^1024.
   ExpectAcceptedExactly({
       {"1.7976931348623157e308", kLargest},
@@ -203,7 +203,7 @@ TEST(ParseRealTokenTest, LargestDoubleIsAcceptedUpToTheHalfwayPointTowardsInfini
   }
 }
 
-TEST(ParseRealTokenTest, TinyValuesUnderflowQuietly) {
+TEST(ParseRealToken, TinyValuesUnderflowQuietly) {
   ExpectAcceptedExactly({
       {"4.9e-324", kSmallestSubnormal},
       {"-4.9e-324", -kSmallestSubnormal},
@@ -217,7 +217,7 @@ TEST(ParseRealTokenTest, TinyValuesUnderflowQuietly) {
   });
 }
 
-TEST(ParseRealTokenTest, ScaleBeyondFiveThousandOneHundredTwentyIgnoresTheDigits) {
+TEST(ParseRealToken, ScaleBeyondFiveThousandOneHundredTwentyIgnoresTheDigits) {
   // The scale is the exponent minus the digits after the point.
   ExpectAcceptedExactly({
       {"1e5120", kInfinity},
@@ -237,7 +237,7 @@ TEST(ParseRealTokenTest, ScaleBeyondFiveThousandOneHundredTwentyIgnoresTheDigits
 
 // glibc's strtod is correctly rounded, so it serves as an independent reference for tokens
 // with a mantissa digit and a modest exponent (it reports overflow as HUGE_VAL with ERANGE).
-TEST(ParseRealTokenTest, AgreesWithStrtodOnRandomTokens) {
+TEST(ParseRealToken, AgreesWithStrtodOnRandomTokens) {
   std::mt19937_64 random(20240611);
   const auto below = [&random](std::uint64_t bound) { return random() % bound; };
   const auto digits = [&](std::size_t count) {
@@ -278,7 +278,7 @@ void ExpectNumberTexts(const std::vector<FormatCase>& cases, char16_t separator 
   }
 }
 
-TEST(FormatFixedTest, FixedFormRoundsHalvesAwayFromZero) {
+TEST(FormatFixed, FixedFormRoundsHalvesAwayFromZero) {
   ExpectNumberTexts({
       {0.0, u"0,00"},
       {12.5, u"12,50"},
@@ -300,7 +300,7 @@ TEST(FormatFixedTest, FixedFormRoundsHalvesAwayFromZero) {
   });
 }
 
-TEST(FormatFixedTest, ValuesRoundingToZeroLoseTheirSign) {
+TEST(FormatFixed, ValuesRoundingToZeroLoseTheirSign) {
   ExpectNumberTexts({
       {-0.0, u"0,00"},
       {-0.004, u"0,00"},
@@ -311,7 +311,7 @@ TEST(FormatFixedTest, ValuesRoundingToZeroLoseTheirSign) {
   });
 }
 
-TEST(FormatFixedTest, EighteenSignificantDigitsDecideTheRounding) {
+TEST(FormatFixed, EighteenSignificantDigitsDecideTheRounding) {
   ExpectNumberTexts({
       // Exactly 1000000.74499999996...; at 18 digits it reads 1000000.74500000000.
       {1000000.745, u"1000000,75"},
@@ -326,7 +326,7 @@ TEST(FormatFixedTest, EighteenSignificantDigitsDecideTheRounding) {
   });
 }
 
-TEST(FormatFixedTest, ExponentFormFromTenToTheEighteenth) {
+TEST(FormatFixed, ExponentFormFromTenToTheEighteenth) {
   ExpectNumberTexts({
       {1e18, u"1E18"},
       // The double nearest to this literal is 10^18.
@@ -339,7 +339,7 @@ TEST(FormatFixedTest, ExponentFormFromTenToTheEighteenth) {
   });
 }
 
-TEST(FormatFixedTest, NonFiniteValuesHaveWords) {
+TEST(FormatFixed, NonFiniteValuesHaveWords) {
   ExpectNumberTexts({
       {std::numeric_limits<double>::quiet_NaN(), u"NAN"},
       {-std::numeric_limits<double>::quiet_NaN(), u"NAN"},
@@ -348,12 +348,12 @@ TEST(FormatFixedTest, NonFiniteValuesHaveWords) {
   });
 }
 
-TEST(FormatFixedTest, UsesTheGivenSeparator) {
+TEST(FormatFixed, UsesTheGivenSeparator) {
   ExpectNumberTexts({{12.5, u"12.50"}, {2.5e20, u"2.5E20"}}, u'.');
   ExpectNumberTexts({{12.5, u"12?50"}, {-0.005, u"-0?01"}, {2.5e20, u"2?5E20"}}, u'?');
 }
 
-TEST(FormatFixedTest, ReplacesOnlyThePlaceholderInTheTemplate) {
+TEST(FormatFixed, ReplacesOnlyThePlaceholderInTheTemplate) {
   const std::u16string_view message = u"  Площадь: %f кв.км";
   EXPECT_EQ(FormatFixed(message, 12.5, u','), u"  Площадь: 12,50 кв.км");
   EXPECT_EQ(FormatFixed(message, -kInfinity, u','), u"  Площадь: -INF кв.км");

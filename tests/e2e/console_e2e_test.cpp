@@ -69,10 +69,17 @@ TEST(ConsoleSession, SpeaksUtf8WithoutALocale) {
   EXPECT_EQ(result.output, kBanner + ">");
 }
 
+TEST(ConsoleSession, SpeaksUtf8InARussianUtf8Locale) {
+  if (!LocaleAvailable("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not generated";
+  const RunResult result = RunTarvila({.input = "?\nexit\n", .environment = {"LANG=ru_RU.UTF-8"}});
+  EXPECT_EQ(result.output, kBanner + ">" + kHelp + ">");
+}
+
 TEST(ConsoleSession, SpeaksTheEncodingOfTheUsersLocale) {
   if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
   const RunResult result =
       RunTarvila({.input = "HELP\nexit\n", .environment = {"LANG=ru_RU.KOI8-R"}});
+  // "Неверная команда!" in KOI8-R.
   EXPECT_THAT(
       result.output,
       ::testing::EndsWith(">\xEE\xC5\xD7\xC5\xD2\xCE\xC1\xD1 \xCB\xCF\xCD\xC1\xCE\xC4\xC1!\r\n>"));
