@@ -134,6 +134,11 @@ void Dialogue::SkipLine() {
   }
 }
 
+// The token is taken as raw bytes. In an ASCII-compatible encoding every
+// byte of a non-ASCII character is above 32 and is never valid in a number,
+// so counting bytes instead of converted characters accepts and rejects the
+// same answers: such a character inside the limit spoils the token either
+// way, and one beyond it is discarded either way.
 std::string Dialogue::TakeToken(std::size_t limit) {
   for (std::string_view chunk = Available(); !chunk.empty(); chunk = Available()) {
     if (chunk.front() == kEndOfInputMark) return {};
