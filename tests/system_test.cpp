@@ -6,15 +6,12 @@
 
 #include <string>
 
+#include "locales.h"
+
 namespace tarvila::platform {
 namespace {
 
-bool LocaleAvailable(const char* name) {
-  const locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  freelocale(locale);
-  return true;
-}
+using tarvila::testing::LocaleAvailable;
 
 // Reads the facts as the program would under the given LC_ALL.
 SystemFacts FactsUnder(const char* locale) {

@@ -47,7 +47,4 @@ struct RunResult {
 
 RunResult RunTarvila(const RunOptions& options);
 
-// Whether the system can switch to the named locale.
-bool LocaleAvailable(const char* name);
-
 }  // namespace tarvila::e2e

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "locales.h"
 
 namespace tarvila::e2e {
 namespace {
+
+using tarvila::testing::LocaleAvailable;
 
 const std::string kBanner =
     "================================================\r\n"
