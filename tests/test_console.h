@@ -16,6 +16,12 @@ struct TestConsole {
         output(terminal),
         dialogue(input, output, encodings) {}
 
+  // Everything written so far, the collected rest included.
+  const std::string& Written() {
+    dialogue.FlushOutput();
+    return output.bytes();
+  }
+
   MemorySource input;
   MemorySink output;
   Dialogue dialogue;

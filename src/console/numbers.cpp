@@ -310,6 +310,15 @@ std::int32_t ReadIntegerLine(Dialogue& dialogue) {
   return value;
 }
 
+std::optional<std::int32_t> ReadIntegerAnswer(Dialogue& dialogue) {
+  try {
+    return ReadIntegerLine(dialogue);
+  } catch (const EInOutError& error) {
+    if (error.Code() != inout_code::kInvalidNumericInput) throw;
+    return std::nullopt;
+  }
+}
+
 double ReadRealLine(Dialogue& dialogue) {
   dialogue.BeginRead();
   const std::string token = dialogue.TakeToken(kRealTokenLimit);

@@ -40,6 +40,9 @@ std::u16string FormatFixed(std::u16string_view message_template, double value,
 // the next line, check. End of input gives 0; a rejected token raises
 // EInOutError 106 after its line was consumed.
 std::int32_t ReadIntegerLine(Dialogue& dialogue);
+// As ReadIntegerLine, for answers a command can survive: a rejected answer
+// gives nothing instead of raising. Failures of the input itself still raise.
+std::optional<std::int32_t> ReadIntegerAnswer(Dialogue& dialogue);
 // As ReadIntegerLine; a value too large for a double raises EOverflow at once,
 // leaving the rest of its line in the input.
 double ReadRealLine(Dialogue& dialogue);

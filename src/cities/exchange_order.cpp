@@ -1,0 +1,183 @@
+#include "cities/exchange_order.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+
+namespace tarvila {
+
+namespace {
+
+// Sums over the slots 0 .. size - 1 that can be read as prefixes and searched.
+class PrefixCounts {
+ public:
+  // Every slot starts at `initial`.
+  void Reset(std::int32_t size, std::int32_t initial) {
+    tree_.assign(static_cast<std::size_t>(size) + 1, 0);
+    for (std::int32_t i = 1; i <= size; ++i) tree_[i] = initial * (i & -i);
+  }
+
+  void Add(std::int32_t slot, std::int32_t delta) {
+    for (std::size_t i = slot + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+  }
+
+  // The sum over the slots before `slot`.
+  std::int32_t SumBelow(std::int32_t slot) const {
+    std::int32_t sum = 0;
+    for (std::size_t i = slot; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+
+  // The first slot at which the running sum exceeds `count`, when every slot
+  // holds 0 or 1: the slot of the (count + 1)-th one.
+  std::int32_t FindNth(std::int32_t count) const {
+    std::size_t at = 0;
+    std::size_t step = std::bit_floor(tree_.size() - 1);
+    for (; step > 0; step /= 2) {
+      if (at + step < tree_.size() && tree_[at + step] <= count) {
+        at += step;
+        count -= tree_[at];
+      }
+    }
+    return static_cast<std::int32_t>(at);
+  }
+
+ private:
+  std::vector<std::int32_t> tree_;
+};
+
+struct Keyed {
+  std::uint64_t key;
+  std::int32_t position;
+};
+
+// Buffers reused from stretch to stretch and from group to group.
+struct Workspace {
+  std::vector<Keyed> sorted;
+  std::vector<std::int32_t> rank;     // by position in the stretch
+  std::vector<std::int32_t> smaller;  // cities with a smaller key in front, by position
+  std::vector<std::int32_t> slots;    // per group member: where it stands in the queue's array
+  PrefixCounts counts;
+};
+
+// The queue of one group of equal keys, as described in the header, kept as
+// an array with a cursor at the queue's front: the queue is the array from
+// the cursor on, then the array before it. Moving the front to the back
+// advances the cursor; joining at the back inserts just before it. Between
+// two joins the queue only turns, so a run of moves is one modular step.
+// Where each member ends in the array depends only on the insertion indexes,
+// which are resolved at the end, last insertion first.
+void AppendGroup(std::span<const Keyed> members, std::span<const std::int32_t> joins,
+                 std::int64_t moves, Workspace& work, std::vector<std::int32_t>& order) {
+  const auto size = static_cast<std::int32_t>(members.size());
+  std::vector<std::int32_t>& inserted_at = work.slots;
+  inserted_at.resize(size);
+  std::int64_t cursor = 0;
+  std::int64_t time = 0;
+  bool all_at_end = true;
+  for (std::int32_t i = 0; i < size; ++i) {
+    if (joins[i] > time) {
+      if (i > 0) cursor = (cursor + (joins[i] - time)) % i;
+      time = joins[i];
+    }
+    inserted_at[i] = static_cast<std::int32_t>(cursor);
+    all_at_end = all_at_end && cursor == i;
+    ++cursor;
+  }
+  if (moves > time) cursor += moves - time;
+  cursor %= size;
+
+  std::vector<std::int32_t> array(size);
+  if (all_at_end) {
+    for (std::int32_t i = 0; i < size; ++i) array[i] = members[i].position;
+  } else {
+    work.counts.Reset(size, 1);
+    for (std::int32_t i = size - 1; i >= 0; --i) {
+      const std::int32_t slot = work.counts.FindNth(inserted_at[i]);
+      array[slot] = members[i].position;
+      work.counts.Add(slot, -1);
+    }
+  }
+  for (std::int64_t i = size - 1; i >= 0; --i) order.push_back(array[(cursor + i) % size]);
+}
+
+void AppendDescending(std::int32_t first, std::int64_t extra_passes, Workspace& work,
+                      std::vector<std::int32_t>& order) {
+  const std::vector<Keyed>& sorted = work.sorted;
+  const auto length = static_cast<std::int32_t>(sorted.size());
+
+  // Dense ranks of the keys, and where each rank's group starts.
+  std::vector<std::int32_t> group_start;
+  work.rank.resize(length);
+  for (std::int32_t i = 0; i < length; ++i) {
+    if (i == 0 || sorted[i].key != sorted[i - 1].key) group_start.push_back(i);
+    work.rank[sorted[i].position - first] = static_cast<std::int32_t>(group_start.size()) - 1;
+  }
+  const auto groups = static_cast<std::int32_t>(group_start.size());
+  group_start.push_back(length);
+
+  // For each city, in stretch order: how many with a smaller key stand in front.
+  work.smaller.resize(length);
+  work.counts.Reset(groups, 0);
+  for (std::int32_t i = 0; i < length; ++i) {
+    work.smaller[i] = work.counts.SumBelow(work.rank[i]);
+    work.counts.Add(work.rank[i], 1);
+  }
+
+  std::vector<std::int32_t> joins;
+  for (std::int32_t group = groups - 1; group >= 0; --group) {
+    const std::span<const Keyed> members(sorted.begin() + group_start[group],
+                                         sorted.begin() + group_start[group + 1]);
+    if (members.size() == 1) {
+      order.push_back(members[0].position);
+      continue;
+    }
+    joins.clear();
+    for (const Keyed& member : members) joins.push_back(work.smaller[member.position - first]);
+    const std::int64_t smaller_in_stretch = group_start[group];
+    AppendGroup(members, joins, extra_passes + smaller_in_stretch, work, order);
+  }
+}
+
+void AppendStretch(std::span<const std::optional<std::uint64_t>> keys, std::int32_t first,
+                   std::int32_t last, bool descending, Workspace& work,
+                   std::vector<std::int32_t>& order) {
+  work.sorted.clear();
+  for (std::int32_t position = first; position <= last; ++position) {
+    work.sorted.push_back({*keys[position], position});
+  }
+  // With the position as the last criterion, the fast sort is also stable.
+  std::sort(work.sorted.begin(), work.sorted.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.position < b.position;
+  });
+  if (!descending) {
+    for (const Keyed& city : work.sorted) order.push_back(city.position);
+    return;
+  }
+  const std::int64_t extra_passes = static_cast<std::int64_t>(keys.size()) - 1 - last;
+  AppendDescending(first, extra_passes, work, order);
+}
+
+}  // namespace
+
+std::vector<std::int32_t> ExchangeSortOrder(std::span<const std::optional<std::uint64_t>> keys,
+                                            bool descending) {
+  const auto count = static_cast<std::int32_t>(keys.size());
+  std::vector<std::int32_t> order;
+  order.reserve(count);
+  Workspace work;
+  std::int32_t first = 0;
+  while (first < count) {
+    if (!keys[first]) {
+      order.push_back(first++);
+      continue;
+    }
+    std::int32_t last = first;
+    while (last + 1 < count && keys[last + 1]) ++last;
+    AppendStretch(keys, first, last, descending, work, order);
+    first = last + 1;
+  }
+  return order;
+}
+
+}  // namespace tarvila

@@ -1,0 +1,39 @@
+// Where the list's exchange sort leaves every city, computed in O(n log n).
+//
+// The sort compares neighbours j and j + 1 in passes with bounds n - 1 down
+// to 1, every pass running to its end, and exchanges a pair when the first key
+// is greater (ascending) or not greater (descending); a pair in which either
+// key cannot be computed is never exchanged. Running it takes n(n - 1)/2
+// comparisons; this computes the very same order from what those passes do:
+//
+// - A city without a key never moves, and nothing passes it. The list splits
+//   into stretches between such cities. A stretch ending at position r sees
+//   k = n - 1 - r full passes before the passes of an ordinary exchange sort
+//   of its own.
+// - Ascending, a stretch comes out stably sorted.
+// - Descending, a stretch comes out with its keys in non-increasing order,
+//   and equal keys are passed over one another each time they meet. Within
+//   the group of cities with key K, in their order before the sort, let c be
+//   the number of cities with a smaller key in front of a member, and P the
+//   number of cities of the stretch with a smaller key. The group's order
+//   follows from a queue: it starts with the members whose c is 0; for
+//   p = 1 .. k + P, the front moves to the back (when there is one) and the
+//   members whose c is p join at the back. The group leaves in the queue's
+//   order reversed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tarvila {
+
+// `keys[i]` is the key of the city at position i, coded so that comparing the
+// codes as unsigned numbers compares the keys; empty when the key cannot be
+// computed. Returns the new order: element i is the old position of the city
+// that ends at position i.
+std::vector<std::int32_t> ExchangeSortOrder(std::span<const std::optional<std::uint64_t>> keys,
+                                            bool descending);
+
+}  // namespace tarvila

@@ -1,0 +1,164 @@
+#include "cities/sorting.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "cities/exchange_order.h"
+#include "console/numbers.h"
+
+namespace tarvila {
+
+namespace {
+
+// Key codes: comparing the codes as unsigned numbers compares the keys.
+
+std::uint64_t SignedCode(std::int32_t value) {
+  return static_cast<std::uint32_t>(value) ^ 0x8000'0000u;
+}
+
+// For every double but NaN; 0 and -0 get the same code.
+std::uint64_t DoubleCode(double value) {
+  if (value == 0) value = 0;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  return (bits & kSign) != 0 ? ~bits : bits | kSign;
+}
+
+// Names are coded by their rank among the list's distinct names. Most names
+// are told apart by their first eight bytes, so the ranking sorts those as
+// one number and looks at the whole names only when they agree.
+struct NameEntry {
+  std::uint64_t head;  // the first eight bytes, big-endian, padded with zeros
+  std::int32_t position;
+  std::uint8_t length;
+};
+
+constexpr std::size_t kHeadBytes = sizeof(std::uint64_t);
+
+std::uint64_t NameHead(std::string_view name) {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < kHeadBytes; ++i) {
+    head <<= 8;
+    if (i < name.size()) head |= static_cast<unsigned char>(name[i]);
+  }
+  return head;
+}
+
+std::vector<std::uint64_t> NameRanks(std::span<const TCity> cities) {
+  std::vector<NameEntry> entries;
+  entries.reserve(cities.size());
+  for (std::size_t i = 0; i < cities.size(); ++i) {
+    const std::string_view name = cities[i].Name.View();
+    entries.push_back(
+        {NameHead(name), static_cast<std::int32_t>(i), static_cast<std::uint8_t>(name.size())});
+  }
+  // Equal heads of names no longer than the head differ only in trailing
+  // zero bytes, so the shorter name is the smaller.
+  const auto whole_names_needed = [](const NameEntry& a, const NameEntry& b) {
+    return a.head == b.head && (a.length > kHeadBytes || b.length > kHeadBytes);
+  };
+  const auto name_of = [&](const NameEntry& entry) { return cities[entry.position].Name.View(); };
+  std::sort(entries.begin(), entries.end(), [&](const NameEntry& a, const NameEntry& b) {
+    if (whole_names_needed(a, b)) return name_of(a) < name_of(b);  // bytes compare unsigned
+    return a.head != b.head ? a.head < b.head : a.length < b.length;
+  });
+
+  std::vector<std::uint64_t> ranks(cities.size());
+  std::uint64_t rank = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) {
+      const NameEntry& a = entries[i - 1];
+      const NameEntry& b = entries[i];
+      const bool same = whole_names_needed(a, b) ? name_of(a) == name_of(b)
+                                                 : a.head == b.head && a.length == b.length;
+      if (!same) ++rank;
+    }
+    ranks[entries[i].position] = rank;
+  }
+  return ranks;
+}
+
+std::vector<std::optional<std::uint64_t>> SortKeys(std::span<const TCity> cities, SortField field) {
+  std::vector<std::optional<std::uint64_t>> keys(cities.size());
+  if (field == SortField::kName) {
+    const std::vector<std::uint64_t> ranks = NameRanks(cities);
+    std::copy(ranks.begin(), ranks.end(), keys.begin());
+    return keys;
+  }
+  for (std::size_t i = 0; i < cities.size(); ++i) {
+    const TCity& city = cities[i];
+    switch (field) {
+      case SortField::kName:
+        break;
+      case SortField::kPhoneCode:
+        keys[i] = city.PhoneCode;
+        break;
+      case SortField::kYear:
+        keys[i] = SignedCode(city.Year);
+        break;
+      case SortField::kPopulation:
+        keys[i] = SignedCode(city.Population);
+        break;
+      case SortField::kSquare:
+        if (!std::isnan(city.Square)) keys[i] = DoubleCode(city.Square);
+        break;
+      case SortField::kDensity:
+        if (const auto density = DensityKey(city)) keys[i] = DoubleCode(*density);
+        break;
+    }
+  }
+  return keys;
+}
+
+// Reads an answer until it lies between 0 and `highest`; empty when an answer
+// is not a number at all.
+std::optional<std::int32_t> ReadChoice(Dialogue& dialogue, std::int32_t highest) {
+  for (;;) {
+    const std::optional<std::int32_t> answer = ReadIntegerAnswer(dialogue);
+    if (!answer || (*answer >= 0 && *answer <= highest)) return answer;
+    dialogue.WriteTextLine(u"Неверный признак!");
+  }
+}
+
+}  // namespace
+
+std::optional<double> DensityKey(const TCity& city) {
+  return PerSquareKilometre(city.Population, city.Square);
+}
+
+void DoSortCities(Cities& cities, SortField field, bool descending) {
+  if (cities.Count() < 2) return;
+  const auto keys = SortKeys(cities.All(), field);
+  cities.Reorder(ExchangeSortOrder(keys, descending));
+}
+
+void SortCities(Dialogue& dialogue, Cities& cities) {
+  dialogue.WriteTextLine(u"Выберите признак сортировки:");
+  dialogue.WriteTextLine(u"  0 - наименование");
+  dialogue.WriteTextLine(u"  1 - телефонный код города");
+  dialogue.WriteTextLine(u"  2 - год основания");
+  dialogue.WriteTextLine(u"  3 - численность населения");
+  dialogue.WriteTextLine(u"  4 - площадь");
+  dialogue.WriteTextLine(u"  5 - плотность населения");
+  const std::optional<std::int32_t> field = ReadChoice(dialogue, 5);
+  if (!field) {
+    dialogue.WriteTextLine(u"Ошибка ввода данных!");
+    return;
+  }
+  dialogue.WriteTextLine(u"Выберите направление сортировки:");
+  dialogue.WriteTextLine(u"  0 - по возрастанию");
+  dialogue.WriteTextLine(u"  1 - по убыванию");
+  const std::optional<std::int32_t> direction = ReadChoice(dialogue, 1);
+  if (!direction) {
+    dialogue.WriteTextLine(u"Ошибка ввода данных!");
+    return;
+  }
+  DoSortCities(cities, static_cast<SortField>(*field), *direction == 1);
+}
+
+}  // namespace tarvila
