@@ -79,6 +79,9 @@ class Dialogue {
   // will ever be read. Never true for a terminal.
   bool InputExhausted() const { return input_exhausted_; }
 
+  // 8-bit text, such as a name, as Unicode text.
+  std::u16string DecodeAnsi(std::string_view bytes) const { return ansi_codec_.Decode(bytes); }
+
   // Writes out whatever output is still collected; raises on failure.
   void FlushOutput();
 

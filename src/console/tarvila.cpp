@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "cities/editing.h"
+#include "cities/showing.h"
+#include "cities/sorting.h"
 #include "platform/system.h"
 
 namespace tarvila {
@@ -16,13 +19,37 @@ namespace {
 
 struct Command {
   std::u16string_view word;
-  void (*handler)(Dialogue&);
+  void (*handler)(Session&);
 };
+
+void Help(Session& s) {
+  PrintHelp(s.dialogue);
+}
+void Show(Session& s) {
+  ShowCities(s.dialogue, s.cities, s.decimal_separator);
+}
+void Add(Session& s) {
+  NewCity(s.dialogue, s.cities);
+}
+void Delete(Session& s) {
+  DelCity(s.dialogue, s.cities);
+}
+void Clear(Session& s) {
+  ClearCities(s.dialogue, s.cities);
+}
+void Sort(Session& s) {
+  SortCities(s.dialogue, s.cities);
+}
+void Find(Session& s) {
+  FindCities(s.dialogue, s.cities, s.decimal_separator);
+}
 
 // Looked up in this order; a word must equal the whole command line.
 constexpr std::array kCommands = {
-    Command{u"help", PrintHelp},
-    Command{u"?", PrintHelp},
+    Command{u"help", Help},  Command{u"?", Help},      Command{u"print", Show},
+    Command{u"show", Show},  Command{u"add", Add},     Command{u"new", Add},
+    Command{u"del", Delete}, Command{u"clear", Clear}, Command{u"sort", Sort},
+    Command{u"find", Find},
 };
 
 constexpr std::u16string_view kExitWord = u"exit";
@@ -74,7 +101,8 @@ void PrintHelp(Dialogue& dialogue) {
   dialogue.WriteTextLine(u"  export - экспорт базы данных в текстовый файл");
 }
 
-void ReadCmd(Dialogue& dialogue) {
+void ReadCmd(Session& session) {
+  Dialogue& dialogue = session.dialogue;
   for (;;) {
     dialogue.WritePrompt(u">");
     const std::u16string cmd = dialogue.ReadTextLine();
@@ -83,17 +111,18 @@ void ReadCmd(Dialogue& dialogue) {
     // for ever; stop as after "exit" instead.
     if (cmd.empty() && dialogue.InputExhausted()) return;
     if (const Command* command = FindCommand(cmd)) {
-      command->handler(dialogue);
+      command->handler(session);
     } else {
       dialogue.WriteTextLine(u"Неверная команда!");
     }
   }
 }
 
-int RunSession(Dialogue& dialogue, platform::ByteSink& error_output) {
+int RunSession(Session& session, platform::ByteSink& error_output) {
+  Dialogue& dialogue = session.dialogue;
   try {
     PrintHello(dialogue);
-    ReadCmd(dialogue);
+    ReadCmd(session);
     dialogue.FlushOutput();
     return 0;
   } catch (const Exception& error) {
@@ -106,18 +135,21 @@ int RunSession(Dialogue& dialogue, platform::ByteSink& error_output) {
 int Tarvila() {
   platform::StandardStreams streams;
   std::optional<Dialogue> dialogue;
+  char16_t decimal_separator = u'.';
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
     streams = platform::OpenStandardStreams(facts);
-    dialogue.emplace(*streams.input, *streams.output,
-                     Dialogue::Encodings{streams.input_encoding, streams.output_encoding,
-                                         facts.ansi_encoding});
+    dialogue.emplace(
+        *streams.input, *streams.output,
+        Dialogue::Encodings{streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
+    decimal_separator = facts.decimal_separator;
   } catch (const std::exception& failure) {
     // Without its encodings the program cannot talk at all.
     std::fprintf(stderr, "tarvila: %s\n", failure.what());
     return 1;
   }
-  return RunSession(*dialogue, *streams.error_output);
+  Session session{.dialogue = *dialogue, .decimal_separator = decimal_separator};
+  return RunSession(session, *streams.error_output);
 }
 
 }  // namespace tarvila

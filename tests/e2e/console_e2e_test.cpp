@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/banner.h"
 #include "e2e/child_process.h"
 #include "locales.h"
 
@@ -12,12 +13,6 @@ namespace tarvila::e2e {
 namespace {
 
 using tarvila::testing::LocaleAvailable;
-
-const std::string kBanner =
-    "================================================\r\n"
-    "             База данных \"Тарвила\"\r\n"
-    "================================================\r\n"
-    "Введите help или ? для вывода доступных команд\r\n";
 
 const std::string kHelp =
     "  exit - выход\r\n"

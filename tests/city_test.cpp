@@ -1,0 +1,62 @@
+#include "cities/city.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "city_fixtures.h"
+
+namespace tarvila {
+namespace {
+
+using testing::City;
+using testing::Contents;
+using testing::ListOf;
+
+TEST(CityName, KeepsAtMostFiftyBytes) {
+  EXPECT_EQ(CityName::From(std::string(60, 'x')).View(), std::string(50, 'x'));
+  EXPECT_EQ(CityName::From(std::string(50, 'x')).View(), std::string(50, 'x'));
+  EXPECT_EQ(CityName::From("").View(), "");
+  EXPECT_EQ(CityName::From(std::string("a\0b", 3)).View(), std::string("a\0b", 3));
+}
+
+TEST(TCity, EqualMeansTheSameBytesAndBits) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(City("a", 1, 2, 3, nan), City("a", 1, 2, 3, nan));
+  EXPECT_NE(City("a", 0, 0, 0, 0.0), City("a", 0, 0, 0, -0.0));
+  EXPECT_NE(City("a"), City("a", 0, 0, 1));
+  // Bytes past the name's length mean nothing.
+  TCity with_leftovers = City("ab");
+  with_leftovers.Name.length = 1;
+  EXPECT_EQ(with_leftovers, City("a"));
+}
+
+TEST(Cities, RemovingKeepsTheOrderOfTheOthers) {
+  Cities cities = ListOf({City("A"), City("B"), City("C"), City("D")});
+  cities.RemoveAt(1);
+  EXPECT_EQ(Contents(cities), (std::vector{City("A"), City("C"), City("D")}));
+  cities.RemoveAt(2);
+  EXPECT_EQ(Contents(cities), (std::vector{City("A"), City("C")}));
+  cities.Clear();
+  EXPECT_EQ(cities.Count(), 0);
+  cities.Append(City("E"));
+  EXPECT_EQ(Contents(cities), (std::vector{City("E")}));
+}
+
+TEST(Cities, ReorderFollowsEveryCycle) {
+  const std::vector<std::vector<std::int32_t>> orders = {
+      {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {1, 2, 3, 4, 0}, {2, 0, 1, 4, 3}, {0, 4, 2, 1, 3}};
+  const std::vector<TCity> cities = {City("a"), City("b"), City("c"), City("d"), City("e")};
+  for (const auto& order : orders) {
+    Cities list = ListOf(cities);
+    list.Reorder(order);
+    std::vector<TCity> expected;
+    for (std::int32_t from : order) expected.push_back(cities[from]);
+    EXPECT_EQ(Contents(list), expected);
+  }
+}
+
+}  // namespace
+}  // namespace tarvila

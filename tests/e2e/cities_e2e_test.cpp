@@ -1,0 +1,112 @@
+// The city commands as a user meets them: bytes in, exact bytes out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/banner.h"
+#include "e2e/child_process.h"
+#include "locales.h"
+
+namespace tarvila::e2e {
+namespace {
+
+using tarvila::testing::LocaleAvailable;
+
+const std::string kAddQuestions =
+    "Добавление нового города в список\r\n"
+    "Введите название города: Введите телефонный код: Введите год основания: "
+    "Введите численность населения (тыс. чел.): Введите площадь (кв.км): ";
+const std::string kInputError = "Ошибка ввода данных!\r\n";
+const std::string kSortMenus =
+    "Выберите признак сортировки:\r\n  0 - наименование\r\n  1 - телефонный код города\r\n"
+    "  2 - год основания\r\n  3 - численность населения\r\n  4 - площадь\r\n"
+    "  5 - плотность населения\r\n"
+    "Выберите направление сортировки:\r\n  0 - по возрастанию\r\n  1 - по убыванию\r\n";
+const std::string kDelQuestion = "Введите номер города для удаления (<=0 - отмена)\r\n";
+const std::string kClearQuestion = "Вы уверены, что хотите очистить базу данных (да/нет)?\r\n";
+const std::string kFindPrompt = "Введите часть имени города для поиска: ";
+const std::string kEmpty = "Список городов пуст!\r\n";
+
+const std::string kAddMoscow = "add\nМосква\n495\n1147\n12655\n2561.5\n";
+const std::string kAddTver = "new\nтверь\n4822\n1135\n424\n152\n";
+const std::string kMoscow =
+    "Москва\r\n  Тел.код: 495\r\n  Основан в: 1147г.\r\n  Население: 12655 тыс.чел.\r\n"
+    "  Площадь: 2561.50 кв.км\r\n  Плотность населения: 4940.46 чел./кв.км\r\n\r\n";
+const std::string kTver =
+    "тверь\r\n  Тел.код: 4822\r\n  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n"
+    "  Площадь: 152.00 кв.км\r\n  Плотность населения: 2789.47 чел./кв.км\r\n\r\n";
+
+struct SessionCase {
+  const char* what;
+  std::string input;
+  std::string output;  // after the banner
+};
+
+TEST(CitySession, RunsEachCommandExactly) {
+  const std::vector<SessionCase> cases = {
+      {"an empty list", "print\nshow\nfind\n", ">" + kEmpty + ">" + kEmpty + ">" + kEmpty + ">"},
+      {"add and list", kAddMoscow + kAddTver + "print\n",
+       ">" + kAddQuestions + ">" + kAddQuestions + ">1. " + kMoscow + "2. " + kTver + ">"},
+      {"find in any letter case", kAddMoscow + kAddTver + "find\nТВЕ\nfind\nа\n",
+       ">" + kAddQuestions + ">" + kAddQuestions + ">" + kFindPrompt + kTver + ">" + kFindPrompt +
+           kMoscow + ">"},
+      {"sort by density, largest first", kAddTver + kAddMoscow + "sort\n5\n1\nprint\n",
+       ">" + kAddQuestions + ">" + kAddQuestions + ">" + kSortMenus + ">1. " + kMoscow + "2. " +
+           kTver + ">"},
+      {"delete the first", kAddMoscow + kAddTver + "del\n1\nshow\n",
+       ">" + kAddQuestions + ">" + kAddQuestions + ">" + kDelQuestion + ">1. " + kTver + ">"},
+      {"clear after a wrong answer", kAddMoscow + "clear\nyes\nда\nprint\n",
+       ">" + kAddQuestions + ">" + kClearQuestion + ">" + kEmpty + ">"},
+      {"a failed code still adds the city", "add\nа\nabc\nprint\n",
+       ">Добавление нового города в список\r\nВведите название города: Введите телефонный код: " +
+           kInputError +
+           ">1. а\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 0 тыс.чел.\r\n"
+           "  Площадь: 0.00 кв.км\r\n\r\n>"},
+      {"an area too large leaves its line end for the loop", "add\nа\n1\n2\n3\n1e400\nexit\n",
+       ">" +
+           std::string("Добавление нового города в список\r\nВведите название города: "
+                       "Введите телефонный код: Введите год основания: "
+                       "Введите численность населения (тыс. чел.): Введите площадь (кв.км): ") +
+           kInputError + ">Неверная команда!\r\n>"},
+      {"a typo in del does not end the program", kAddMoscow + "del\nx\nprint\n",
+       ">" + kAddQuestions + ">" + kDelQuestion + kInputError + ">1. " + kMoscow + ">"},
+      {"a typo in sort does not end the program", kAddMoscow + "sort\nabc\nprint\n",
+       ">" + kAddQuestions + ">" + kSortMenus.substr(0, kSortMenus.find("Выберите направление")) +
+           kInputError + ">1. " + kMoscow + ">"},
+      {"the pipe ends during clear", kAddMoscow + "clear\n",
+       ">" + kAddQuestions + ">" + kClearQuestion + ">"},
+  };
+  for (const SessionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult result = RunTarvila({.input = c.input});
+    EXPECT_EQ(result.output, kBanner + c.output);
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.exit_status, 0);
+  }
+}
+
+TEST(CitySession, WritesTheUsersDecimalSeparator) {
+  if (!LocaleAvailable("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not generated";
+  const RunResult result =
+      RunTarvila({.input = kAddTver + "print\nexit\n", .environment = {"LANG=ru_RU.UTF-8"}});
+  EXPECT_EQ(result.output,
+            kBanner + ">" + kAddQuestions +
+                ">1. тверь\r\n  Тел.код: 4822\r\n"
+                "  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n  Площадь: 152,00 кв.км\r\n"
+                "  Плотность населения: 2789,47 чел./кв.км\r\n\r\n>");
+}
+
+TEST(CitySession, FindsCyrillicNamesOnAKoi8Console) {
+  if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
+  // "add", the name "Тверь", four numbers, then "find" with "ТВЕ" in small
+  // letters: "тве", all in KOI8-R.
+  const RunResult result =
+      RunTarvila({.input = "add\n\xF4\xD7\xC5\xD2\xD8\n1\n2\n3\n4\nfind\n\xD4\xD7\xC5\nexit\n",
+                  .environment = {"LANG=ru_RU.KOI8-R"}});
+  EXPECT_NE(result.output.find(": \xF4\xD7\xC5\xD2\xD8\r\n  \xF4\xC5\xCC."), std::string::npos)
+      << result.output;
+}
+
+}  // namespace
+}  // namespace tarvila::e2e

@@ -1,0 +1,142 @@
+#include "cities/showing.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "city_fixtures.h"
+#include "test_console.h"
+
+namespace tarvila {
+namespace {
+
+using testing::City;
+using testing::ListOf;
+using testing::TestConsole;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// "Москва" and "Лондон" as the list holds them, in Windows-1251.
+const std::string kMoscow = "\xCC\xEE\xF1\xEA\xE2\xE0";
+
+struct BlockCase {
+  const char* what;
+  TCity city;
+  char16_t separator;
+  std::string block;
+};
+
+TEST(ShowCity, WritesTheBlockWithADensityWhereOneExists) {
+  const std::vector<BlockCase> cases = {
+      {"a whole block", City(kMoscow, 495, 1147, 12655, 2561.5), u'.',
+       "Москва\r\n  Тел.код: 495\r\n  Основан в: 1147г.\r\n  Население: 12655 тыс.чел.\r\n"
+       "  Площадь: 2561.50 кв.км\r\n  Плотность населения: 4940.46 чел./кв.км\r\n\r\n"},
+      {"the user's decimal separator", City("a", 0, 0, 1, 3), u',',
+       "a\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 1 тыс.чел.\r\n"
+       "  Площадь: 3,00 кв.км\r\n  Плотность населения: 333,33 чел./кв.км\r\n\r\n"},
+      {"area 0: no density line", City("a", 65535, -500, 7, 0), u'.',
+       "a\r\n  Тел.код: 65535\r\n  Основан в: -500г.\r\n  Население: 7 тыс.чел.\r\n"
+       "  Площадь: 0.00 кв.км\r\n\r\n"},
+      {"population and area 0: no density line", City("", 0, 0, 0, -0.0), u'.',
+       "\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 0 тыс.чел.\r\n"
+       "  Площадь: 0.00 кв.км\r\n\r\n"},
+      {"population 0: density 0", City("a", 0, 0, 0, 5), u'.',
+       "a\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 0 тыс.чел.\r\n"
+       "  Площадь: 5.00 кв.км\r\n  Плотность населения: 0.00 чел./кв.км\r\n\r\n"},
+      {"negative area: negative density", City("a", 0, 0, 10, -4), u'.',
+       "a\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 10 тыс.чел.\r\n"
+       "  Площадь: -4.00 кв.км\r\n  Плотность населения: -2500.00 чел./кв.км\r\n\r\n"},
+      {"a population whose thousandfold leaves 32 bits",
+       City("a", 0, 0, std::numeric_limits<std::int32_t>::min(), 1), u'.',
+       "a\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: -2147483648 тыс.чел.\r\n"
+       "  Площадь: 1.00 кв.км\r\n  Плотность населения: -2147483648000.00 чел./кв.км\r\n\r\n"},
+      {"an area too small to divide by", City("a", 0, 0, 2'000'000, 1e-310), u'.',
+       "a\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 2000000 тыс.чел.\r\n"
+       "  Площадь: 0.00 кв.км\r\n\r\n"},
+      {"an area that is not a number", City("a", 0, 0, 1, kNaN), u'.',
+       "a\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 1 тыс.чел.\r\n"
+       "  Площадь: NAN кв.км\r\n\r\n"},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestConsole console({});
+    ShowCity(console.dialogue, c.city, c.separator);
+    EXPECT_EQ(console.Written(), c.block);
+  }
+}
+
+TEST(ShowCities, NumbersEveryBlockFromOne) {
+  TestConsole console({});
+  ShowCities(console.dialogue, ListOf({City("a", 1), City(""), City(kMoscow)}), u'.');
+  const std::string rest =
+      "  Основан в: 0г.\r\n  Население: 0 тыс.чел.\r\n  Площадь: 0.00 кв.км\r\n\r\n";
+  EXPECT_EQ(console.Written(), "1. a\r\n  Тел.код: 1\r\n" + rest + "2. \r\n  Тел.код: 0\r\n" +
+                                   rest + "3. Москва\r\n  Тел.код: 0\r\n" + rest);
+}
+
+TEST(ShowCities, SaysWhenTheListIsEmpty) {
+  TestConsole console({});
+  ShowCities(console.dialogue, Cities(), u'.');
+  EXPECT_EQ(console.Written(), "Список городов пуст!\r\n");
+}
+
+// A city with every number 0 shows this block after its name line.
+std::string ZeroBlock(const std::string& name) {
+  return name +
+         "\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 0 тыс.чел.\r\n"
+         "  Площадь: 0.00 кв.км\r\n\r\n";
+}
+
+TEST(FindCities, MatchesPartOfTheNameInAnyLetterCase) {
+  // Windows-1251: "Москва", "Нижний Новгород", "Великий Новгород", "ORLANDO",
+  // "Ёлкино", "орёл".
+  const Cities cities = ListOf({
+      City(kMoscow),
+      City("\xCD\xE8\xE6\xED\xE8\xE9 \xCD\xEE\xE2\xE3\xEE\xF0\xEE\xE4"),
+      City("\xC2\xE5\xEB\xE8\xEA\xE8\xE9 \xCD\xEE\xE2\xE3\xEE\xF0\xEE\xE4"),
+      City("ORLANDO"),
+      City("\xA8\xEB\xEA\xE8\xED\xEE"),
+      City("\xEE\xF0\xB8\xEB"),
+  });
+  const std::string moscow = ZeroBlock("Москва");
+  const std::string nizhny = ZeroBlock("Нижний Новгород");
+  const std::string veliky = ZeroBlock("Великий Новгород");
+  const std::string orlando = ZeroBlock("ORLANDO");
+  const std::string yolkino = ZeroBlock("Ёлкино");
+  const std::string oryol = ZeroBlock("орёл");
+  const struct {
+    std::string search;
+    std::string shown;
+  } cases[] = {
+      {"мос", moscow},
+      {"МОСКВА", moscow},
+      {"новгород", nizhny + veliky},
+      {"Orl", orlando},
+      {"lando", orlando},
+      {"ё", yolkino + oryol},
+      {"ЁЛ", yolkino + oryol},
+      {" новгород", nizhny + veliky},  // blanks take part
+      {"новгород ", ""},
+      {"ий Н", nizhny + veliky},
+      {"москвас", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search);
+    TestConsole console({c.search + "\n"});
+    FindCities(console.dialogue, cities, u'.');
+    EXPECT_EQ(console.Written(), "Введите часть имени города для поиска: " + c.shown);
+  }
+}
+
+TEST(FindCities, AsksNothingOfAnEmptyList) {
+  TestConsole console({"мос\n"});
+  FindCities(console.dialogue, Cities(), u'.');
+  EXPECT_EQ(console.Written(), "Список городов пуст!\r\n");
+  EXPECT_EQ(console.dialogue.ReadTextLine(), u"мос");
+}
+
+}  // namespace
+}  // namespace tarvila
