@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean
+.PHONY: all build run test bench clean
 
 all: build
 
@@ -18,6 +18,10 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Micro-benchmarks; they need Google Benchmark (libbenchmark-dev).
+bench: build
+	$(BUILD_DIR)/tarvila_sort_benchmark
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,199 @@
+// Sorting a million cities: the exchange sort's order, computed fast, against
+// std::stable_sort of the same records by the same key. Prints the ratio of
+// the two for every list, criterion and direction.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cities/city.h"
+#include "cities/sorting.h"
+
+namespace tarvila {
+namespace {
+
+constexpr int kCities = 1'000'000;
+
+// Names drawn from a pool, so that names repeat; Latin and Cyrillic letters
+// (Windows-1251 codes 0xC0 to 0xFF).
+std::vector<std::string> NamePool(std::mt19937& random, int size) {
+  std::uniform_int_distribution<int> length(3, 20);
+  std::uniform_int_distribution<int> cyrillic(0xC0, 0xFF);
+  std::uniform_int_distribution<int> latin('a', 'z');
+  std::vector<std::string> pool;
+  for (int i = 0; i < size; ++i) {
+    std::string name;
+    const bool in_cyrillic = i % 2 == 0;
+    for (int n = length(random); n > 0; --n) {
+      name += static_cast<char>(in_cyrillic ? cyrillic(random) : latin(random));
+    }
+    pool.push_back(name);
+  }
+  return pool;
+}
+
+// Random cities with repeated keys, some areas of 0 and a few that are not a
+// number (only a loaded file can hold those).
+std::vector<TCity> RandomCities() {
+  std::mt19937 random(1);
+  const std::vector<std::string> pool = NamePool(random, 50'000);
+  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+  std::uniform_int_distribution<int> phone(0, 65535);
+  std::uniform_int_distribution<int> year(-1000, 2025);
+  std::uniform_int_distribution<int> population(0, 20'000);
+  std::uniform_real_distribution<double> square(0.1, 5000);
+  std::uniform_int_distribution<int> percent(0, 9999);
+  std::vector<TCity> cities(kCities);
+  for (TCity& city : cities) {
+    city.Name = CityName::From(pool[pick(random)]);
+    city.PhoneCode = static_cast<std::uint16_t>(phone(random));
+    city.Year = year(random);
+    city.Population = population(random);
+    const int chance = percent(random);
+    city.Square = chance < 100   ? 0.0
+                  : chance < 101 ? std::numeric_limits<double>::quiet_NaN()
+                                 : std::round(square(random));
+  }
+  return cities;
+}
+
+// The descending sort's hardest case: every key in a few large groups whose
+// members stand between cities of smaller keys, so that each group's queue
+// takes in members at many different times.
+std::vector<TCity> InterleavedCities() {
+  std::vector<TCity> cities(kCities);
+  for (int i = 0; i < kCities; ++i) {
+    const int key = i % 16;
+    cities[i].Name = CityName::From(std::string(1, static_cast<char>('a' + key)));
+    cities[i].PhoneCode = static_cast<std::uint16_t>(key);
+    cities[i].Year = key;
+    cities[i].Population = key + 1;
+    cities[i].Square = 1 + key % 3;
+  }
+  return cities;
+}
+
+const std::vector<TCity>& List(int which) {
+  static const std::vector<TCity> random = RandomCities();
+  static const std::vector<TCity> interleaved = InterleavedCities();
+  return which == 0 ? random : interleaved;
+}
+
+const char* const kListNames[] = {"random", "interleaved"};
+const char* const kFieldNames[] = {"name", "phone", "year", "population", "area", "density"};
+
+// The key compared as its type compares; no key sorts below every key.
+struct KeyLess {
+  SortField field;
+  bool operator()(const TCity& a, const TCity& b) const {
+    switch (field) {
+      case SortField::kName:
+        return a.Name.View() < b.Name.View();
+      case SortField::kPhoneCode:
+        return a.PhoneCode < b.PhoneCode;
+      case SortField::kYear:
+        return a.Year < b.Year;
+      case SortField::kPopulation:
+        return a.Population < b.Population;
+      case SortField::kSquare:
+        return Number(a.Square) < Number(b.Square);
+      case SortField::kDensity:
+        return DensityKey(a).value_or(kLowest) < DensityKey(b).value_or(kLowest);
+    }
+    return false;
+  }
+  static constexpr double kLowest = -std::numeric_limits<double>::infinity();
+  static double Number(double value) { return std::isnan(value) ? kLowest : value; }
+};
+
+void BM_ExchangeOrder(benchmark::State& state) {
+  const auto field = static_cast<SortField>(state.range(1));
+  const bool descending = state.range(2) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Cities cities;
+    for (const TCity& city : List(static_cast<int>(state.range(0)))) cities.Append(city);
+    state.ResumeTiming();
+    DoSortCities(cities, field, descending);
+    benchmark::DoNotOptimize(cities.At(0));
+  }
+}
+
+void BM_StableSort(benchmark::State& state) {
+  const KeyLess less{static_cast<SortField>(state.range(1))};
+  const bool descending = state.range(2) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TCity> cities = List(static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    if (descending) {
+      std::stable_sort(cities.begin(), cities.end(),
+                       [&](const TCity& a, const TCity& b) { return less(b, a); });
+    } else {
+      std::stable_sort(cities.begin(), cities.end(), less);
+    }
+    benchmark::DoNotOptimize(cities.front());
+  }
+}
+
+void Cases(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"list", "field", "descending"});
+  for (int list = 0; list < 2; ++list) {
+    for (int field = 0; field < 6; ++field) {
+      for (int descending = 0; descending < 2; ++descending) {
+        benchmark->Args({list, field, descending});
+      }
+    }
+  }
+  benchmark->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(BM_ExchangeOrder)->Apply(Cases);
+BENCHMARK(BM_StableSort)->Apply(Cases);
+
+// Collects the times as the runs finish, then prints one line per case with
+// the ratio of the exchange order's time to the stable sort's.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const std::string name = run.benchmark_name();
+      const std::size_t slash = name.find('/');
+      times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-12s %-11s %-11s %10s %10s %7s\n", "list", "criterion", "direction", "exchange",
+                "stable", "ratio");
+    for (const auto& [args, times] : times_) {
+      int list = 0, field = 0, descending = 0;
+      std::sscanf(args.c_str(), "/list:%d/field:%d/descending:%d", &list, &field, &descending);
+      const double exchange = times.at("BM_ExchangeOrder");
+      const double stable = times.at("BM_StableSort");
+      std::printf("%-12s %-11s %-11s %8.1fms %8.1fms %7.2f\n", kListNames[list], kFieldNames[field],
+                  descending ? "descending" : "ascending", exchange, stable, exchange / stable);
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> times_;
+};
+
+}  // namespace
+}  // namespace tarvila
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  tarvila::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}
