@@ -60,17 +60,20 @@ struct Workspace {
   PrefixCounts counts;
 };
 
-// The queue of one group of equal keys, as described in the header, kept as
-// an array with a cursor at the queue's front: the queue is the array from
+// The queue of one group of equal keys, as described in the header, is kept
+// as an array with a cursor at the queue's front: the queue is the array from
 // the cursor on, then the array before it. Moving the front to the back
 // advances the cursor; joining at the back inserts just before it. Between
 // two joins the queue only turns, so a run of moves is one modular step.
-// Where each member ends in the array depends only on the insertion indexes,
-// which are resolved at the end, last insertion first.
-void AppendGroup(std::span<const Keyed> members, std::span<const std::int32_t> joins,
-                 std::int64_t moves, Workspace& work, std::vector<std::int32_t>& order) {
-  const auto size = static_cast<std::int32_t>(members.size());
-  std::vector<std::int32_t>& inserted_at = work.slots;
+struct QueuePlay {
+  std::int64_t front;  // the cursor at the end
+  bool all_at_end;     // every member was inserted at the array's end
+};
+
+// Records the index at which each member is inserted into the array.
+QueuePlay PlayQueue(std::span<const std::int32_t> joins, std::int64_t moves,
+                    std::vector<std::int32_t>& inserted_at) {
+  const auto size = static_cast<std::int32_t>(joins.size());
   inserted_at.resize(size);
   std::int64_t cursor = 0;
   std::int64_t time = 0;
@@ -85,20 +88,38 @@ void AppendGroup(std::span<const Keyed> members, std::span<const std::int32_t> j
     ++cursor;
   }
   if (moves > time) cursor += moves - time;
-  cursor %= size;
+  return {cursor % size, all_at_end};
+}
 
+// The array once every member is in: a member's final place is fixed by the
+// insertions after its own, so they are undone last first, each taking the
+// free slot its index names.
+std::vector<std::int32_t> PlaceMembers(std::span<const Keyed> members,
+                                       std::span<const std::int32_t> inserted_at, bool all_at_end,
+                                       PrefixCounts& free_slots) {
+  const auto size = static_cast<std::int32_t>(members.size());
   std::vector<std::int32_t> array(size);
   if (all_at_end) {
     for (std::int32_t i = 0; i < size; ++i) array[i] = members[i].position;
-  } else {
-    work.counts.Reset(size, 1);
-    for (std::int32_t i = size - 1; i >= 0; --i) {
-      const std::int32_t slot = work.counts.FindNth(inserted_at[i]);
-      array[slot] = members[i].position;
-      work.counts.Add(slot, -1);
-    }
+    return array;
   }
-  for (std::int64_t i = size - 1; i >= 0; --i) order.push_back(array[(cursor + i) % size]);
+  free_slots.Reset(size, 1);
+  for (std::int32_t i = size - 1; i >= 0; --i) {
+    const std::int32_t slot = free_slots.FindNth(inserted_at[i]);
+    array[slot] = members[i].position;
+    free_slots.Add(slot, -1);
+  }
+  return array;
+}
+
+// Appends the group in the queue's order reversed.
+void AppendGroup(std::span<const Keyed> members, std::span<const std::int32_t> joins,
+                 std::int64_t moves, Workspace& work, std::vector<std::int32_t>& order) {
+  const QueuePlay play = PlayQueue(joins, moves, work.slots);
+  const std::vector<std::int32_t> array =
+      PlaceMembers(members, work.slots, play.all_at_end, work.counts);
+  const auto size = static_cast<std::int64_t>(array.size());
+  for (std::int64_t i = size - 1; i >= 0; --i) order.push_back(array[(play.front + i) % size]);
 }
 
 void AppendDescending(std::int32_t first, std::int64_t extra_passes, Workspace& work,

@@ -83,34 +83,34 @@ std::vector<std::uint64_t> NameRanks(std::span<const TCity> cities) {
   return ranks;
 }
 
+// The key of every criterion but the name, which is ranked over the whole list.
+std::optional<std::uint64_t> NumberKey(const TCity& city, SortField field) {
+  switch (field) {
+    case SortField::kPhoneCode:
+      return city.PhoneCode;
+    case SortField::kYear:
+      return SignedCode(city.Year);
+    case SortField::kPopulation:
+      return SignedCode(city.Population);
+    case SortField::kSquare:
+      if (std::isnan(city.Square)) return std::nullopt;
+      return DoubleCode(city.Square);
+    case SortField::kDensity:
+      if (const std::optional<double> density = DensityKey(city)) return DoubleCode(*density);
+      return std::nullopt;
+    case SortField::kName:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::optional<std::uint64_t>> SortKeys(std::span<const TCity> cities, SortField field) {
   std::vector<std::optional<std::uint64_t>> keys(cities.size());
   if (field == SortField::kName) {
     const std::vector<std::uint64_t> ranks = NameRanks(cities);
     std::copy(ranks.begin(), ranks.end(), keys.begin());
-    return keys;
-  }
-  for (std::size_t i = 0; i < cities.size(); ++i) {
-    const TCity& city = cities[i];
-    switch (field) {
-      case SortField::kName:
-        break;
-      case SortField::kPhoneCode:
-        keys[i] = city.PhoneCode;
-        break;
-      case SortField::kYear:
-        keys[i] = SignedCode(city.Year);
-        break;
-      case SortField::kPopulation:
-        keys[i] = SignedCode(city.Population);
-        break;
-      case SortField::kSquare:
-        if (!std::isnan(city.Square)) keys[i] = DoubleCode(city.Square);
-        break;
-      case SortField::kDensity:
-        if (const auto density = DensityKey(city)) keys[i] = DoubleCode(*density);
-        break;
-    }
+  } else {
+    for (std::size_t i = 0; i < cities.size(); ++i) keys[i] = NumberKey(cities[i], field);
   }
   return keys;
 }
