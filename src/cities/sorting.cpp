@@ -115,12 +115,31 @@ std::vector<std::optional<std::uint64_t>> SortKeys(std::span<const TCity> cities
   return keys;
 }
 
-// Reads an answer until it lies between 0 and `highest`; empty when an answer
-// is not a number at all.
-std::optional<std::int32_t> ReadChoice(Dialogue& dialogue, std::int32_t highest) {
+// A title, then one line per choice; the choices are numbered from 0.
+constexpr std::array<std::u16string_view, 7> kFieldMenu = {
+    u"Выберите признак сортировки:", u"  0 - наименование",          u"  1 - телефонный код города",
+    u"  2 - год основания",          u"  3 - численность населения", u"  4 - площадь",
+    u"  5 - плотность населения",
+};
+constexpr std::array<std::u16string_view, 3> kDirectionMenu = {
+    u"Выберите направление сортировки:",
+    u"  0 - по возрастанию",
+    u"  1 - по убыванию",
+};
+
+// Writes the menu once, then reads answers until one names a choice. Empty,
+// after the input error line, when an answer is not a number at all.
+std::optional<std::int32_t> AskChoice(Dialogue& dialogue,
+                                      std::span<const std::u16string_view> menu) {
+  for (const std::u16string_view line : menu) dialogue.WriteTextLine(line);
+  const auto highest = static_cast<std::int32_t>(menu.size()) - 2;
   for (;;) {
     const std::optional<std::int32_t> answer = ReadIntegerAnswer(dialogue);
-    if (!answer || (*answer >= 0 && *answer <= highest)) return answer;
+    if (!answer) {
+      dialogue.WriteTextLine(u"Ошибка ввода данных!");
+      return std::nullopt;
+    }
+    if (*answer >= 0 && *answer <= highest) return answer;
     dialogue.WriteTextLine(u"Неверный признак!");
   }
 }
@@ -138,26 +157,10 @@ void DoSortCities(Cities& cities, SortField field, bool descending) {
 }
 
 void SortCities(Dialogue& dialogue, Cities& cities) {
-  dialogue.WriteTextLine(u"Выберите признак сортировки:");
-  dialogue.WriteTextLine(u"  0 - наименование");
-  dialogue.WriteTextLine(u"  1 - телефонный код города");
-  dialogue.WriteTextLine(u"  2 - год основания");
-  dialogue.WriteTextLine(u"  3 - численность населения");
-  dialogue.WriteTextLine(u"  4 - площадь");
-  dialogue.WriteTextLine(u"  5 - плотность населения");
-  const std::optional<std::int32_t> field = ReadChoice(dialogue, 5);
-  if (!field) {
-    dialogue.WriteTextLine(u"Ошибка ввода данных!");
-    return;
-  }
-  dialogue.WriteTextLine(u"Выберите направление сортировки:");
-  dialogue.WriteTextLine(u"  0 - по возрастанию");
-  dialogue.WriteTextLine(u"  1 - по убыванию");
-  const std::optional<std::int32_t> direction = ReadChoice(dialogue, 1);
-  if (!direction) {
-    dialogue.WriteTextLine(u"Ошибка ввода данных!");
-    return;
-  }
+  const std::optional<std::int32_t> field = AskChoice(dialogue, kFieldMenu);
+  if (!field) return;
+  const std::optional<std::int32_t> direction = AskChoice(dialogue, kDirectionMenu);
+  if (!direction) return;
   DoSortCities(cities, static_cast<SortField>(*field), *direction == 1);
 }
 
