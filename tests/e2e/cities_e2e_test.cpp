@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/banner.h"
 #include "e2e/child_process.h"
+#include "e2e/sessions.h"
 #include "locales.h"
 
 namespace tarvila::e2e {
@@ -37,12 +37,6 @@ const std::string kTver =
     "тверь\r\n  Тел.код: 4822\r\n  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n"
     "  Площадь: 152.00 кв.км\r\n  Плотность населения: 2789.47 чел./кв.км\r\n\r\n";
 
-struct SessionCase {
-  const char* what;
-  std::string input;
-  std::string output;  // after the banner
-};
-
 TEST(CitySession, RunsEachCommandExactly) {
   const std::vector<SessionCase> cases = {
       {"an empty list", "print\nshow\nfind\n", ">" + kEmpty + ">" + kEmpty + ">" + kEmpty + ">"},
@@ -64,11 +58,7 @@ TEST(CitySession, RunsEachCommandExactly) {
            ">1. а\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 0 тыс.чел.\r\n"
            "  Площадь: 0.00 кв.км\r\n\r\n>"},
       {"an area too large leaves its line end for the loop", "add\nа\n1\n2\n3\n1e400\nexit\n",
-       ">" +
-           std::string("Добавление нового города в список\r\nВведите название города: "
-                       "Введите телефонный код: Введите год основания: "
-                       "Введите численность населения (тыс. чел.): Введите площадь (кв.км): ") +
-           kInputError + ">Неверная команда!\r\n>"},
+       ">" + kAddQuestions + kInputError + ">Неверная команда!\r\n>"},
       {"a typo in del does not end the program", kAddMoscow + "del\nx\nprint\n",
        ">" + kAddQuestions + ">" + kDelQuestion + kInputError + ">1. " + kMoscow + ">"},
       {"a typo in sort does not end the program", kAddMoscow + "sort\nabc\nprint\n",
@@ -77,13 +67,7 @@ TEST(CitySession, RunsEachCommandExactly) {
       {"the pipe ends during clear", kAddMoscow + "clear\n",
        ">" + kAddQuestions + ">" + kClearQuestion + ">"},
   };
-  for (const SessionCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const RunResult result = RunTarvila({.input = c.input});
-    EXPECT_EQ(result.output, kBanner + c.output);
-    EXPECT_EQ(result.error_output, "");
-    EXPECT_EQ(result.exit_status, 0);
-  }
+  ExpectSessions(cases);
 }
 
 TEST(CitySession, WritesTheUsersDecimalSeparator) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/banner.h"
 #include "e2e/child_process.h"
+#include "e2e/sessions.h"
 #include "locales.h"
 
 namespace tarvila::e2e {
@@ -28,12 +28,6 @@ const std::string kHelp =
 
 const std::string kInvalid = "Неверная команда!\r\n";
 
-struct SessionCase {
-  const char* what;
-  std::string input;
-  std::string output;  // after the banner
-};
-
 TEST(ConsoleSession, AnswersEachCommandLineExactly) {
   const std::vector<SessionCase> cases = {
       {"exit ends at once", "exit\n", ">"},
@@ -53,13 +47,7 @@ TEST(ConsoleSession, AnswersEachCommandLineExactly) {
       {"a last line without line end", "help", ">" + kHelp + ">"},
       {"no input at all", "", ">"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const RunResult result = RunTarvila({.input = c.input});
-    EXPECT_EQ(result.output, kBanner + c.output);
-    EXPECT_EQ(result.error_output, "");
-    EXPECT_EQ(result.exit_status, 0);
-  }
+  ExpectSessions(cases);
 }
 
 TEST(ConsoleSession, SpeaksUtf8WithoutALocale) {
