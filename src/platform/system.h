@@ -11,6 +11,8 @@ struct SystemFacts {
   std::string ansi_encoding;
   // The encoding of text on the standard streams.
   std::string console_encoding;
+  // The encoding of file names, where the system names files with bytes.
+  std::string file_name_encoding;
   // The user's decimal symbol, for writing real numbers.
   char16_t decimal_separator = u'.';
 };

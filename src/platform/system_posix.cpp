@@ -46,6 +46,8 @@ SystemFacts ReadSystemFacts() {
   SystemFacts facts;
   facts.ansi_encoding = kAnsiEncoding;
   facts.console_encoding = ConsoleEncoding();
+  // Names typed on the console name files as the user's locale spells them.
+  facts.file_name_encoding = facts.console_encoding;
   facts.decimal_separator = DecimalSeparator(facts.console_encoding);
   return facts;
 }
