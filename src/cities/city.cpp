@@ -32,13 +32,26 @@ std::optional<double> PerSquareKilometre(double amount, double square) {
   return quotient;
 }
 
+namespace {
+
+// The count is a signed 32-bit number; a list at its top has no room either.
+constexpr std::size_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
 void Cities::Append(const TCity& city) {
-  // The count is a signed 32-bit number; a list at its top has no room either.
-  if (cities_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw EOutOfMemory();
-  }
+  if (cities_.size() >= kMaxCount) throw EOutOfMemory();
   try {
     cities_.push_back(city);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
+
+void Cities::Reserve(std::size_t count) {
+  if (count > kMaxCount) throw EOutOfMemory();
+  try {
+    cities_.reserve(count);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,6 +54,9 @@ class Cities {
 
   // Raises EOutOfMemory, leaving the list as it was, when there is no room.
   void Append(const TCity& city);
+  // Makes room for `count` cities in all, so appending them cannot fail;
+  // raises EOutOfMemory when there is no room.
+  void Reserve(std::size_t count);
   // The cities after the position move down by one place.
   void RemoveAt(std::int32_t position);
   void Exchange(std::int32_t a, std::int32_t b);

@@ -20,12 +20,16 @@ std::optional<double> Density(const TCity& city) {
   return PerSquareKilometre(static_cast<double>(people), city.Square);
 }
 
-void ShowCity(Dialogue& dialogue, const TCity& city, char16_t decimal_separator) {
+void WriteCityFacts(Dialogue& dialogue, const TCity& city, char16_t decimal_separator) {
   dialogue.WriteTextLine(AnsiText{city.Name.View()});
   dialogue.WriteTextLine(u"  Тел.код: ", std::int64_t{city.PhoneCode});
   dialogue.WriteTextLine(u"  Основан в: ", std::int64_t{city.Year}, u"г.");
   dialogue.WriteTextLine(u"  Население: ", std::int64_t{city.Population}, u" тыс.чел.");
   dialogue.WriteTextLine(FormatFixed(u"  Площадь: %f кв.км", city.Square, decimal_separator));
+}
+
+void ShowCity(Dialogue& dialogue, const TCity& city, char16_t decimal_separator) {
+  WriteCityFacts(dialogue, city, decimal_separator);
   if (const std::optional<double> density = Density(city)) {
     dialogue.WriteTextLine(
         FormatFixed(u"  Плотность населения: %f чел./кв.км", *density, decimal_separator));

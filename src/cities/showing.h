@@ -9,6 +9,9 @@
 
 namespace tarvila {
 
+// Writes the five lines that describe the city: its name, phone code, year,
+// population and area.
+void WriteCityFacts(Dialogue& dialogue, const TCity& city, char16_t decimal_separator);
 // Writes the city's block of lines; the density line only when it can be
 // computed. Real numbers are written with `decimal_separator`.
 void ShowCity(Dialogue& dialogue, const TCity& city, char16_t decimal_separator);

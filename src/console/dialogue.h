@@ -79,6 +79,8 @@ class Dialogue {
   // will ever be read. Never true for a terminal.
   bool InputExhausted() const { return input_exhausted_; }
 
+  // The encoding of 8-bit text and of names.
+  const std::string& AnsiEncoding() const { return ansi_codec_.Name(); }
   // 8-bit text, such as a name, as Unicode text.
   std::u16string DecodeAnsi(std::string_view bytes) const { return ansi_codec_.Decode(bytes); }
 

@@ -12,6 +12,8 @@
 #include "cities/showing.h"
 #include "cities/sorting.h"
 #include "platform/system.h"
+#include "storage/database_file.h"
+#include "storage/text_export.h"
 
 namespace tarvila {
 
@@ -43,13 +45,23 @@ void Sort(Session& s) {
 void Find(Session& s) {
   FindCities(s.dialogue, s.cities, s.decimal_separator);
 }
+void Load(Session& s) {
+  OpenFile(s.dialogue, s.files, s.cities);
+}
+void Save(Session& s) {
+  SaveFile(s.dialogue, s.files, s.cities);
+}
+void Export(Session& s) {
+  ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator);
+}
 
 // Looked up in this order; a word must equal the whole command line.
 constexpr std::array kCommands = {
     Command{u"help", Help},  Command{u"?", Help},      Command{u"print", Show},
     Command{u"show", Show},  Command{u"add", Add},     Command{u"new", Add},
     Command{u"del", Delete}, Command{u"clear", Clear}, Command{u"sort", Sort},
-    Command{u"find", Find},
+    Command{u"find", Find},  Command{u"read", Load},   Command{u"open", Load},
+    Command{u"write", Save}, Command{u"save", Save},   Command{u"export", Export},
 };
 
 constexpr std::u16string_view kExitWord = u"exit";
@@ -135,6 +147,7 @@ int RunSession(Session& session, platform::ByteSink& error_output) {
 int Tarvila() {
   platform::StandardStreams streams;
   std::optional<Dialogue> dialogue;
+  std::optional<platform::FileSystem> files;
   char16_t decimal_separator = u'.';
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
@@ -142,13 +155,14 @@ int Tarvila() {
     dialogue.emplace(
         *streams.input, *streams.output,
         Dialogue::Encodings{streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
+    files.emplace(facts.file_name_encoding);
     decimal_separator = facts.decimal_separator;
   } catch (const std::exception& failure) {
     // Without its encodings the program cannot talk at all.
     std::fprintf(stderr, "tarvila: %s\n", failure.what());
     return 1;
   }
-  Session session{.dialogue = *dialogue, .decimal_separator = decimal_separator};
+  Session session{.dialogue = *dialogue, .files = *files, .decimal_separator = decimal_separator};
   return RunSession(session, *streams.error_output);
 }
 

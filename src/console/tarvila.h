@@ -4,6 +4,7 @@
 
 #include "cities/city.h"
 #include "console/dialogue.h"
+#include "platform/files.h"
 #include "platform/streams.h"
 
 namespace tarvila {
@@ -11,6 +12,7 @@ namespace tarvila {
 // Everything the commands of one run work on.
 struct Session {
   Dialogue& dialogue;
+  const platform::FileSystem& files;
   Cities cities;  // starts empty; nothing is saved at the end
   char16_t decimal_separator = u'.';
 };

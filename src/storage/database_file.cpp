@@ -1,0 +1,157 @@
+#include "storage/database_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "console/errors.h"
+#include "storage/file_failures.h"
+
+namespace tarvila {
+
+namespace {
+
+using namespace city_record;
+
+static_assert(kNameOffset + kNameCapacity < kPhoneCodeOffset);
+static_assert(kSquareOffset + sizeof(double) == kSize);
+
+// Records move between the file and the list this many at a time.
+constexpr std::uint64_t kRecordsPerBlock = 16 * 1024;
+
+template <typename Unsigned>
+void PutLittleEndian(CityRecord& record, std::size_t offset, Unsigned value) {
+  for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
+    record[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+  }
+}
+
+template <typename Unsigned>
+Unsigned GetLittleEndian(std::span<const unsigned char, kSize> record, std::size_t offset) {
+  Unsigned value = 0;
+  for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
+    value |= static_cast<Unsigned>(Unsigned{record[offset + i]} << (8 * i));
+  }
+  return value;
+}
+
+std::vector<unsigned char> RecordBlock(std::uint64_t records) {
+  try {
+    return std::vector<unsigned char>(records * kSize);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
+
+// Fills the buffer whole. A file that ends first has shrunk since its size
+// was taken.
+void ReadExactly(platform::File& file, unsigned char* buffer, std::size_t size) {
+  while (size > 0) {
+    const auto [count, error] = file.Read(reinterpret_cast<char*>(buffer), size);
+    CheckFileOperation(error);
+    if (count == 0) throw EInOutError(inout_code::kReadBeyondEnd);
+    buffer += count;
+    size -= count;
+  }
+}
+
+}  // namespace
+
+CityRecord EncodeCity(const TCity& city) {
+  CityRecord record{};
+  record[kNameLengthOffset] = city.Name.length;
+  std::copy_n(city.Name.chars.begin(), city.Name.length, record.begin() + kNameOffset);
+  PutLittleEndian(record, kPhoneCodeOffset, city.PhoneCode);
+  PutLittleEndian(record, kYearOffset, static_cast<std::uint32_t>(city.Year));
+  PutLittleEndian(record, kPopulationOffset, static_cast<std::uint32_t>(city.Population));
+  PutLittleEndian(record, kSquareOffset, std::bit_cast<std::uint64_t>(city.Square));
+  return record;
+}
+
+TCity DecodeCity(std::span<const unsigned char, kSize> record) {
+  const std::size_t length = record[kNameLengthOffset];
+  // Only a damaged or foreign file has a name running past its room.
+  if (length > kNameCapacity) throw EInOutError(inout_code::kReadBeyondEnd);
+  TCity city;
+  city.Name.length = static_cast<std::uint8_t>(length);
+  std::copy_n(record.begin() + kNameOffset, length, city.Name.chars.begin());
+  city.PhoneCode = GetLittleEndian<std::uint16_t>(record, kPhoneCodeOffset);
+  city.Year = static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>(record, kYearOffset));
+  city.Population =
+      static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>(record, kPopulationOffset));
+  city.Square = std::bit_cast<double>(GetLittleEndian<std::uint64_t>(record, kSquareOffset));
+  return city;
+}
+
+Cities LoadCities(const platform::FileSystem& files, std::u16string_view path) {
+  const auto [file, error] = files.OpenForUpdate(path);
+  CheckFileOperation(error);
+  std::uint64_t size = 0;
+  CheckFileOperation(file->Size(size));
+  const std::uint64_t count = size / kSize;
+
+  Cities cities;
+  cities.Reserve(count);
+  std::vector<unsigned char> block = RecordBlock(std::min(count, kRecordsPerBlock));
+  for (std::uint64_t done = 0; done < count;) {
+    const std::uint64_t records = std::min(count - done, kRecordsPerBlock);
+    ReadExactly(*file, block.data(), records * kSize);
+    for (std::uint64_t i = 0; i < records; ++i) {
+      cities.Append(DecodeCity(std::span<const unsigned char, kSize>(&block[i * kSize], kSize)));
+    }
+    done += records;
+  }
+  CheckFileOperation(file->Close());
+  return cities;
+}
+
+void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities) {
+  const auto [replacement, error] = files.BeginReplacement(path);
+  CheckFileOperation(error);
+  const std::span<const TCity> all = cities.All();
+  std::vector<unsigned char> block =
+      RecordBlock(std::min<std::uint64_t>(all.size(), kRecordsPerBlock));
+  for (std::size_t done = 0; done < all.size();) {
+    const std::size_t records = std::min<std::size_t>(all.size() - done, kRecordsPerBlock);
+    for (std::size_t i = 0; i < records; ++i) {
+      const CityRecord record = EncodeCity(all[done + i]);
+      std::copy(record.begin(), record.end(),
+                block.begin() + static_cast<std::ptrdiff_t>(i * kSize));
+    }
+    CheckFileOperation(
+        replacement->Write(reinterpret_cast<const char*>(block.data()), records * kSize));
+    done += records;
+  }
+  CheckFileOperation(replacement->Commit());
+}
+
+// Any failure at all, of the file or of memory, is answered with the one line;
+// what went wrong is never shown.
+
+void OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities) {
+  Cities loaded;
+  try {
+    loaded = LoadCities(files, kDatabaseFileName);
+  } catch (const std::exception&) {
+    dialogue.WriteTextLine(u"Ошибка чтения файла!");
+    return;
+  }
+  cities = std::move(loaded);
+  dialogue.WriteTextLine(u"База данных загружена из файла ", kDatabaseFileName);
+}
+
+void SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities) {
+  try {
+    SaveCities(files, kDatabaseFileName, cities);
+  } catch (const std::exception&) {
+    dialogue.WriteTextLine(kWriteFailed);
+    return;
+  }
+  dialogue.WriteTextLine(u"База данных сохранена в файл ", kDatabaseFileName);
+}
+
+}  // namespace tarvila

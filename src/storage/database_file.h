@@ -1,0 +1,66 @@
+// The database file "City.dat" and the "read"/"open" and "write"/"save"
+// commands.
+//
+// The file is a headerless run of 72-byte records, one per city in list
+// order. The number of cities is the file's size divided by 72; bytes after
+// the last whole record belong to no city, and an empty file holds none.
+// Every number is little-endian; each field sits at its natural alignment:
+//
+//   offset  size  content
+//        0     1  length of the name in bytes, 0 to 50
+//        1    50  the name, 8-bit text; the bytes after its length mean nothing
+//       51     1  gap
+//       52     2  phone code, unsigned
+//       54     2  gap
+//       56     4  year, signed, two's complement
+//       60     4  population in thousands, signed, two's complement
+//       64     8  area in square kilometres, IEEE 754 double
+//
+// Readers ignore the gaps and the name's unused bytes, which files written
+// elsewhere fill with anything; this writer puts zeros there.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "cities/city.h"
+#include "console/dialogue.h"
+#include "platform/files.h"
+
+namespace tarvila {
+
+namespace city_record {
+inline constexpr std::size_t kNameLengthOffset = 0;
+inline constexpr std::size_t kNameOffset = 1;
+inline constexpr std::size_t kPhoneCodeOffset = 52;
+inline constexpr std::size_t kYearOffset = 56;
+inline constexpr std::size_t kPopulationOffset = 60;
+inline constexpr std::size_t kSquareOffset = 64;
+inline constexpr std::size_t kSize = 72;
+}  // namespace city_record
+
+using CityRecord = std::array<unsigned char, city_record::kSize>;
+
+inline constexpr std::u16string_view kDatabaseFileName = u"City.dat";
+
+CityRecord EncodeCity(const TCity& city);
+// Raises EInOutError when the record is damaged: its name is longer than a
+// name can be.
+TCity DecodeCity(std::span<const unsigned char, city_record::kSize> record);
+
+// All cities of the file, or a failure raised: EInOutError for the file,
+// EOutOfMemory for the list.
+Cities LoadCities(const platform::FileSystem& files, std::u16string_view path);
+// Replaces the file's content with the cities, or raises EInOutError and
+// leaves the file as it was.
+void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities);
+
+// "read"/"open": replaces the list with the cities of "City.dat", or keeps it
+// as it was when the file cannot be read whole.
+void OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities);
+// "write"/"save": stores the list in "City.dat", all or nothing.
+void SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities);
+
+}  // namespace tarvila

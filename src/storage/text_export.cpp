@@ -1,0 +1,65 @@
+#include "storage/text_export.h"
+
+#include <exception>
+#include <string>
+
+#include "cities/showing.h"
+#include "console/errors.h"
+#include "storage/file_failures.h"
+
+namespace tarvila {
+
+namespace {
+
+// A report file is written through a dialogue of its own that never reads.
+class NoInput final : public platform::ByteSource {
+ public:
+  ReadResult Read(char*, std::size_t) override { return {}; }
+  bool IsTerminal() const override { return false; }
+};
+
+// The length counts UTF-16 units, as the system that set the limit does.
+void CheckNameLength(std::u16string_view name) {
+  if (name.size() > kMaxExportNameLength) throw EInOutError(inout_code::kPathNotFound);
+}
+
+}  // namespace
+
+void WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator) {
+  for (const TCity& city : cities.All()) WriteCityFacts(report, city, decimal_separator);
+}
+
+void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
+                  std::string_view ansi_encoding, const Cities& cities,
+                  char16_t decimal_separator) {
+  CheckNameLength(path);
+  const auto [file, error] = files.CreateForWriting(path);
+  CheckFileOperation(error);
+  NoInput no_input;
+  // Names are already in the file's encoding and pass through unchanged.
+  Dialogue report(no_input, *file, {ansi_encoding, ansi_encoding, ansi_encoding});
+  WriteReport(report, cities, decimal_separator);
+  report.FlushOutput();
+  CheckFileOperation(file->Close());
+}
+
+void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
+                  char16_t decimal_separator) {
+  dialogue.WriteTextLine(u"Введите имя файла для экспорта:");
+  const std::u16string name = dialogue.ReadTextLine();
+  try {
+    if (name.empty()) {
+      // On the console the report is text like any other, in its encoding.
+      WriteReport(dialogue, cities, decimal_separator);
+    } else {
+      ExportToFile(files, name, dialogue.AnsiEncoding(), cities, decimal_separator);
+    }
+  } catch (const std::exception&) {
+    // Any failure at all is answered with the one line; what went wrong is never shown.
+    dialogue.WriteTextLine(kWriteFailed);
+    return;
+  }
+  dialogue.WriteTextLine(u"База данных экспортирована в файл ", name);
+}
+
+}  // namespace tarvila

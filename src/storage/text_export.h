@@ -1,0 +1,31 @@
+// The "export" command: the list as a plain-text report for people to read,
+// which the program never reads back.
+#pragma once
+
+#include <string_view>
+
+#include "cities/city.h"
+#include "console/dialogue.h"
+#include "platform/files.h"
+
+namespace tarvila {
+
+// A name longer than this many characters is refused before anything is opened.
+inline constexpr std::size_t kMaxExportNameLength = 259;
+
+// Writes the report: for each city, first to last, the five lines of its name,
+// phone code, year, population and area. Nothing else: no title, numbering,
+// density or empty lines, so an empty list gives no text at all.
+void WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator);
+
+// Writes the report, in the 8-bit encoding `ansi_encoding`, to the file at
+// `path`, created or emptied; raises EInOutError when it is not written whole.
+void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
+                  std::string_view ansi_encoding, const Cities& cities, char16_t decimal_separator);
+
+// "export": asks for a file name and writes the report to that file, or to
+// the console when the name is empty.
+void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
+                  char16_t decimal_separator);
+
+}  // namespace tarvila
