@@ -3,12 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 namespace tarvila::e2e {
@@ -43,6 +42,11 @@ void CloseFd(int& fd) {
     _exit(126);
   }
   signal(SIGPIPE, SIG_DFL);
+  if (options.file_size_limit) {
+    const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+    // An ignored signal stays ignored in the program.
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(126);
+  }
   std::vector<char*> env;
   for (const std::string& entry : options.environment)
     env.push_back(const_cast<char*>(entry.c_str()));
@@ -92,17 +96,6 @@ void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe&
 }
 
 }  // namespace
-
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvila-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 RunResult RunTarvila(const RunOptions& options) {
   signal(SIGPIPE, SIG_IGN);

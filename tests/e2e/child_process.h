@@ -2,26 +2,16 @@
 // exit status out, in a working directory of its own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "scratch_directory.h"
+
 namespace tarvila::e2e {
 
-// A fresh directory under the system's temporary folder, removed with
-// everything in it when the object goes.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing::ScratchDirectory;
 
 struct RunOptions {
   std::string input;  // fed to standard input through a pipe
@@ -33,6 +23,9 @@ struct RunOptions {
   std::optional<std::string> output_path;
   // The reader of standard output goes away before the program starts.
   bool close_output_early = false;
+  // The largest file the program may write; a write beyond it fails with
+  // "file too large" instead of ending the program.
+  std::optional<std::uint64_t> file_size_limit;
   // Where the program runs; a fresh scratch directory when empty.
   std::string working_directory;
   int timeout_seconds = 60;

@@ -1,0 +1,253 @@
+#include "storage/database_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "city_fixtures.h"
+#include "scratch_directory.h"
+
+namespace tarvila {
+namespace {
+
+using testing::City;
+using testing::Contents;
+using ::testing::ElementsAreArray;
+using testing::ListOf;
+using testing::ReadFile;
+using testing::ScratchDirectory;
+using ::testing::ThrowsMessage;
+using testing::WriteFile;
+
+// "Тверь" in the 8-bit encoding.
+const std::string kTver = "\xD2\xE2\xE5\xF0\xFC";
+
+// The city of kTverRecord.
+TCity Tver() {
+  return City(kTver, 0x1234, -2, 0x01020304, 1.5);
+}
+
+// The 72 bytes of Tver(), built by hand, with `filler` wherever a byte means
+// nothing.
+CityRecord TverRecord(unsigned char filler = 0) {
+  CityRecord record;
+  record.fill(filler);
+  record[0] = 5;
+  for (std::size_t i = 0; i < kTver.size(); ++i) record[1 + i] = kTver[i];
+  record[52] = 0x34, record[53] = 0x12;                                        // phone code
+  record[56] = 0xFE, record[57] = 0xFF, record[58] = 0xFF, record[59] = 0xFF;  // year -2
+  record[60] = 0x04, record[61] = 0x03, record[62] = 0x02, record[63] = 0x01;  // population
+  for (std::size_t i = 64; i < 70; ++i) record[i] = 0;                         // 1.5
+  record[70] = 0xF8, record[71] = 0x3F;
+  return record;
+}
+
+std::string Bytes(const CityRecord& record) {
+  return std::string(record.begin(), record.end());
+}
+
+const platform::FileSystem& Files() {
+  static const platform::FileSystem files("UTF-8");
+  return files;
+}
+
+std::u16string Path(const std::string& native) {
+  return std::u16string(native.begin(), native.end());
+}
+
+TEST(CityRecord, IsWrittenFieldByFieldLittleEndianWithZerosInTheGaps) {
+  EXPECT_THAT(EncodeCity(Tver()), ElementsAreArray(TverRecord(0)));
+}
+
+TEST(CityRecord, ReadingIgnoresTheGapsAndTheBytesAfterTheName) {
+  EXPECT_EQ(DecodeCity(TverRecord(0)), Tver());
+  EXPECT_EQ(DecodeCity(TverRecord(0xAA)), Tver());
+  EXPECT_EQ(DecodeCity(TverRecord(0xFF)), Tver());
+}
+
+TEST(CityRecord, ANameLongerThanItsRoomIsDamage) {
+  CityRecord record = TverRecord();
+  for (const unsigned char length : {50, 51, 255}) {
+    SCOPED_TRACE(int{length});
+    record[0] = length;
+    if (length <= kNameCapacity) {
+      EXPECT_EQ(DecodeCity(record).Name.length, length);
+    } else {
+      EXPECT_THAT([&] { DecodeCity(record); },
+                  ThrowsMessage<EInOutError>("Read beyond end of file"));
+    }
+  }
+}
+
+TEST(DatabaseFile, KeepsEveryCityBitForBit) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const Cities cities = ListOf({
+      City(""),
+      City(std::string(50, '\xC0'), 65535, -1147, -1, 0.1),
+      City(std::string("\0a\0", 3), 0, std::numeric_limits<std::int32_t>::min(),
+           std::numeric_limits<std::int32_t>::max(), -0.0),
+      City("inf", 1, 2, 3, inf),
+      City("-inf", 1, 2, 3, -inf),
+      City("nan", 1, 2, 3, std::bit_cast<double>(std::uint64_t{0xFFF4'0000'0000'1234})),
+      City("subnormal", 1, 2, 3, 4.9e-324),
+      Tver(),
+  });
+  const ScratchDirectory scratch;
+  const std::u16string path = Path(scratch / "City.dat");
+  SaveCities(Files(), path, cities);
+  const std::string image = *ReadFile(scratch / "City.dat");
+  ASSERT_EQ(image.size(), cities.All().size() * city_record::kSize);
+  EXPECT_EQ(image.substr(7 * city_record::kSize), Bytes(TverRecord()));
+  EXPECT_EQ(Contents(LoadCities(Files(), path)), Contents(cities));
+}
+
+TEST(DatabaseFile, AnEmptyListIsAnEmptyFile) {
+  const ScratchDirectory scratch;
+  SaveCities(Files(), Path(scratch / "City.dat"), Cities());
+  EXPECT_EQ(ReadFile(scratch / "City.dat"), "");
+  EXPECT_EQ(LoadCities(Files(), Path(scratch / "City.dat")).Count(), 0);
+}
+
+TEST(DatabaseFile, ACutFileLoadsItsWholeRecordsOnly) {
+  const std::vector<TCity> cities = {Tver(), City("A", 1), City(std::string(50, 'z'), 2)};
+  const ScratchDirectory scratch;
+  SaveCities(Files(), Path(scratch / "City.dat"), ListOf(cities));
+  const std::string image = *ReadFile(scratch / "City.dat");
+  for (std::size_t length = 0; length <= image.size(); ++length) {
+    SCOPED_TRACE(length);
+    WriteFile(scratch / "City.dat", image.substr(0, length));
+    const std::size_t whole = length / city_record::kSize;
+    EXPECT_EQ(Contents(LoadCities(Files(), Path(scratch / "City.dat"))),
+              std::vector<TCity>(cities.begin(), cities.begin() + whole));
+  }
+}
+
+TEST(DatabaseFile, LoadsFilesWrittenElsewhere) {
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", Bytes(TverRecord(0x5A)) + Bytes(TverRecord(0xFF)));
+  EXPECT_EQ(Contents(LoadCities(Files(), Path(scratch / "City.dat"))),
+            (std::vector{Tver(), Tver()}));
+}
+
+// A file that cannot be read whole fails as a whole.
+TEST(DatabaseFile, RefusesWhatItCannotLoad) {
+  CityRecord damaged = TverRecord();
+  damaged[0] = 51;
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDirectory&)> prepare;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a missing file", [](const ScratchDirectory&) {}, "The specified file was not found"},
+      {"a damaged last record",
+       [&](const ScratchDirectory& dir) {
+         WriteFile(dir / "City.dat", Bytes(TverRecord()) + Bytes(damaged));
+       },
+       "Read beyond end of file"},
+      {"a read-only file",
+       [](const ScratchDirectory& dir) {
+         WriteFile(dir / "City.dat", Bytes(TverRecord()));
+         chmod((dir / "City.dat").c_str(), 0444);
+       },
+       "File access denied"},
+      {"a directory", [](const ScratchDirectory& dir) { mkdir((dir / "City.dat").c_str(), 0755); },
+       "I/O error 21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    c.prepare(scratch);
+    EXPECT_THAT([&] { LoadCities(Files(), Path(scratch / "City.dat")); },
+                ThrowsMessage<EInOutError>(c.message));
+  }
+}
+
+// A refused save leaves the file, and the folder around it, as they were.
+TEST(DatabaseFile, RefusesToReplaceWhatMayNotBeWritten) {
+  const std::string old_image = Bytes(TverRecord());
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDirectory&)> prepare;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a read-only file",
+       [&](const ScratchDirectory& dir) {
+         WriteFile(dir / "City.dat", old_image);
+         chmod((dir / "City.dat").c_str(), 0444);
+       },
+       "File access denied"},
+      {"a directory", [](const ScratchDirectory& dir) { mkdir((dir / "City.dat").c_str(), 0755); },
+       "I/O error 21"},
+      {"a named pipe",
+       [](const ScratchDirectory& dir) { mkfifo((dir / "City.dat").c_str(), 0644); },
+       "I/O error 22"},
+      {"a link to a device",
+       [](const ScratchDirectory& dir) { symlink("/dev/null", (dir / "City.dat").c_str()); },
+       "I/O error 22"},
+      {"a link to nowhere",
+       [](const ScratchDirectory& dir) { symlink("gone/City.dat", (dir / "City.dat").c_str()); },
+       "The specified file was not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    c.prepare(scratch);
+    const auto before = std::filesystem::symlink_status(scratch / "City.dat").type();
+    EXPECT_THAT([&] { SaveCities(Files(), Path(scratch / "City.dat"), ListOf({City("new")})); },
+                ThrowsMessage<EInOutError>(c.message));
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+    EXPECT_EQ(std::filesystem::symlink_status(scratch / "City.dat").type(), before);
+    if (before == std::filesystem::file_type::regular) {
+      EXPECT_EQ(ReadFile(scratch / "City.dat"), old_image);
+    }
+  }
+  const ScratchDirectory scratch;
+  EXPECT_THAT([&] { SaveCities(Files(), Path(scratch / "no/City.dat"), Cities()); },
+              ThrowsMessage<EInOutError>("The specified file was not found"));
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return status.st_mode & 07777;
+}
+
+TEST(DatabaseFile, AReplacedFileKeepsItsPermissions) {
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", "old");
+  chmod((scratch / "City.dat").c_str(), 0604);
+  SaveCities(Files(), Path(scratch / "City.dat"), ListOf({Tver()}));
+  EXPECT_EQ(ModeOf(scratch / "City.dat"), 0604u);
+  EXPECT_EQ(ReadFile(scratch / "City.dat"), Bytes(TverRecord()));
+
+  const mode_t mask = umask(027);
+  SaveCities(Files(), Path(scratch / "New.dat"), ListOf({Tver()}));
+  umask(mask);
+  EXPECT_EQ(ModeOf(scratch / "New.dat"), 0640u);
+  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "New.dat"}));
+}
+
+TEST(DatabaseFile, SavesThroughALinkAndKeepsTheLink) {
+  const ScratchDirectory scratch;
+  std::filesystem::create_directory(scratch / "data");
+  WriteFile(scratch / "data/cities.dat", "old");
+  std::filesystem::create_symlink("data/cities.dat", scratch / "City.dat");
+  SaveCities(Files(), Path(scratch / "City.dat"), ListOf({Tver()}));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch / "City.dat"));
+  EXPECT_EQ(ReadFile(scratch / "data/cities.dat"), Bytes(TverRecord()));
+  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "data"}));
+}
+
+}  // namespace
+}  // namespace tarvila

@@ -1,0 +1,255 @@
+// "City.dat" and the text export as a user meets them: files and input bytes
+// in, exact output bytes and files out.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "e2e/sessions.h"
+#include "locales.h"
+#include "scratch_directory.h"
+
+namespace tarvila::e2e {
+namespace {
+
+using tarvila::testing::LocaleAvailable;
+using tarvila::testing::ReadFile;
+using tarvila::testing::WriteFile;
+
+// One city's 72 bytes, laid out here independently of the program.
+std::string Record(const std::string& name, std::uint16_t phone_code, std::int32_t year,
+                   std::int32_t population, double square, char filler = '\0') {
+  std::string record(72, filler);
+  record[0] = static_cast<char>(name.size());
+  record.replace(1, name.size(), name);
+  const auto put = [&](std::size_t offset, std::uint64_t value, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) record[offset + i] = static_cast<char>(value >> (8 * i));
+  };
+  put(52, phone_code, 2);
+  put(56, static_cast<std::uint32_t>(year), 4);
+  put(60, static_cast<std::uint32_t>(population), 4);
+  put(64, std::bit_cast<std::uint64_t>(square), 8);
+  return record;
+}
+
+const std::string kMoscowRecord = Record("\xCC\xEE\xF1\xEA\xE2\xE0", 495, 1147, 12655, 2561.5);
+const std::string kTverRecord = Record("\xF2\xE2\xE5\xF0\xFC", 4822, 1135, 424, 152);
+
+const std::string kAddQuestions =
+    "Добавление нового города в список\r\n"
+    "Введите название города: Введите телефонный код: Введите год основания: "
+    "Введите численность населения (тыс. чел.): Введите площадь (кв.км): ";
+const std::string kAddMoscow = "add\nМосква\n495\n1147\n12655\n2561.5\n";
+const std::string kAddTver = "add\nтверь\n4822\n1135\n424\n152\n";
+const std::string kMoscow =
+    "Москва\r\n  Тел.код: 495\r\n  Основан в: 1147г.\r\n  Население: 12655 тыс.чел.\r\n"
+    "  Площадь: 2561.50 кв.км\r\n  Плотность населения: 4940.46 чел./кв.км\r\n\r\n";
+const std::string kTver =
+    "тверь\r\n  Тел.код: 4822\r\n  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n"
+    "  Площадь: 152.00 кв.км\r\n  Плотность населения: 2789.47 чел./кв.км\r\n\r\n";
+const std::string kEmpty = "Список городов пуст!\r\n";
+const std::string kLoaded = "База данных загружена из файла City.dat\r\n";
+const std::string kSaved = "База данных сохранена в файл City.dat\r\n";
+const std::string kReadFailed = "Ошибка чтения файла!\r\n";
+const std::string kWriteFailed = "Ошибка записи в файл!\r\n";
+const std::string kExportPrompt = "Введите имя файла для экспорта:\r\n";
+const std::string kClear = "clear\nда\n";
+const std::string kClearQuestion = "Вы уверены, что хотите очистить базу данных (да/нет)?\r\n";
+
+// Тверь's five report lines in the 8-bit encoding.
+const std::string kTverReport =
+    "\xF2\xE2\xE5\xF0\xFC\r\n  \xD2\xE5\xEB.\xEA\xEE\xE4: 4822\r\n"
+    "  \xCE\xF1\xED\xEE\xE2\xE0\xED \xE2: 1135\xE3.\r\n"
+    "  \xCD\xE0\xF1\xE5\xEB\xE5\xED\xE8\xE5: 424 \xF2\xFB\xF1.\xF7\xE5\xEB.\r\n"
+    "  \xCF\xEB\xEE\xF9\xE0\xE4\xFC: 152.00 \xEA\xE2.\xEA\xEC\r\n";
+
+struct StorageCase {
+  const char* what;
+  std::function<void(const ScratchDirectory&)> prepare;
+  std::string input;
+  std::string output;  // after the banner
+  // Files afterwards: each name with its bytes, or with no value where there
+  // must be nothing of that name.
+  std::vector<std::pair<std::string, std::optional<std::string>>> files;
+};
+
+void ExpectStorageSessions(const std::vector<StorageCase>& cases) {
+  for (const StorageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    if (c.prepare) c.prepare(scratch);
+    const RunResult result = RunTarvila({.input = c.input, .working_directory = scratch.path()});
+    EXPECT_EQ(result.output, kBanner + c.output);
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.exit_status, 0);
+    for (const auto& [name, bytes] : c.files) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(std::filesystem::exists(scratch / name), bytes.has_value());
+      if (bytes) {
+        EXPECT_EQ(ReadFile(scratch / name), *bytes);
+      }
+    }
+  }
+}
+
+std::function<void(const ScratchDirectory&)> Database(const std::string& bytes,
+                                                      mode_t mode = 0644) {
+  return [=](const ScratchDirectory& dir) {
+    WriteFile(dir / "City.dat", bytes);
+    chmod((dir / "City.dat").c_str(), mode);
+  };
+}
+
+void DatabaseFolder(const ScratchDirectory& dir) {
+  std::filesystem::create_directory(dir / "City.dat");
+}
+
+TEST(StorageSession, SavesAndLoadsTheWholeList) {
+  ExpectStorageSessions({
+      {"save, clear and read back",
+       nullptr,
+       kAddMoscow + kAddTver + "save\n" + kClear + "read\nprint\n",
+       ">" + kAddQuestions + ">" + kAddQuestions + ">" + kSaved + ">" + kClearQuestion + ">" +
+           kLoaded + ">1. " + kMoscow + "2. " + kTver + ">",
+       {{"City.dat", kMoscowRecord + kTverRecord}}},
+      {"an empty list makes an empty file",
+       nullptr,
+       "write\n",
+       ">" + kSaved + ">",
+       {{"City.dat", ""}}},
+      {"loading replaces the list",
+       Database(kTverRecord),
+       kAddMoscow + "open\nprint\n",
+       ">" + kAddQuestions + ">" + kLoaded + ">1. " + kTver + ">",
+       {}},
+      {"an empty file is an empty list",
+       Database(""),
+       kAddMoscow + "read\nprint\n",
+       ">" + kAddQuestions + ">" + kLoaded + ">" + kEmpty + ">",
+       {}},
+      {"bytes after the last whole record are ignored",
+       Database(kMoscowRecord + std::string(28, '\x7F')),
+       "read\nprint\n",
+       ">" + kLoaded + ">1. " + kMoscow + ">",
+       {}},
+      {"gaps filled by another writer",
+       Database(Record("\xCC\xEE\xF1\xEA\xE2\xE0", 495, 1147, 12655, 2561.5, '\xEE')),
+       "read\nprint\n",
+       ">" + kLoaded + ">1. " + kMoscow + ">",
+       {}},
+  });
+}
+
+// After a failure the list and "City.dat" are exactly as they were, and the
+// program goes on.
+TEST(StorageSession, AFailureChangesNothing) {
+  std::string damaged = kTverRecord;
+  damaged[0] = 51;
+  ExpectStorageSessions({
+      {"no file: the unsaved list stays",
+       nullptr,
+       kAddMoscow + "read\nprint\n",
+       ">" + kAddQuestions + ">" + kReadFailed + ">1. " + kMoscow + ">",
+       {{"City.dat", {}}}},
+      {"a damaged record fails the whole load",
+       Database(kMoscowRecord + damaged),
+       kAddTver + "read\nprint\n",
+       ">" + kAddQuestions + ">" + kReadFailed + ">1. " + kTver + ">",
+       {{"City.dat", kMoscowRecord + damaged}}},
+      {"a read-only file is neither loaded nor saved",
+       Database(kMoscowRecord, 0444),
+       kAddTver + "read\nsave\nprint\n",
+       ">" + kAddQuestions + ">" + kReadFailed + ">" + kWriteFailed + ">1. " + kTver + ">",
+       {{"City.dat", kMoscowRecord}}},
+      {"a folder named City.dat",
+       DatabaseFolder,
+       kAddTver + "read\nsave\nexport\nCity.dat\nprint\n",
+       ">" + kAddQuestions + ">" + kReadFailed + ">" + kWriteFailed + ">" + kExportPrompt +
+           kWriteFailed + ">1. " + kTver + ">",
+       {}},
+  });
+}
+
+TEST(StorageSession, ExportsTheReport) {
+  ExpectStorageSessions({
+      {"to a file",
+       nullptr,
+       kAddTver + kAddTver + "export\nreport.txt\n",
+       ">" + kAddQuestions + ">" + kAddQuestions + ">" + kExportPrompt +
+           "База данных экспортирована в файл report.txt\r\n>",
+       {{"report.txt", kTverReport + kTverReport}}},
+      {"an empty list to a file",
+       nullptr,
+       "export\n empty \n",
+       ">" + kExportPrompt + "База данных экспортирована в файл  empty \r\n>",
+       {{" empty ", ""}}},
+      {"over the database file",
+       Database(kMoscowRecord),
+       kAddTver + "export\nCity.dat\n",
+       ">" + kAddQuestions + ">" + kExportPrompt +
+           "База данных экспортирована в файл City.dat\r\n>",
+       {{"City.dat", kTverReport}}},
+      {"to the console in its own encoding",
+       nullptr,
+       kAddTver + "export\n\n",
+       ">" + kAddQuestions + ">" + kExportPrompt +
+           "тверь\r\n  Тел.код: 4822\r\n  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n"
+           "  Площадь: 152.00 кв.км\r\nБаза данных экспортирована в файл \r\n>",
+       {}},
+      {"to a full disk",
+       nullptr,
+       kAddTver + "export\n/dev/full\n",
+       ">" + kAddQuestions + ">" + kExportPrompt + kWriteFailed + ">",
+       {}},
+      {"to a missing folder",
+       nullptr,
+       kAddTver + "export\nnone/report.txt\n",
+       ">" + kAddQuestions + ">" + kExportPrompt + kWriteFailed + ">",
+       {{"none", {}}}},
+      {"a name of 260 characters",
+       nullptr,
+       "export\n" + std::string(260, 'n') + "\n",
+       ">" + kExportPrompt + kWriteFailed + ">",
+       {}},
+  });
+}
+
+TEST(StorageSession, ExportsToAKoi8ConsoleInItsEncoding) {
+  if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
+  const RunResult result = RunTarvila({
+      .input = "add\n\xD4\xD7\xC5\xD2\xD8\n4822\n1135\n424\n152\nexport\n\n",
+      .environment = {"LC_ALL=ru_RU.KOI8-R"},
+  });
+  const std::string koi8_tver_lines =
+      "\xD4\xD7\xC5\xD2\xD8\r\n  \xF4\xC5\xCC.\xCB\xCF\xC4: 4822\r\n"
+      "  \xEF\xD3\xCE\xCF\xD7\xC1\xCE \xD7: 1135\xC7.\r\n"
+      "  \xEE\xC1\xD3\xC5\xCC\xC5\xCE\xC9\xC5: 424 \xD4\xD9\xD3.\xDE\xC5\xCC.\r\n"
+      "  \xF0\xCC\xCF\xDD\xC1\xC4\xD8: 152,00 \xCB\xD7.\xCB\xCD\r\n";
+  EXPECT_NE(result.output.find(koi8_tver_lines), std::string::npos);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// The limit on file size stands in for a full disk: every write past it fails.
+TEST(StorageSession, AFullDiskLeavesTheOldDatabase) {
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", kMoscowRecord + kTverRecord);
+  const RunResult result = RunTarvila({
+      .input = "read\n" + kAddTver + "save\nexport\nreport.txt\nprint\n",
+      .file_size_limit = 200,
+      .working_directory = scratch.path(),
+  });
+  EXPECT_EQ(result.output, kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kWriteFailed +
+                               ">" + kExportPrompt + kWriteFailed + ">1. " + kMoscow + "2. " +
+                               kTver + "3. " + kTver + ">");
+  EXPECT_EQ(ReadFile(scratch / "City.dat"), kMoscowRecord + kTverRecord);
+  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "report.txt"}));
+}
+
+}  // namespace
+}  // namespace tarvila::e2e

@@ -1,0 +1,150 @@
+#include "storage/text_export.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "city_fixtures.h"
+#include "platform/encoding.h"
+#include "scratch_directory.h"
+#include "test_console.h"
+
+namespace tarvila {
+namespace {
+
+using testing::City;
+using testing::ListOf;
+using testing::ReadFile;
+using testing::ScratchDirectory;
+using testing::TestConsole;
+using ::testing::ThrowsMessage;
+using testing::WriteFile;
+
+std::string Cp1251(std::u16string_view text) {
+  return platform::TextCodec("CP1251").Encode(text);
+}
+
+const platform::FileSystem& Files() {
+  static const platform::FileSystem files("UTF-8");
+  return files;
+}
+
+std::u16string Path(const std::string& native) {
+  return std::u16string(native.begin(), native.end());
+}
+
+// Тверь with every number at an edge, and a city with no name.
+Cities Fixture() {
+  return ListOf({City(Cp1251(u"Тверь"), 65535, -1135, -424, 152.5), City("", 0, 0, 0, -0.5)});
+}
+
+const std::u16string kFixtureReport =
+    u"Тверь\r\n"
+    u"  Тел.код: 65535\r\n"
+    u"  Основан в: -1135г.\r\n"
+    u"  Население: -424 тыс.чел.\r\n"
+    u"  Площадь: 152?50 кв.км\r\n"
+    u"\r\n"
+    u"  Тел.код: 0\r\n"
+    u"  Основан в: 0г.\r\n"
+    u"  Население: 0 тыс.чел.\r\n"
+    u"  Площадь: -0?50 кв.км\r\n";
+
+TEST(TextExport, WritesFiveLinesPerCityInTheEightBitEncoding) {
+  const ScratchDirectory scratch;
+  ExportToFile(Files(), Path(scratch / "report.txt"), "CP1251", Fixture(), u'?');
+  EXPECT_EQ(ReadFile(scratch / "report.txt"), Cp1251(kFixtureReport));
+}
+
+TEST(TextExport, ReplacesWhatTheFileHeld) {
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", std::string(1000, 'x'));
+  ExportToFile(Files(), Path(scratch / "City.dat"), "CP1251", Cities(), u'.');
+  EXPECT_EQ(ReadFile(scratch / "City.dat"), "");
+  ExportToFile(Files(), Path(scratch / "City.dat"), "CP1251", Fixture(), u'?');
+  ExportToFile(Files(), Path(scratch / "City.dat"), "CP1251", Fixture(), u'?');
+  EXPECT_EQ(ReadFile(scratch / "City.dat"), Cp1251(kFixtureReport));
+}
+
+TEST(TextExport, FailsWhereTheReportCannotBeWrittenWhole) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::function<void(const ScratchDirectory&)> prepare;
+    const char* message;
+  };
+  const ScratchDirectory scratch;
+  const std::vector<Case> cases = {
+      {"a missing folder", scratch / "none/report.txt", nullptr,
+       "The specified file was not found"},
+      {"a directory", scratch / "folder",
+       [](const ScratchDirectory& dir) { std::filesystem::create_directory(dir / "folder"); },
+       "I/O error 21"},
+      {"a read-only file", scratch / "kept.txt",
+       [](const ScratchDirectory& dir) {
+         WriteFile(dir / "kept.txt", "kept");
+         chmod((dir / "kept.txt").c_str(), 0444);
+       },
+       "File access denied"},
+      {"a full disk", "/dev/full", nullptr, "I/O error 28"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.prepare) c.prepare(scratch);
+    const std::vector<std::string> before = scratch.Entries();
+    EXPECT_THAT([&] { ExportToFile(Files(), Path(c.name), "CP1251", Fixture(), u'.'); },
+                ThrowsMessage<EInOutError>(c.message));
+    EXPECT_EQ(scratch.Entries(), before);
+  }
+  EXPECT_EQ(ReadFile(scratch / "kept.txt"), "kept");
+}
+
+TEST(TextExport, RefusesANameOfMoreThan259Characters) {
+  const ScratchDirectory scratch;
+  const std::string folder = scratch / std::string(100, 'd') + "/" + std::string(100, 'd');
+  std::filesystem::create_directories(folder);
+  const auto name_of_length = [&](std::size_t length) {
+    return folder + "/" + std::string(length - folder.size() - 1, 'r');
+  };
+  ExportToFile(Files(), Path(name_of_length(259)), "CP1251", Fixture(), u'.');
+  EXPECT_TRUE(ReadFile(name_of_length(259)));
+  EXPECT_THAT([&] { ExportToFile(Files(), Path(name_of_length(260)), "CP1251", Fixture(), u'.'); },
+              ThrowsMessage<EInOutError>("Invalid file name - %s"));
+  EXPECT_FALSE(ReadFile(name_of_length(260)));
+}
+
+TEST(ExportCities, AsksForTheNameAndAnswersWithOneLine) {
+  const ScratchDirectory scratch;
+  const std::string name = scratch / " report ";
+  const std::string prompt = "Введите имя файла для экспорта:\r\n";
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"a file", name + "\n", prompt + "База данных экспортирована в файл " + name + "\r\n"},
+      {"the console", "\n",
+       prompt +
+           "Тверь\r\n  Тел.код: 65535\r\n  Основан в: -1135г.\r\n  Население: -424 тыс.чел.\r\n"
+           "  Площадь: 152,50 кв.км\r\n\r\n  Тел.код: 0\r\n  Основан в: 0г.\r\n"
+           "  Население: 0 тыс.чел.\r\n  Площадь: -0,50 кв.км\r\n"
+           "База данных экспортирована в файл \r\n"},
+      {"a failure", "/dev/full\n", prompt + "Ошибка записи в файл!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestConsole console({c.answer});
+    ExportCities(console.dialogue, Files(), Fixture(), u',');
+    EXPECT_EQ(console.Written(), c.written);
+  }
+  EXPECT_EQ(ReadFile(name)->size(), Cp1251(kFixtureReport).size());
+}
+
+}  // namespace
+}  // namespace tarvila
