@@ -13,10 +13,6 @@ namespace {
 
 using tarvila::testing::LocaleAvailable;
 
-const std::string kAddQuestions =
-    "Добавление нового города в список\r\n"
-    "Введите название города: Введите телефонный код: Введите год основания: "
-    "Введите численность населения (тыс. чел.): Введите площадь (кв.км): ";
 const std::string kInputError = "Ошибка ввода данных!\r\n";
 const std::string kSortMenus =
     "Выберите признак сортировки:\r\n  0 - наименование\r\n  1 - телефонный код города\r\n"
@@ -24,18 +20,7 @@ const std::string kSortMenus =
     "  5 - плотность населения\r\n"
     "Выберите направление сортировки:\r\n  0 - по возрастанию\r\n  1 - по убыванию\r\n";
 const std::string kDelQuestion = "Введите номер города для удаления (<=0 - отмена)\r\n";
-const std::string kClearQuestion = "Вы уверены, что хотите очистить базу данных (да/нет)?\r\n";
 const std::string kFindPrompt = "Введите часть имени города для поиска: ";
-const std::string kEmpty = "Список городов пуст!\r\n";
-
-const std::string kAddMoscow = "add\nМосква\n495\n1147\n12655\n2561.5\n";
-const std::string kAddTver = "new\nтверь\n4822\n1135\n424\n152\n";
-const std::string kMoscow =
-    "Москва\r\n  Тел.код: 495\r\n  Основан в: 1147г.\r\n  Население: 12655 тыс.чел.\r\n"
-    "  Площадь: 2561.50 кв.км\r\n  Плотность населения: 4940.46 чел./кв.км\r\n\r\n";
-const std::string kTver =
-    "тверь\r\n  Тел.код: 4822\r\n  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n"
-    "  Площадь: 152.00 кв.км\r\n  Плотность населения: 2789.47 чел./кв.км\r\n\r\n";
 
 TEST(CitySession, RunsEachCommandExactly) {
   const std::vector<SessionCase> cases = {

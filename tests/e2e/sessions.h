@@ -17,6 +17,24 @@ inline const std::string kBanner =
     "================================================\r\n"
     "Введите help или ? для вывода доступных команд\r\n";
 
+// The questions of "add", and two cities as they are added and shown.
+inline const std::string kAddQuestions =
+    "Добавление нового города в список\r\n"
+    "Введите название города: Введите телефонный код: Введите год основания: "
+    "Введите численность населения (тыс. чел.): Введите площадь (кв.км): ";
+inline const std::string kAddMoscow = "add\nМосква\n495\n1147\n12655\n2561.5\n";
+inline const std::string kAddTver = "new\nтверь\n4822\n1135\n424\n152\n";
+inline const std::string kMoscow =
+    "Москва\r\n  Тел.код: 495\r\n  Основан в: 1147г.\r\n  Население: 12655 тыс.чел.\r\n"
+    "  Площадь: 2561.50 кв.км\r\n  Плотность населения: 4940.46 чел./кв.км\r\n\r\n";
+inline const std::string kTver =
+    "тверь\r\n  Тел.код: 4822\r\n  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n"
+    "  Площадь: 152.00 кв.км\r\n  Плотность населения: 2789.47 чел./кв.км\r\n\r\n";
+
+inline const std::string kClearQuestion =
+    "Вы уверены, что хотите очистить базу данных (да/нет)?\r\n";
+inline const std::string kEmpty = "Список городов пуст!\r\n";
+
 struct SessionCase {
   const char* what;
   std::string input;

@@ -41,26 +41,12 @@ std::string Record(const std::string& name, std::uint16_t phone_code, std::int32
 const std::string kMoscowRecord = Record("\xCC\xEE\xF1\xEA\xE2\xE0", 495, 1147, 12655, 2561.5);
 const std::string kTverRecord = Record("\xF2\xE2\xE5\xF0\xFC", 4822, 1135, 424, 152);
 
-const std::string kAddQuestions =
-    "Добавление нового города в список\r\n"
-    "Введите название города: Введите телефонный код: Введите год основания: "
-    "Введите численность населения (тыс. чел.): Введите площадь (кв.км): ";
-const std::string kAddMoscow = "add\nМосква\n495\n1147\n12655\n2561.5\n";
-const std::string kAddTver = "add\nтверь\n4822\n1135\n424\n152\n";
-const std::string kMoscow =
-    "Москва\r\n  Тел.код: 495\r\n  Основан в: 1147г.\r\n  Население: 12655 тыс.чел.\r\n"
-    "  Площадь: 2561.50 кв.км\r\n  Плотность населения: 4940.46 чел./кв.км\r\n\r\n";
-const std::string kTver =
-    "тверь\r\n  Тел.код: 4822\r\n  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n"
-    "  Площадь: 152.00 кв.км\r\n  Плотность населения: 2789.47 чел./кв.км\r\n\r\n";
-const std::string kEmpty = "Список городов пуст!\r\n";
 const std::string kLoaded = "База данных загружена из файла City.dat\r\n";
 const std::string kSaved = "База данных сохранена в файл City.dat\r\n";
 const std::string kReadFailed = "Ошибка чтения файла!\r\n";
 const std::string kWriteFailed = "Ошибка записи в файл!\r\n";
 const std::string kExportPrompt = "Введите имя файла для экспорта:\r\n";
 const std::string kClear = "clear\nда\n";
-const std::string kClearQuestion = "Вы уверены, что хотите очистить базу данных (да/нет)?\r\n";
 
 // Тверь's five report lines in the 8-bit encoding.
 const std::string kTverReport =
