@@ -172,6 +172,18 @@ TEST(DatabaseFile, RefusesWhatItCannotLoad) {
   }
 }
 
+TEST(DatabaseFile, RefusesMoreCitiesThanAListCanHold) {
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", "");
+  const std::uintmax_t records = std::uintmax_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::error_code error;
+  // A sparse file: nothing of it is ever read.
+  std::filesystem::resize_file(scratch / "City.dat", records * city_record::kSize, error);
+  if (error) GTEST_SKIP() << "no room for a sparse file: " << error.message();
+  EXPECT_THAT([&] { LoadCities(Files(), Path(scratch / "City.dat")); },
+              ThrowsMessage<EOutOfMemory>("Out of memory"));
+}
+
 // A refused save leaves the file, and the folder around it, as they were.
 TEST(DatabaseFile, RefusesToReplaceWhatMayNotBeWritten) {
   const std::string old_image = Bytes(TverRecord());

@@ -45,7 +45,7 @@ int WriteAll(int fd, const char* bytes, std::size_t size) {
 
 class DescriptorFile final : public File {
  public:
-  explicit DescriptorFile(int fd) : fd_(fd) {}
+  explicit DescriptorFile(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
   ~DescriptorFile() override {
     if (fd_ >= 0) CloseDescriptor(fd_);
   }
@@ -58,7 +58,7 @@ class DescriptorFile final : public File {
     }
   }
   int Write(const char* bytes, std::size_t size) override { return WriteAll(fd_, bytes, size); }
-  bool IsTerminal() const override { return isatty(fd_) == 1; }
+  bool IsTerminal() const override { return terminal_; }
 
   int Size(std::uint64_t& size) const override {
     struct stat status;
@@ -74,6 +74,7 @@ class DescriptorFile final : public File {
 
  private:
   int fd_;
+  bool terminal_;
 };
 
 // The new content lives in a temporary file beside the target until Commit
