@@ -155,7 +155,7 @@ int FindReplacementTarget(const std::string& path, ReplacementTarget& target) {
     if (::stat(resolved, &status) != 0) return Failure();
   }
   if (S_ISDIR(status.st_mode)) return EISDIR;
-  // Devices and pipes are written to, never replaced by a file.
+  // A device or a pipe must not be swapped for a plain file: refused.
   if (!S_ISREG(status.st_mode)) return EINVAL;
   if (const int error = RefuseReadOnly(status)) return error;
   if (::access(target.path.c_str(), W_OK) != 0) return Failure();
