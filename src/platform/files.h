@@ -30,6 +30,8 @@ class File : public ByteSource, public ByteSink {
 class Replacement : public ByteSink {
  public:
   // Puts the content written so far safely on disk, then in the file's place.
+  // A failure to make that move itself safe on disk is reported too, though
+  // the file then already holds the new content.
   virtual int Commit() = 0;
 };
 
