@@ -15,6 +15,7 @@
 
 #include "city_fixtures.h"
 #include "scratch_directory.h"
+#include "test_files.h"
 
 namespace tarvila {
 namespace {
@@ -25,7 +26,9 @@ using ::testing::ElementsAreArray;
 using testing::ListOf;
 using testing::ReadFile;
 using testing::ScratchDirectory;
+using testing::TestFileSystem;
 using ::testing::ThrowsMessage;
+using testing::TypedPath;
 using testing::WriteFile;
 
 // "Тверь" in the 8-bit encoding.
@@ -53,15 +56,6 @@ CityRecord TverRecord(unsigned char filler = 0) {
 
 std::string Bytes(const CityRecord& record) {
   return std::string(record.begin(), record.end());
-}
-
-const platform::FileSystem& Files() {
-  static const platform::FileSystem files("UTF-8");
-  return files;
-}
-
-std::u16string Path(const std::string& native) {
-  return std::u16string(native.begin(), native.end());
 }
 
 TEST(CityRecord, IsWrittenFieldByFieldLittleEndianWithZerosInTheGaps) {
@@ -102,31 +96,31 @@ TEST(DatabaseFile, KeepsEveryCityBitForBit) {
       Tver(),
   });
   const ScratchDirectory scratch;
-  const std::u16string path = Path(scratch / "City.dat");
-  SaveCities(Files(), path, cities);
+  const std::u16string path = TypedPath(scratch / "City.dat");
+  SaveCities(TestFileSystem(), path, cities);
   const std::string image = *ReadFile(scratch / "City.dat");
   ASSERT_EQ(image.size(), cities.All().size() * city_record::kSize);
   EXPECT_EQ(image.substr(7 * city_record::kSize), Bytes(TverRecord()));
-  EXPECT_EQ(Contents(LoadCities(Files(), path)), Contents(cities));
+  EXPECT_EQ(Contents(LoadCities(TestFileSystem(), path)), Contents(cities));
 }
 
 TEST(DatabaseFile, AnEmptyListIsAnEmptyFile) {
   const ScratchDirectory scratch;
-  SaveCities(Files(), Path(scratch / "City.dat"), Cities());
+  SaveCities(TestFileSystem(), TypedPath(scratch / "City.dat"), Cities());
   EXPECT_EQ(ReadFile(scratch / "City.dat"), "");
-  EXPECT_EQ(LoadCities(Files(), Path(scratch / "City.dat")).Count(), 0);
+  EXPECT_EQ(LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat")).Count(), 0);
 }
 
 TEST(DatabaseFile, ACutFileLoadsItsWholeRecordsOnly) {
   const std::vector<TCity> cities = {Tver(), City("A", 1), City(std::string(50, 'z'), 2)};
   const ScratchDirectory scratch;
-  SaveCities(Files(), Path(scratch / "City.dat"), ListOf(cities));
+  SaveCities(TestFileSystem(), TypedPath(scratch / "City.dat"), ListOf(cities));
   const std::string image = *ReadFile(scratch / "City.dat");
   for (std::size_t length = 0; length <= image.size(); ++length) {
     SCOPED_TRACE(length);
     WriteFile(scratch / "City.dat", image.substr(0, length));
     const std::size_t whole = length / city_record::kSize;
-    EXPECT_EQ(Contents(LoadCities(Files(), Path(scratch / "City.dat"))),
+    EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat"))),
               std::vector<TCity>(cities.begin(), cities.begin() + whole));
   }
 }
@@ -134,7 +128,7 @@ TEST(DatabaseFile, ACutFileLoadsItsWholeRecordsOnly) {
 TEST(DatabaseFile, LoadsFilesWrittenElsewhere) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", Bytes(TverRecord(0x5A)) + Bytes(TverRecord(0xFF)));
-  EXPECT_EQ(Contents(LoadCities(Files(), Path(scratch / "City.dat"))),
+  EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat"))),
             (std::vector{Tver(), Tver()}));
 }
 
@@ -167,7 +161,7 @@ TEST(DatabaseFile, RefusesWhatItCannotLoad) {
     SCOPED_TRACE(c.what);
     const ScratchDirectory scratch;
     c.prepare(scratch);
-    EXPECT_THAT([&] { LoadCities(Files(), Path(scratch / "City.dat")); },
+    EXPECT_THAT([&] { LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat")); },
                 ThrowsMessage<EInOutError>(c.message));
   }
 }
@@ -180,7 +174,7 @@ TEST(DatabaseFile, RefusesMoreCitiesThanAListCanHold) {
   // A sparse file: nothing of it is ever read.
   std::filesystem::resize_file(scratch / "City.dat", records * city_record::kSize, error);
   if (error) GTEST_SKIP() << "no room for a sparse file: " << error.message();
-  EXPECT_THAT([&] { LoadCities(Files(), Path(scratch / "City.dat")); },
+  EXPECT_THAT([&] { LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat")); },
               ThrowsMessage<EOutOfMemory>("Out of memory"));
 }
 
@@ -216,8 +210,11 @@ TEST(DatabaseFile, RefusesToReplaceWhatMayNotBeWritten) {
     const ScratchDirectory scratch;
     c.prepare(scratch);
     const auto before = std::filesystem::symlink_status(scratch / "City.dat").type();
-    EXPECT_THAT([&] { SaveCities(Files(), Path(scratch / "City.dat"), ListOf({City("new")})); },
-                ThrowsMessage<EInOutError>(c.message));
+    EXPECT_THAT(
+        [&] {
+          SaveCities(TestFileSystem(), TypedPath(scratch / "City.dat"), ListOf({City("new")}));
+        },
+        ThrowsMessage<EInOutError>(c.message));
     EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
     EXPECT_EQ(std::filesystem::symlink_status(scratch / "City.dat").type(), before);
     if (before == std::filesystem::file_type::regular) {
@@ -225,7 +222,7 @@ TEST(DatabaseFile, RefusesToReplaceWhatMayNotBeWritten) {
     }
   }
   const ScratchDirectory scratch;
-  EXPECT_THAT([&] { SaveCities(Files(), Path(scratch / "no/City.dat"), Cities()); },
+  EXPECT_THAT([&] { SaveCities(TestFileSystem(), TypedPath(scratch / "no/City.dat"), Cities()); },
               ThrowsMessage<EInOutError>("The specified file was not found"));
 }
 
@@ -239,12 +236,12 @@ TEST(DatabaseFile, AReplacedFileKeepsItsPermissions) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", "old");
   chmod((scratch / "City.dat").c_str(), 0604);
-  SaveCities(Files(), Path(scratch / "City.dat"), ListOf({Tver()}));
+  SaveCities(TestFileSystem(), TypedPath(scratch / "City.dat"), ListOf({Tver()}));
   EXPECT_EQ(ModeOf(scratch / "City.dat"), 0604u);
   EXPECT_EQ(ReadFile(scratch / "City.dat"), Bytes(TverRecord()));
 
   const mode_t mask = umask(027);
-  SaveCities(Files(), Path(scratch / "New.dat"), ListOf({Tver()}));
+  SaveCities(TestFileSystem(), TypedPath(scratch / "New.dat"), ListOf({Tver()}));
   umask(mask);
   EXPECT_EQ(ModeOf(scratch / "New.dat"), 0640u);
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "New.dat"}));
@@ -255,7 +252,7 @@ TEST(DatabaseFile, SavesThroughALinkAndKeepsTheLink) {
   std::filesystem::create_directory(scratch / "data");
   WriteFile(scratch / "data/cities.dat", "old");
   std::filesystem::create_symlink("data/cities.dat", scratch / "City.dat");
-  SaveCities(Files(), Path(scratch / "City.dat"), ListOf({Tver()}));
+  SaveCities(TestFileSystem(), TypedPath(scratch / "City.dat"), ListOf({Tver()}));
   EXPECT_TRUE(std::filesystem::is_symlink(scratch / "City.dat"));
   EXPECT_EQ(ReadFile(scratch / "data/cities.dat"), Bytes(TverRecord()));
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "data"}));

@@ -13,6 +13,7 @@
 #include "platform/encoding.h"
 #include "scratch_directory.h"
 #include "test_console.h"
+#include "test_files.h"
 
 namespace tarvila {
 namespace {
@@ -22,20 +23,13 @@ using testing::ListOf;
 using testing::ReadFile;
 using testing::ScratchDirectory;
 using testing::TestConsole;
+using testing::TestFileSystem;
 using ::testing::ThrowsMessage;
+using testing::TypedPath;
 using testing::WriteFile;
 
 std::string Cp1251(std::u16string_view text) {
   return platform::TextCodec("CP1251").Encode(text);
-}
-
-const platform::FileSystem& Files() {
-  static const platform::FileSystem files("UTF-8");
-  return files;
-}
-
-std::u16string Path(const std::string& native) {
-  return std::u16string(native.begin(), native.end());
 }
 
 // Тверь with every number at an edge, and a city with no name.
@@ -57,17 +51,17 @@ const std::u16string kFixtureReport =
 
 TEST(TextExport, WritesFiveLinesPerCityInTheEightBitEncoding) {
   const ScratchDirectory scratch;
-  ExportToFile(Files(), Path(scratch / "report.txt"), "CP1251", Fixture(), u'?');
+  ExportToFile(TestFileSystem(), TypedPath(scratch / "report.txt"), "CP1251", Fixture(), u'?');
   EXPECT_EQ(ReadFile(scratch / "report.txt"), Cp1251(kFixtureReport));
 }
 
 TEST(TextExport, ReplacesWhatTheFileHeld) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", std::string(1000, 'x'));
-  ExportToFile(Files(), Path(scratch / "City.dat"), "CP1251", Cities(), u'.');
+  ExportToFile(TestFileSystem(), TypedPath(scratch / "City.dat"), "CP1251", Cities(), u'.');
   EXPECT_EQ(ReadFile(scratch / "City.dat"), "");
-  ExportToFile(Files(), Path(scratch / "City.dat"), "CP1251", Fixture(), u'?');
-  ExportToFile(Files(), Path(scratch / "City.dat"), "CP1251", Fixture(), u'?');
+  ExportToFile(TestFileSystem(), TypedPath(scratch / "City.dat"), "CP1251", Fixture(), u'?');
+  ExportToFile(TestFileSystem(), TypedPath(scratch / "City.dat"), "CP1251", Fixture(), u'?');
   EXPECT_EQ(ReadFile(scratch / "City.dat"), Cp1251(kFixtureReport));
 }
 
@@ -97,8 +91,9 @@ TEST(TextExport, FailsWhereTheReportCannotBeWrittenWhole) {
     SCOPED_TRACE(c.what);
     if (c.prepare) c.prepare(scratch);
     const std::vector<std::string> before = scratch.Entries();
-    EXPECT_THAT([&] { ExportToFile(Files(), Path(c.name), "CP1251", Fixture(), u'.'); },
-                ThrowsMessage<EInOutError>(c.message));
+    EXPECT_THAT(
+        [&] { ExportToFile(TestFileSystem(), TypedPath(c.name), "CP1251", Fixture(), u'.'); },
+        ThrowsMessage<EInOutError>(c.message));
     EXPECT_EQ(scratch.Entries(), before);
   }
   EXPECT_EQ(ReadFile(scratch / "kept.txt"), "kept");
@@ -111,10 +106,13 @@ TEST(TextExport, RefusesANameOfMoreThan259Characters) {
   const auto name_of_length = [&](std::size_t length) {
     return folder + "/" + std::string(length - folder.size() - 1, 'r');
   };
-  ExportToFile(Files(), Path(name_of_length(259)), "CP1251", Fixture(), u'.');
+  ExportToFile(TestFileSystem(), TypedPath(name_of_length(259)), "CP1251", Fixture(), u'.');
   EXPECT_TRUE(ReadFile(name_of_length(259)));
-  EXPECT_THAT([&] { ExportToFile(Files(), Path(name_of_length(260)), "CP1251", Fixture(), u'.'); },
-              ThrowsMessage<EInOutError>("Invalid file name - %s"));
+  EXPECT_THAT(
+      [&] {
+        ExportToFile(TestFileSystem(), TypedPath(name_of_length(260)), "CP1251", Fixture(), u'.');
+      },
+      ThrowsMessage<EInOutError>("Invalid file name - %s"));
   EXPECT_FALSE(ReadFile(name_of_length(260)));
 }
 
@@ -140,7 +138,7 @@ TEST(ExportCities, AsksForTheNameAndAnswersWithOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestConsole console({c.answer});
-    ExportCities(console.dialogue, Files(), Fixture(), u',');
+    ExportCities(console.dialogue, TestFileSystem(), Fixture(), u',');
     EXPECT_EQ(console.Written(), c.written);
   }
   EXPECT_EQ(ReadFile(name)->size(), Cp1251(kFixtureReport).size());
