@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench clean
+.PHONY: all build run test bench microbench clean
 
 all: build
 
@@ -19,8 +19,14 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Micro-benchmarks; they need Google Benchmark (libbenchmark-dev).
+# The whole program on a million cities against cat, cp and sqlite3; needs
+# hyperfine and sqlite3. CITIES=<n> sets the size of the list.
 bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvila_make_cities
+	bench/whole_program.sh $(BUILD_DIR) $(CITIES)
+
+# Micro-benchmarks of the hot pieces; they need Google Benchmark (libbenchmark-dev).
+microbench: build
 	$(BUILD_DIR)/tarvila_sort_benchmark
 
 clean:
