@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
@@ -351,6 +354,60 @@ TEST(FormatFixed, NonFiniteValuesHaveWords) {
 TEST(FormatFixed, UsesTheGivenSeparator) {
   ExpectNumberTexts({{12.5, u"12.50"}, {2.5e20, u"2.5E20"}}, u'.');
   ExpectNumberTexts({{12.5, u"12?50"}, {-0.005, u"-0?01"}, {2.5e20, u"2?5E20"}}, u'?');
+}
+
+// The fixed form the plain way, as the rule reads: printf's exact 18
+// significant digits, then the rounding of those digits to hundredths.
+std::u16string PlainFixedText(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(value));
+  const std::string digits = buffer[0] + std::string(buffer + 2, 17);
+  const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+  // Every digit from the first one down to the thousandths.
+  std::string places = exponent >= 0 ? digits : std::string(-exponent - 1, '0') + digits;
+  const std::size_t integer_digits = exponent >= 0 ? exponent + 1 : 0;
+  places.resize(std::max(places.size(), integer_digits + 3), '0');
+  std::string hundredths = places.substr(0, integer_digits + 2);
+  if (places[integer_digits + 2] >= '5') {
+    auto it = hundredths.rbegin();
+    for (; it != hundredths.rend() && *it == '9'; ++it) *it = '0';
+    if (it == hundredths.rend())
+      hundredths.insert(0, "1");
+    else
+      ++*it;
+  }
+  hundredths.erase(0, std::min(hundredths.find_first_not_of('0'), hundredths.size()));
+  if (hundredths.size() < 3) hundredths.insert(0, 3 - hundredths.size(), '0');
+  const bool negative =
+      std::signbit(value) && hundredths.find_first_not_of('0') != std::string::npos;
+  const std::string text = (negative ? "-" : "") + hundredths.substr(0, hundredths.size() - 2) +
+                           "." + hundredths.substr(hundredths.size() - 2);
+  return std::u16string(text.begin(), text.end());
+}
+
+// Random values of every size the fixed form takes, and the doubles nearest
+// to the half hundredths, where the two roundings could part.
+TEST(FormatFixed, AgreesWithThePlainRuleOnRandomAndHalfwayValues) {
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> power(-8, 17);
+  std::uniform_int_distribution<std::int64_t> cents(0, 99'999'999'999'999);
+  std::vector<double> values;
+  for (int i = 0; i < 100'000; ++i) {
+    values.push_back(mantissa(random) * std::pow(10.0, power(random)));
+    double halfway = (static_cast<double>(cents(random) >> (random() % 48)) + 0.5) / 100;
+    for (int step = 0; step < 3; ++step) halfway = std::nextafter(halfway, 0.0);
+    for (int step = 0; step < 6; ++step) {
+      values.push_back(halfway);
+      halfway = std::nextafter(halfway, kInfinity);
+    }
+  }
+  for (const double value : values) {
+    for (const double signed_value : {value, -value}) {
+      ASSERT_EQ(FormatFixed(u"%f", signed_value, u'.'), PlainFixedText(signed_value))
+          << std::hexfloat << signed_value;
+    }
+  }
 }
 
 TEST(FormatFixed, ReplacesOnlyThePlaceholderInTheTemplate) {

@@ -45,9 +45,27 @@ void Dialogue::Put(std::u16string_view text) {
 void Dialogue::Put(AnsiText text) {
   if (output_is_ansi_) {
     output_buffer_ += text.bytes;
+  } else if (const AnsiToOutputTable* table = AnsiToOutput()) {
+    for (const char c : text.bytes) output_buffer_ += (*table)[static_cast<unsigned char>(c)];
   } else {
     output_buffer_ += output_codec_.Encode(ansi_codec_.Decode(text.bytes));
   }
+}
+
+// Where every byte of 8-bit text is a character of its own, a name is written
+// byte by byte from a table, instead of through two conversions per name.
+const Dialogue::AnsiToOutputTable* Dialogue::AnsiToOutput() {
+  if (!ansi_to_output_) {
+    ansi_to_output_.emplace();
+    if (const auto* characters = ansi_codec_.ByteCharacters()) {
+      auto table = std::make_unique<AnsiToOutputTable>();
+      for (std::size_t byte = 0; byte < table->size(); ++byte) {
+        (*table)[byte] = output_codec_.Encode(std::u16string(1, (*characters)[byte]));
+      }
+      *ansi_to_output_ = std::move(table);
+    }
+  }
+  return ansi_to_output_->get();
 }
 
 void Dialogue::Put(std::int64_t number) {

@@ -7,8 +7,10 @@
 // Every write ends with the same check.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,12 @@ namespace tarvila {
 // 8-bit text in the program's 8-bit encoding, such as a city's name.
 struct AnsiText {
   std::string_view bytes;
+};
+
+// Unicode text already converted to one dialogue's output encoding, for texts
+// written many times over; see Dialogue::Prepare.
+struct PreparedText {
+  std::string bytes;
 };
 
 // A name read from the console keeps at most this many bytes.
@@ -38,7 +46,7 @@ class Dialogue {
   Dialogue(platform::ByteSource& input, platform::ByteSink& output, const Encodings& encodings);
 
   // Writes the items with no line end; the user answers on the same line.
-  // Items are Unicode texts, AnsiText and integers.
+  // Items are Unicode texts, prepared texts, AnsiText and integers.
   template <typename... Items>
   void WritePrompt(const Items&... items) {
     (Put(items), ...);
@@ -84,15 +92,22 @@ class Dialogue {
   // 8-bit text, such as a name, as Unicode text.
   std::u16string DecodeAnsi(std::string_view bytes) const { return ansi_codec_.Decode(bytes); }
 
+  // The text converted once to this dialogue's output encoding; it is for
+  // writing through this dialogue only.
+  PreparedText Prepare(std::u16string_view text) const { return {output_codec_.Encode(text)}; }
+
   // Writes out whatever output is still collected; raises on failure.
   void FlushOutput();
 
  private:
   void Put(std::u16string_view text);
+  void Put(const PreparedText& text) { output_buffer_ += text.bytes; }
   void Put(AnsiText text);
   void Put(std::int64_t number);
   void EndWrite();
   void WriteCollectedOutput();
+  using AnsiToOutputTable = std::array<std::string, 256>;
+  const AnsiToOutputTable* AnsiToOutput();
 
   // The bytes not yet consumed, reading more when none are left; empty at the
   // end of the input.
@@ -108,6 +123,9 @@ class Dialogue {
   platform::TextCodec ansi_codec_;
   bool input_is_ansi_;
   bool output_is_ansi_;
+  // Filled on the first name written; empty when 8-bit text is not one
+  // character per byte.
+  std::optional<std::unique_ptr<AnsiToOutputTable>> ansi_to_output_;
 
   std::string input_buffer_;
   std::size_t input_pos_ = 0;

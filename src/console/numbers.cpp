@@ -1,9 +1,11 @@
 #include "console/numbers.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -220,8 +222,8 @@ void AppendAscii(std::u16string& out, std::string_view ascii) {
   out.append(ascii.begin(), ascii.end());
 }
 
-std::u16string FixedText(const RoundedDecimal& rounded, bool negative, char16_t separator) {
-  std::string hundredths = RoundedHundredths(rounded);
+// `hundredths` are the decimal digits of the rounded magnitude in hundredths.
+std::u16string FixedText(std::string hundredths, bool negative, char16_t separator) {
   hundredths.erase(0, std::min(hundredths.find_first_not_of('0'), hundredths.size()));
   std::u16string text;
   // A value that rounds to zero carries no sign, whatever it was before.
@@ -232,6 +234,33 @@ std::u16string FixedText(const RoundedDecimal& rounded, bool negative, char16_t 
   text += separator;
   AppendAscii(text, digits.substr(digits.size() - 2));
   return text;
+}
+
+// The magnitude in hundredths, rounded as RoundedHundredths rounds it, but
+// straight from the double's bits: the magnitude is m / 2^k, so 100 times it
+// splits exactly into a whole part and a remainder. Rounding to 18 digits
+// first moves the value by at most 0.5 * 10^-17 of itself, which in units of
+// 2^-k is at most m * 5e-16 < 4.6; only a remainder that close to a half can
+// round differently in the two ways. Empty for those, and where the
+// arithmetic would not fit 64 bits; the caller then takes the long way.
+std::optional<std::uint64_t> QuickHundredths(double magnitude) {
+  constexpr double kLargestQuick = 1e15;  // 100 * 2^53 / 2^k must fit: k >= 1
+  constexpr std::uint64_t kUndecidedDistance = 8;
+  if (!(magnitude < kLargestQuick)) return std::nullopt;
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto biased_exponent = static_cast<int>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t m = biased_exponent == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const int k = 1075 - std::max(biased_exponent, 1);
+  if (m == 0) return 0;
+  if (k < 1 || k > 63) return std::nullopt;
+  const std::uint64_t scaled = m * 100;
+  const std::uint64_t whole = scaled >> k;
+  const std::uint64_t remainder = scaled & ((std::uint64_t{1} << k) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (k - 1);
+  const std::uint64_t distance = remainder > half ? remainder - half : half - remainder;
+  if (distance <= kUndecidedDistance) return std::nullopt;
+  return remainder > half ? whole + 1 : whole;
 }
 
 std::u16string ExponentText(const RoundedDecimal& rounded, bool negative, char16_t separator) {
@@ -249,18 +278,23 @@ std::u16string ExponentText(const RoundedDecimal& rounded, bool negative, char16
   return text;
 }
 
-std::u16string NumberText(double value, char16_t separator) {
+}  // namespace
+
+std::u16string FixedNumberText(double value, char16_t separator) {
   if (std::isnan(value)) return u"NAN";
   if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
-  const RoundedDecimal rounded = RoundToSignificantDigits(std::fabs(value));
   const bool negative = std::signbit(value);
+  if (const std::optional<std::uint64_t> hundredths = QuickHundredths(std::fabs(value))) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), *hundredths).ptr;
+    return FixedText(std::string(digits, end), negative, separator);
+  }
+  const RoundedDecimal rounded = RoundToSignificantDigits(std::fabs(value));
   if (rounded.exponent >= kFirstExponentFormPower) {
     return ExponentText(rounded, negative, separator);
   }
-  return FixedText(rounded, negative, separator);
+  return FixedText(RoundedHundredths(rounded), negative, separator);
 }
-
-}  // namespace
 
 std::optional<std::int32_t> ParseIntegerToken(std::string_view token) {
   const bool negative = TakeSign(token);
@@ -285,12 +319,11 @@ RealParse ParseRealToken(std::string_view token) {
 
 std::u16string FormatFixed(std::u16string_view message_template, double value,
                            char16_t decimal_separator) {
-  constexpr std::u16string_view kPlaceholder = u"%f";
-  const std::size_t at = message_template.find(kPlaceholder);
+  const std::size_t at = message_template.find(kFixedPlaceholder);
   if (at == std::u16string_view::npos) return std::u16string(message_template);
   std::u16string result(message_template.substr(0, at));
-  result += NumberText(value, decimal_separator);
-  result += message_template.substr(at + kPlaceholder.size());
+  result += FixedNumberText(value, decimal_separator);
+  result += message_template.substr(at + kFixedPlaceholder.size());
   return result;
 }
 

@@ -31,10 +31,14 @@ struct RealParse {
 };
 RealParse ParseRealToken(std::string_view token);
 
-// The template with its "%f" replaced by the value's text: "NAN", "[-]INF",
-// fixed form with two decimals, or exponent form from 10^18 on.
+inline constexpr std::u16string_view kFixedPlaceholder = u"%f";
+
+// The template with its first "%f" replaced by FixedNumberText.
 std::u16string FormatFixed(std::u16string_view message_template, double value,
                            char16_t decimal_separator);
+// The value's text: "NAN", "[-]INF", fixed form with two decimals, or
+// exponent form from 10^18 on.
+std::u16string FixedNumberText(double value, char16_t decimal_separator);
 
 // Read one number answer: skip blanks and empty lines, take the token, skip to
 // the next line, check. End of input gives 0; a rejected token raises

@@ -1,6 +1,7 @@
 // Conversion between one byte encoding and Unicode (UTF-16) text.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ class TextCodec {
   std::string Encode(std::u16string_view text) const;
 
   const std::string& Name() const { return name_; }
+
+  // Whether every ASCII character is the one byte of the same value, both ways.
+  bool KeepsAscii() const;
+  // For an encoding in which every byte is a character of its own (CP1251,
+  // KOI8-R), the Unicode unit of each byte value, U+FFFD for unassigned
+  // ones; null for others (UTF-8). Decoding such an encoding is a lookup.
+  const std::array<char16_t, 256>* ByteCharacters() const;
 
  private:
   struct Converters;

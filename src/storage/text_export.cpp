@@ -26,7 +26,8 @@ void CheckNameLength(std::u16string_view name) {
 }  // namespace
 
 void WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator) {
-  for (const TCity& city : cities.All()) WriteCityFacts(report, city, decimal_separator);
+  CityWriter writer(report, decimal_separator);
+  for (const TCity& city : cities.All()) writer.WriteFacts(city);
 }
 
 void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
