@@ -147,6 +147,30 @@ TEST(Dialogue, WritesNameBytesUnchangedToAConsoleInTheNameEncoding) {
   EXPECT_EQ(console.output.bytes(), "\xC8\xEC\xFF \x98\xCC\r\n");
 }
 
+// Names are written byte by byte from a table; every byte must come out as the
+// two conversions, 8-bit to Unicode to the console's encoding, make it.
+TEST(Dialogue, WritesEveryNameByteAsTheConvertersDo) {
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) every_byte.push_back(static_cast<char>(byte));
+  for (const char* output : {"UTF-8", "KOI8-R", "CP866"}) {
+    SCOPED_TRACE(output);
+    TestConsole console({}, false, {"UTF-8", output, "CP1251"});
+    console.dialogue.WritePrompt(AnsiText{every_byte}, AnsiText{every_byte});
+    const platform::TextCodec ansi("CP1251");
+    const std::string once = platform::TextCodec(output).Encode(ansi.Decode(every_byte));
+    EXPECT_EQ(console.Written(), once + once);
+  }
+}
+
+TEST(Dialogue, WritesPreparedTextsAsTheTextsThemselves) {
+  TestConsole console({}, false, {"UTF-8", "KOI8-R", "CP1251"});
+  const PreparedText label = console.dialogue.Prepare(u"Тел.код: ");
+  console.dialogue.WriteTextLine(label, 7);
+  console.dialogue.WriteTextLine(u"Тел.код: ", 7);
+  const std::string koi8r = "\xF4\xC5\xCC.\xCB\xCF\xC4: 7\r\n";  // "Тел.код: 7"
+  EXPECT_EQ(console.Written(), koi8r + koi8r);
+}
+
 TEST(Dialogue, TerminalSeesEveryWriteAtOnce) {
   TestConsole console({}, true);
   console.dialogue.WritePrompt(u">");

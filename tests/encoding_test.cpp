@@ -68,6 +68,32 @@ TEST(TextCodec, LongTextsConvertWhole) {
   EXPECT_EQ(utf8.Decode(utf8.Encode(text)), text);
 }
 
+TEST(TextCodec, KnowsWhichEncodingsHaveOneCharacterPerByte) {
+  for (const char* encoding : {"CP1251", "KOI8-R", "CP866", "ISO-8859-5"}) {
+    EXPECT_NE(TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
+  }
+  for (const char* encoding : {"UTF-8", "GB18030", "SHIFT_JIS", "UTF-16LE"}) {
+    EXPECT_EQ(TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
+  }
+  const auto& cp1251 = *TextCodec("CP1251").ByteCharacters();
+  EXPECT_EQ(cp1251[0x41], u'A');
+  EXPECT_EQ(cp1251[0xC0], u'А');
+  EXPECT_EQ(cp1251[0xB8], u'ё');
+  EXPECT_EQ(cp1251[0x98], u'\uFFFD');
+}
+
+TEST(TextCodec, KnowsWhichEncodingsKeepAscii) {
+  for (const char* encoding : {"UTF-8", "CP1251", "KOI8-R", "GB18030"}) {
+    EXPECT_TRUE(TextCodec(encoding).KeepsAscii()) << encoding;
+  }
+  for (const char* encoding : {"UTF-16LE", "UTF-7", "IBM037"}) {
+    EXPECT_FALSE(TextCodec(encoding).KeepsAscii()) << encoding;
+  }
+  // Texts such encodings carry are converted in full, ASCII or not.
+  EXPECT_EQ(TextCodec("UTF-16LE").Encode(u"ok"), std::string("o\0k\0", 4));
+  EXPECT_EQ(TextCodec("UTF-16LE").Decode(std::string("o\0k\0", 4)), u"ok");
+}
+
 TEST(TextCodec, RefusesAnUnknownEncoding) {
   EXPECT_THROW(TextCodec("NO-SUCH-ENCODING"), std::runtime_error);
 }
