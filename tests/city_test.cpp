@@ -33,6 +33,26 @@ TEST(TCity, EqualMeansTheSameBytesAndBits) {
   EXPECT_EQ(with_leftovers, City("a"));
 }
 
+// A growing list moves from ordinary memory into large blocks and between
+// large blocks; every city must survive each move, and clearing gives all back.
+TEST(Cities, KeepsEveryCityWhileGrowingIntoLargeBlocks) {
+  Cities cities;
+  constexpr std::int32_t kCount = 100'000;  // about 7 MB
+  for (std::int32_t i = 0; i < kCount; ++i) {
+    cities.Append(City(std::to_string(i), static_cast<std::uint16_t>(i), i, -i, i / 2.0));
+  }
+  ASSERT_EQ(cities.Count(), kCount);
+  for (std::int32_t i = 0; i < kCount; i += 997) {
+    EXPECT_EQ(cities.At(i), City(std::to_string(i), static_cast<std::uint16_t>(i), i, -i, i / 2.0));
+  }
+  cities.RemoveAt(0);
+  EXPECT_EQ(cities.At(0).Name.View(), "1");
+  cities.Clear();
+  EXPECT_EQ(cities.Count(), 0);
+  cities.Append(City("after", 1, 2, 3, 4));
+  EXPECT_EQ(cities.At(0).Name.View(), "after");
+}
+
 TEST(Cities, RemovingKeepsTheOrderOfTheOthers) {
   Cities cities = ListOf({City("A"), City("B"), City("C"), City("D")});
   cities.RemoveAt(1);

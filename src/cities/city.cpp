@@ -84,7 +84,7 @@ void Cities::Reorder(std::vector<std::int32_t> order) {
 }
 
 void Cities::Clear() {
-  std::vector<TCity>().swap(cities_);
+  decltype(cities_)().swap(cities_);
 }
 
 }  // namespace tarvila

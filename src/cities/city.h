@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/dialogue.h"
+#include "platform/memory.h"
 
 namespace tarvila {
 
@@ -67,7 +68,7 @@ class Cities {
   void Clear();
 
  private:
-  std::vector<TCity> cities_;
+  std::vector<TCity, platform::LargeBlockAllocator<TCity>> cities_;
 };
 
 }  // namespace tarvila

@@ -1,0 +1,35 @@
+// Memory for large lists of cities.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace tarvila::platform {
+
+// A block of `bytes` for data that is filled whole soon after, such as a list
+// read from a file. For large blocks the system is asked to map large pages,
+// which spares the process one fault for every small page it touches.
+// Throws std::bad_alloc.
+void* AllocateLargeBlock(std::size_t bytes);
+void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
+
+// For containers whose storage can grow to many megabytes.
+template <typename T>
+struct LargeBlockAllocator {
+  using value_type = T;
+
+  LargeBlockAllocator() = default;
+  template <typename U>
+  explicit LargeBlockAllocator(const LargeBlockAllocator<U>&) {}
+
+  T* allocate(std::size_t count) {
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateLargeBlock(count * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t count) noexcept {
+    FreeLargeBlock(block, count * sizeof(T));
+  }
+  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) { return true; }
+};
+
+}  // namespace tarvila::platform
