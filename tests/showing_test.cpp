@@ -131,6 +131,22 @@ TEST(FindCities, MatchesPartOfTheNameInAnyLetterCase) {
   }
 }
 
+// Where a character of a name takes more than one byte, names are converted
+// and upper-cased one by one rather than byte by byte.
+TEST(FindCities, MatchesNamesWhoseCharactersTakeSeveralBytes) {
+  const Cities cities = ListOf({City("Москва"), City("орёл")});
+  const struct {
+    std::string search;
+    std::string shown;
+  } cases[] = {{"МОС", ZeroBlock("Москва")}, {"Ё", ZeroBlock("орёл")}, {"\xD0", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search);
+    TestConsole console({c.search + "\n"}, false, {"UTF-8", "UTF-8", "UTF-8"});
+    FindCities(console.dialogue, cities, u'.');
+    EXPECT_EQ(console.Written(), "Введите часть имени города для поиска: " + c.shown);
+  }
+}
+
 TEST(FindCities, AsksNothingOfAnEmptyList) {
   TestConsole console({"мос\n"});
   FindCities(console.dialogue, Cities(), u'.');

@@ -1,5 +1,7 @@
 #include "cities/showing.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,37 @@ namespace tarvila {
 namespace {
 
 constexpr std::u16string_view kEmptyList = u"Список городов пуст!";
+
+// Names in upper case, for the search. Where every byte of a name is a
+// character of its own, each byte's upper-case unit is looked up in a table
+// made once per search, instead of converting and upper-casing every name.
+class UpperCaseNames {
+ public:
+  explicit UpperCaseNames(const Dialogue& dialogue) : dialogue_(dialogue) {
+    if (const auto* characters = dialogue.AnsiByteCharacters()) {
+      std::u16string upper(characters->begin(), characters->end());
+      platform::UpperCaseInPlace(upper);
+      table_.emplace();
+      std::copy(upper.begin(), upper.end(), table_->begin());
+    }
+  }
+
+  // Leaves the name, upper-cased, in `out`.
+  void Convert(std::string_view name, std::u16string& out) const {
+    if (!table_) {
+      out = dialogue_.DecodeAnsi(name);
+      platform::UpperCaseInPlace(out);
+      return;
+    }
+    out.resize(name.size());
+    std::transform(name.begin(), name.end(), out.begin(),
+                   [this](char c) { return (*table_)[static_cast<unsigned char>(c)]; });
+  }
+
+ private:
+  const Dialogue& dialogue_;
+  std::optional<std::array<char16_t, 256>> table_;
+};
 
 }  // namespace
 
@@ -82,10 +115,11 @@ void FindCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separ
   std::u16string search = dialogue.ReadTextLine();
   if (search.empty()) return;
   platform::UpperCaseInPlace(search);
+  const UpperCaseNames upper_case(dialogue);
   CityWriter writer(dialogue, decimal_separator);
+  std::u16string name;
   for (const TCity& city : cities.All()) {
-    std::u16string name = dialogue.DecodeAnsi(city.Name.View());
-    platform::UpperCaseInPlace(name);
+    upper_case.Convert(city.Name.View(), name);
     if (name.find(search) != std::u16string::npos) writer.WriteBlock(city);
   }
 }

@@ -91,6 +91,11 @@ class Dialogue {
   const std::string& AnsiEncoding() const { return ansi_codec_.Name(); }
   // 8-bit text, such as a name, as Unicode text.
   std::u16string DecodeAnsi(std::string_view bytes) const { return ansi_codec_.Decode(bytes); }
+  // The Unicode unit of each byte of 8-bit text, when every byte is a
+  // character of its own; null otherwise.
+  const std::array<char16_t, 256>* AnsiByteCharacters() const {
+    return ansi_codec_.ByteCharacters();
+  }
 
   // The text converted once to this dialogue's output encoding; it is for
   // writing through this dialogue only.
