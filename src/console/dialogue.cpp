@@ -34,6 +34,7 @@ Dialogue::Dialogue(platform::ByteSource& input, platform::ByteSink& output,
       ansi_codec_(encodings.ansi),
       input_is_ansi_(platform::SameEncoding(encodings.input, encodings.ansi)),
       output_is_ansi_(platform::SameEncoding(encodings.output, encodings.ansi)),
+      line_end_(Prepare(u"\r\n")),
       input_buffer_(kInputBlock, '\0') {}
 
 // ---- writing ----
@@ -103,7 +104,7 @@ void Dialogue::EchoEndOfInputKey() {
   // A terminal echoes no line end for the end-of-input key; without one the
   // next text would continue the line the user was typing on.
   if (!input_.IsTerminal() || !output_.IsTerminal()) return;
-  Put(std::u16string_view(u"\r\n"));
+  Put(line_end_);
   WriteCollectedOutput();
 }
 

@@ -57,7 +57,7 @@ class Dialogue {
   template <typename... Items>
   void WriteTextLine(const Items&... items) {
     (Put(items), ...);
-    Put(std::u16string_view(u"\r\n"));
+    Put(line_end_);
     EndWrite();
   }
 
@@ -128,6 +128,7 @@ class Dialogue {
   platform::TextCodec ansi_codec_;
   bool input_is_ansi_;
   bool output_is_ansi_;
+  PreparedText line_end_;
   // Filled on the first name written; empty when 8-bit text is not one
   // character per byte.
   std::optional<std::unique_ptr<AnsiToOutputTable>> ansi_to_output_;
