@@ -46,6 +46,13 @@ Screen Tail(const Screen& screen, std::size_t count) {
                 screen.end());
 }
 
+// Waits until the bottom rows of the screen are `rows`; returns them.
+Screen WaitForTail(const TerminalSession& terminal, const Screen& rows) {
+  return Tail(terminal.WaitFor([&](const Screen& s) { return Tail(s, rows.size()) == rows; },
+                               "the bottom rows"),
+              rows.size());
+}
+
 class TerminalSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,7 +116,9 @@ TEST_F(TerminalSessionTest, EditsCyrillicInsideTheLineInEveryUtf8Locale) {
 TEST_F(TerminalSessionTest, UpAndDownWalkThroughCommandsButNotAnswers) {
   TerminalSession terminal;
   Answer(terminal, ">", "help");
-  Answer(terminal, ">", "clear");
+  WaitForTail(terminal, {kHelpRows.back(), ">"});
+  terminal.Type("clear");
+  terminal.Press({"Enter"});
   // An answer offers no history: Up changes nothing.
   terminal.WaitForLastRow("Вы уверены, что хотите очистить базу данных (да/нет)?");
   terminal.Press({"Up"});
@@ -145,14 +154,16 @@ TEST_F(TerminalSessionTest, TabCompletesCommandWords) {
   // Several candidates: the first Tab adds nothing, the second lists them.
   terminal.Type("s");
   terminal.Press({"Tab", "Tab"});
-  EXPECT_EQ(Tail(terminal.WaitForLastRow(">s"), 3), (Screen{">s", "save  show  sort", ">s"}));
+  const Screen listed = {">s", "save  show  sort", ">s"};
+  EXPECT_EQ(WaitForTail(terminal, listed), listed);
   terminal.Press({"C-u"});
   // What all candidates share is added at once.
   terminal.Type("e");
   terminal.Press({"Tab"});
   terminal.WaitForLastRow(">ex");
   terminal.Press({"Tab"});
-  EXPECT_EQ(Tail(terminal.WaitForLastRow(">ex"), 3), (Screen{">ex", "exit  export", ">ex"}));
+  const Screen listed_again = {">ex", "exit  export", ">ex"};
+  EXPECT_EQ(WaitForTail(terminal, listed_again), listed_again);
   terminal.Press({"C-u"});
   // Nothing to complete after a blank, and no trailing blank is added.
   terminal.Type("help ");
@@ -170,7 +181,8 @@ TEST_F(TerminalSessionTest, CtrlDIsTheEndOfInputOnAnEmptyLineOnly) {
   // Inside a line it deletes the character under the cursor.
   terminal.Type("hxelp");
   terminal.Press({"Home", "Right", "C-d", "End", "Enter"});
-  EXPECT_EQ(Tail(terminal.WaitForLastRow(">"), 12), Rows({{">help"}, kHelpRows, {">"}}));
+  const Screen help = Rows({{">help"}, kHelpRows, {">"}});
+  EXPECT_EQ(WaitForTail(terminal, help), help);
   // Ctrl+L clears the screen and draws the prompt and the line again.
   terminal.Type("he");
   terminal.Press({"C-l"});
@@ -206,14 +218,15 @@ TEST_F(TerminalSessionTest, WrapsTheLineAtTheNewWidthAfterAResize) {
   const std::string letters = "абвгдежзийклмнопрстуфхцчшщъыьэюяАБВГДЕЖЗ";
   terminal.Type(letters);
   const Screen typed = {">абвгдежзийклмнопрстуфхцчшщъыь", "эюяАБВГДЕЖЗ"};
-  EXPECT_EQ(Tail(terminal.WaitForLastRow(typed.back()), 2), typed);
+  EXPECT_EQ(WaitForTail(terminal, typed), typed);
   // Home must find the start of the line two rows up.
   terminal.Press({"Home"});
   terminal.Type("X");
   const Screen edited = {">Xабвгдежзийклмнопрстуфхцчшщъы", "ьэюяАБВГДЕЖЗ"};
-  EXPECT_EQ(Tail(terminal.WaitForLastRow(edited.back()), 2), edited);
+  EXPECT_EQ(WaitForTail(terminal, edited), edited);
   terminal.Press({"Enter"});
-  EXPECT_EQ(Tail(terminal.WaitForLastRow(">"), 4), Rows({edited, {"Неверная команда!", ">"}}));
+  const Screen answered = Rows({edited, {"Неверная команда!", ">"}});
+  EXPECT_EQ(WaitForTail(terminal, answered), answered);
 }
 
 }  // namespace
