@@ -78,15 +78,42 @@ void Dialogue::Put(std::int64_t number) {
 void Dialogue::EndWrite() {
   // A terminal shows every write at once; elsewhere output is collected in
   // blocks and written out before the program waits for input.
-  if (output_.IsTerminal() || output_buffer_.size() >= kOutputBlock) WriteCollectedOutput();
+  if (output_.IsTerminal() || output_buffer_.size() >= kOutputBlock) {
+    WriteCollectedOutput(HeldBackPrompt());
+  }
   CheckStatus();
 }
 
-void Dialogue::WriteCollectedOutput() {
-  if (output_buffer_.empty()) return;
-  const int error = output_.Write(output_buffer_.data(), output_buffer_.size());
-  output_buffer_.clear();
+void Dialogue::WriteCollectedOutput(std::size_t held_back) {
+  if (output_buffer_.size() == held_back) return;
+  const std::size_t size = output_buffer_.size() - held_back;
+  const int error = output_.Write(output_buffer_.data(), size);
+  output_buffer_.erase(0, size);
   if (error != 0) SetPending(EInOutError::FromSystemError(error));
+}
+
+// A line editor draws the prompt itself, so the text after the last line end
+// waits for the next read, which hands it over. Anything written before that
+// read sends it out as usual.
+std::size_t Dialogue::HeldBackPrompt() const {
+  if (!input_.DrawsPrompt()) return 0;
+  const std::size_t line_end = output_buffer_.rfind(kLineFeed);
+  return line_end == std::string::npos ? output_buffer_.size()
+                                       : output_buffer_.size() - line_end - 1;
+}
+
+void Dialogue::HandOverPrompt() {
+  const std::size_t held_back = HeldBackPrompt();
+  WriteCollectedOutput(held_back);
+  platform::ByteSource::LineRequest request{.prompt = output_buffer_};
+  output_buffer_.clear();
+  if (command_words_) {
+    request.command = true;
+    for (std::u16string_view word : *command_words_) {
+      request.words.push_back(output_codec_.Encode(word));
+    }
+  }
+  input_.PrepareLine(std::move(request));
 }
 
 void Dialogue::FlushOutput() {
@@ -98,6 +125,7 @@ void Dialogue::FlushOutput() {
 
 void Dialogue::BeginRead() {
   end_seen_ = input_exhausted_;
+  command_words_.reset();
 }
 
 void Dialogue::EchoEndOfInputKey() {
@@ -112,7 +140,11 @@ std::string_view Dialogue::Available() {
   if (input_pos_ == input_end_ && !end_seen_) {
     // Whoever drives the dialogue through a pipe must see the question
     // before the program waits for its answer.
-    WriteCollectedOutput();
+    if (input_.DrawsPrompt()) {
+      HandOverPrompt();
+    } else {
+      WriteCollectedOutput();
+    }
     input_pos_ = input_end_ = 0;
     const auto result = input_.Read(input_buffer_.data(), input_buffer_.size());
     if (result.error != 0) {
@@ -176,6 +208,16 @@ std::string Dialogue::TakeToken(std::size_t limit) {
 
 std::u16string Dialogue::ReadTextLine() {
   BeginRead();
+  return TakeTextLine();
+}
+
+std::u16string Dialogue::ReadCommandLine(std::span<const std::u16string_view> words) {
+  BeginRead();
+  command_words_ = words;
+  return TakeTextLine();
+}
+
+std::u16string Dialogue::TakeTextLine() {
   std::string bytes;
   TakeLineBytes(bytes, std::string::npos);
   std::u16string text = input_codec_.Decode(bytes);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,9 @@ class Dialogue {
 
   // The rest of the current line, untrimmed; empty at the end of the input.
   std::u16string ReadTextLine();
+  // A command line, read like any text line. A line editor on a terminal
+  // keeps it in its history and completes `words` in it.
+  std::u16string ReadCommandLine(std::span<const std::u16string_view> words);
   // At most kNameCapacity bytes of the current line in the 8-bit encoding;
   // the rest of the line is discarded.
   std::string ReadNameLine();
@@ -109,10 +113,12 @@ class Dialogue {
   void Put(const PreparedText& text) { output_buffer_ += text.bytes; }
   void Put(AnsiText text);
   void Put(std::int64_t number);
-  void EndWrite();
-  void WriteCollectedOutput();
   using AnsiToOutputTable = std::array<std::string, 256>;
   const AnsiToOutputTable* AnsiToOutput();
+  void EndWrite();
+  void WriteCollectedOutput(std::size_t held_back = 0);
+  std::size_t HeldBackPrompt() const;
+  void HandOverPrompt();
 
   // The bytes not yet consumed, reading more when none are left; empty at the
   // end of the input.
@@ -120,6 +126,7 @@ class Dialogue {
   void EchoEndOfInputKey();
   void Consume(std::size_t count) { input_pos_ += count; }
   void TakeLineBytes(std::string& out, std::size_t limit);
+  std::u16string TakeTextLine();
 
   platform::ByteSource& input_;
   platform::ByteSink& output_;
@@ -140,6 +147,8 @@ class Dialogue {
   bool input_exhausted_ = false;
 
   std::string output_buffer_;
+  // Set from the start of a command read to the start of the next read.
+  std::optional<std::span<const std::u16string_view>> command_words_;
   std::optional<EInOutError> pending_;
 };
 

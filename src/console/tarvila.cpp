@@ -66,6 +66,14 @@ constexpr std::array kCommands = {
 
 constexpr std::u16string_view kExitWord = u"exit";
 
+// What Tab completes at the command prompt.
+constexpr auto kCommandWords = [] {
+  std::array<std::u16string_view, kCommands.size() + 1> words{};
+  for (std::size_t i = 0; i < kCommands.size(); ++i) words[i] = kCommands[i].word;
+  words.back() = kExitWord;
+  return words;
+}();
+
 const Command* FindCommand(std::u16string_view line) {
   for (const Command& command : kCommands) {
     if (command.word == line) return &command;
@@ -117,7 +125,7 @@ void ReadCmd(Session& session) {
   Dialogue& dialogue = session.dialogue;
   for (;;) {
     dialogue.WritePrompt(u">");
-    const std::u16string cmd = dialogue.ReadTextLine();
+    const std::u16string cmd = dialogue.ReadCommandLine(kCommandWords);
     if (cmd == kExitWord) return;
     // A file or pipe at its end would answer every prompt with an empty line
     // for ever; stop as after "exit" instead.

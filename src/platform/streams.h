@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -23,6 +24,21 @@ class ByteSource {
   // A terminal keeps accepting input after the end-of-input key; a file or a
   // pipe stays at its end.
   virtual bool IsTerminal() const = 0;
+
+  // What a line editor is told about the next line it reads.
+  struct LineRequest {
+    std::string prompt;  // in the console's encoding; shown ahead of the line
+    // A command line goes into the history, and Tab completes it from these
+    // words (in the console's encoding). Answers get neither.
+    bool command = false;
+    std::vector<std::string> words;
+  };
+  // A line editor draws the prompt itself, as it must know where on the
+  // screen the typed text starts. Whoever writes the prompts then hands them
+  // over through PrepareLine instead of writing them.
+  virtual bool DrawsPrompt() const { return false; }
+  // Applies to the next Read that has to wait for a new line.
+  virtual void PrepareLine(LineRequest) {}
 };
 
 class ByteSink {

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/line_editor.h"
 #include "platform/streams.h"
 
 namespace tarvila::platform {
@@ -49,13 +50,22 @@ class DescriptorSink final : public ByteSink {
   bool terminal_;
 };
 
+// A user at a terminal gets a line editor where one can be had; pipes and
+// files are read as they are.
+std::unique_ptr<ByteSource> OpenStandardInput(const std::string& console_encoding) {
+  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+    if (auto editor = OpenLineEditor(console_encoding)) return editor;
+  }
+  return std::make_unique<DescriptorSource>(STDIN_FILENO);
+}
+
 }  // namespace
 
 StandardStreams OpenStandardStreams(const SystemFacts& facts) {
   // A reader that went away must show as a failed write, not end the process.
   signal(SIGPIPE, SIG_IGN);
   StandardStreams streams;
-  streams.input = std::make_unique<DescriptorSource>(STDIN_FILENO);
+  streams.input = OpenStandardInput(facts.console_encoding);
   streams.input_encoding = facts.console_encoding;
   streams.output = std::make_unique<DescriptorSink>(STDOUT_FILENO);
   streams.output_encoding = facts.console_encoding;

@@ -1,0 +1,20 @@
+// Line editing on a terminal: the cursor keys, Home and End, a history of
+// earlier command lines and completion of command words, where the build
+// offers it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/streams.h"
+
+namespace tarvila::platform {
+
+// Reads standard input line by line through a line editor that echoes on
+// standard output; every line it hands out ends with a line feed, and the
+// end-of-input key gives the end of the input. Call only when both streams
+// are terminals. Empty where the build has no line editor or no locale can
+// decode `console_encoding` for it: the plain reader serves then.
+std::unique_ptr<ByteSource> OpenLineEditor(const std::string& console_encoding);
+
+}  // namespace tarvila::platform

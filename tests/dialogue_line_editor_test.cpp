@@ -1,0 +1,128 @@
+// The dialogue in front of a line editor, which draws the prompts itself:
+// what it writes, and what it hands over with each line it asks for.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/dialogue.h"
+#include "memory_streams.h"
+
+namespace tarvila {
+namespace {
+
+using testing::MemorySink;
+using testing::MemorySource;
+using LineRequest = platform::ByteSource::LineRequest;
+
+// Hands out one input piece per line and keeps every request it was given.
+class EditorSource final : public platform::ByteSource {
+ public:
+  explicit EditorSource(std::vector<std::string> lines) : lines_(std::move(lines), true) {}
+
+  ReadResult Read(char* buffer, std::size_t capacity) override {
+    requests_at_read.push_back(requests.size());
+    return lines_.Read(buffer, capacity);
+  }
+  bool IsTerminal() const override { return true; }
+  bool DrawsPrompt() const override { return true; }
+  void PrepareLine(LineRequest request) override { requests.push_back(std::move(request)); }
+
+  std::vector<LineRequest> requests;
+  std::vector<std::size_t> requests_at_read;  // how many requests each read followed
+
+ private:
+  MemorySource lines_;
+};
+
+struct EditorConsole {
+  explicit EditorConsole(std::vector<std::string> lines,
+                         Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
+      : input(std::move(lines)), output(true), dialogue(input, output, encodings) {}
+
+  EditorSource input;
+  MemorySink output;
+  Dialogue dialogue;
+};
+
+constexpr std::array<std::u16string_view, 3> kWords = {u"help", u"print", u"exit"};
+
+TEST(DialogueWithLineEditor, HandsTheTextAfterTheLastLineEndOverAsThePrompt) {
+  EditorConsole console({"help\n", "Тверь\n"});
+  console.dialogue.WriteTextLine(u"banner");
+  console.dialogue.WritePrompt(u">");
+  EXPECT_EQ(console.output.bytes(), "banner\r\n");
+
+  EXPECT_EQ(console.dialogue.ReadCommandLine(kWords), u"help");
+  ASSERT_EQ(console.input.requests.size(), 1u);
+  EXPECT_EQ(console.input.requests[0].prompt, ">");
+  EXPECT_TRUE(console.input.requests[0].command);
+  EXPECT_THAT(console.input.requests[0].words, ::testing::ElementsAre("help", "print", "exit"));
+
+  // An answer: its question is the prompt, and it is no command.
+  console.dialogue.WriteTextLine(u"Добавление");
+  console.dialogue.WritePrompt(u"Введите название города: ");
+  EXPECT_EQ(console.dialogue.ReadNameLine(), "\xD2\xE2\xE5\xF0\xFC");
+  ASSERT_EQ(console.input.requests.size(), 2u);
+  EXPECT_EQ(console.input.requests[1].prompt, "Введите название города: ");
+  EXPECT_FALSE(console.input.requests[1].command);
+  EXPECT_TRUE(console.input.requests[1].words.empty());
+  EXPECT_EQ(console.output.bytes(), "banner\r\nДобавление\r\n");
+}
+
+TEST(DialogueWithLineEditor, WritesAHeldPromptThatAnotherWriteContinues) {
+  EditorConsole console({});
+  console.dialogue.WritePrompt(u"1. ");
+  console.dialogue.WriteTextLine(u"Москва");
+  console.dialogue.WritePrompt(u"2. ");
+  EXPECT_EQ(console.output.bytes(), "1. Москва\r\n");
+  // At the end nothing stays behind.
+  console.dialogue.FlushOutput();
+  EXPECT_EQ(console.output.bytes(), "1. Москва\r\n2. ");
+}
+
+TEST(DialogueWithLineEditor, PromptIsInTheOutputEncoding) {
+  EditorConsole console({"\n"}, {"KOI8-R", "KOI8-R", "CP1251"});
+  console.dialogue.WritePrompt(u"Да? ");
+  console.dialogue.ReadTextLine();
+  ASSERT_EQ(console.input.requests.size(), 1u);
+  EXPECT_EQ(console.input.requests[0].prompt, "\xE4\xC1? ");
+}
+
+TEST(DialogueWithLineEditor, ANumberOnALaterLineGetsAnEmptyAnswerPrompt) {
+  EditorConsole console({"\n", "  7\n"});
+  console.dialogue.WritePrompt(u">");
+  console.dialogue.BeginRead();
+  EXPECT_EQ(console.dialogue.TakeToken(20), "7");
+  ASSERT_EQ(console.input.requests.size(), 2u);
+  EXPECT_EQ(console.input.requests[0].prompt, ">");
+  EXPECT_EQ(console.input.requests[1].prompt, "");
+  EXPECT_FALSE(console.input.requests[1].command);
+  EXPECT_EQ(console.input.requests_at_read, (std::vector<std::size_t>{1, 2}));
+}
+
+TEST(DialogueWithLineEditor, EndOfInputKeyGetsTheLineEndTheEditorDoesNotEcho) {
+  EditorConsole console({""});
+  console.dialogue.WritePrompt(u">");
+  EXPECT_EQ(console.dialogue.ReadCommandLine(kWords), u"");
+  EXPECT_FALSE(console.dialogue.InputExhausted());
+  EXPECT_EQ(console.output.bytes(), "\r\n");
+}
+
+TEST(DialogueWithLineEditor, OnlyTheCommandReadItselfCompletes) {
+  // The command line is taken from input already at hand; the answer read
+  // after it must not inherit the command's words.
+  EditorConsole console({"help\n7\n"});
+  EXPECT_EQ(console.dialogue.ReadCommandLine(kWords), u"help");
+  EXPECT_EQ(console.dialogue.ReadTextLine(), u"7");
+  EXPECT_EQ(console.dialogue.ReadTextLine(), u"");
+  ASSERT_EQ(console.input.requests.size(), 2u);
+  EXPECT_TRUE(console.input.requests[0].command);
+  EXPECT_FALSE(console.input.requests[1].command);
+}
+
+}  // namespace
+}  // namespace tarvila
