@@ -18,6 +18,7 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) sanitize-test
 
 # Micro-benchmarks; they need Google Benchmark (libbenchmark-dev).
 bench: build
@@ -25,3 +26,17 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The whole test suite again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the end-to-end tests then run the instrumented
+# program. `make test` runs it after the plain build's tests.
+SANITIZE_DIR ?= build-sanitize
+
+.PHONY: sanitize-test
+
+$(SANITIZE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVILA_SANITIZE=ON
+
+sanitize-test: $(SANITIZE_DIR)/CMakeCache.txt
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
