@@ -131,6 +131,27 @@ TEST(FaultSession, AReaderGoingAwayMidOutputIsReportedOnStandardError) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
+// A full disk can strike at any write of a large save: at its first byte, at
+// the border between two blocks of records, in the middle, or at its last byte.
+TEST(FaultSession, AFullDiskAnywhereInALargeSaveLeavesTheOldDatabase) {
+  std::string old_database;
+  for (int i = 0; i < 100'000; ++i) old_database += Record("city", 1, 2, i, 3);
+  const std::uint64_t new_size = old_database.size() + 72;
+  for (const std::uint64_t limit :
+       {std::uint64_t{0}, std::uint64_t{16 * 1024 * 72}, new_size / 2, new_size - 1}) {
+    SCOPED_TRACE(limit);
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", old_database);
+    const RunResult result = RunTarvila({.input = "read\nadd\nq\n0\n0\n0\n0\nsave\nsave\n",
+                                         .file_size_limit = limit,
+                                         .working_directory = scratch.path()});
+    EXPECT_EQ(result.output, kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kWriteFailed +
+                                 ">" + kWriteFailed + ">");
+    EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+  }
+}
+
 // Killing the process is the harshest interruption of a save: nothing of the
 // program runs afterwards. "City.dat" must still be one database or the other.
 TEST(FaultSession, AKilledSaveLeavesTheOldOrTheNewDatabase) {
