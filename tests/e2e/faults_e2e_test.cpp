@@ -22,7 +22,6 @@ using tarvila::testing::ReadFile;
 using tarvila::testing::WriteFile;
 
 const std::string kInvalid = "Неверная команда!\r\n";
-const std::string kHelpFirstLine = "  exit - выход\r\n";
 
 // A city as "print" shows it at `number`, for names without Cyrillic letters.
 std::string ShownCity(int number, const std::string& name, const std::string& numbers) {
@@ -67,7 +66,7 @@ TEST(FaultSession, NulAndInvalidBytesInEveryAnswer) {
   });
 }
 
-TEST(FaultSession, InvalidBytesInAnExportNameNameAFileAsShown) {
+TEST(FaultSession, AnExportNameWithAnInvalidByteNamesTheFileAsShown) {
   const ScratchDirectory scratch;
   const RunResult result =
       RunTarvila({.input = "export\n\xFF\n", .working_directory = scratch.path()});
@@ -214,7 +213,6 @@ TEST(FaultSession, AMillionCitiesSurviveLoadSortSaveAndLoad) {
   }
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", database);
-  database.clear();
   const RunResult result = RunTarvila(
       {.input = "read\nsort\n3\n1\nsave\nread\nsave\n", .working_directory = scratch.path()});
   EXPECT_EQ(result.output, kBanner + ">" + kLoaded + ">" + kSortMenus + ">" + kSaved + ">" +
