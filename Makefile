@@ -18,6 +18,7 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) sanitize-test
 
 # The whole program on a million cities against cat, cp and sqlite3; needs
 # hyperfine and sqlite3. CITIES=<n> sets the size of the list.
@@ -31,3 +32,43 @@ microbench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The whole test suite again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the end-to-end tests then run the instrumented
+# program. `make test` runs it after the plain build's tests.
+SANITIZE_DIR ?= build-sanitize
+
+.PHONY: sanitize-test
+
+$(SANITIZE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVILA_SANITIZE=ON
+
+sanitize-test: $(SANITIZE_DIR)/CMakeCache.txt
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Fuzzing with libFuzzer: clang builds the targets in their own folder, then
+# each runs for FUZZ_SECONDS. New inputs go to the build folder's corpus; the
+# seeds in fuzz/corpus/ are only read, and fuzz/<target>.dict lends its words. Crashing inputs land in
+# $(FUZZ_DIR)/artifacts/.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_CXX ?= clang++-14
+FUZZ_TARGETS = number_tokens format_fixed database_file dialogue
+
+.PHONY: fuzz
+
+$(FUZZ_DIR)/CMakeCache.txt:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+	  -DTARVILA_FUZZ=ON
+
+fuzz: $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	mkdir -p $(FUZZ_DIR)/artifacts
+	set -e; for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$target; \
+	  dict=; [ -f fuzz/$$target.dict ] && dict=-dict=fuzz/$$target.dict; \
+	  $(FUZZ_DIR)/$${target}_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 $$dict \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$target- \
+	    $(FUZZ_DIR)/corpus/$$target fuzz/corpus/$$target; \
+	done

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace tarvila::e2e {
 
@@ -56,23 +58,37 @@ void CloseFd(int& fd) {
   _exit(127);
 }
 
+// The peak resident set of a live process since it started its program.
+long PeakResidentKilobytes(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  throw std::runtime_error("no VmHWM in /proc/<pid>/status");
+}
+
 // Feeds the input and collects both outputs at once, so that neither side
 // can block the other on a full pipe.
 void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe& err,
               RunResult& result) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto timeout = start + std::chrono::seconds(options.timeout_seconds);
+  const bool kill_first = options.kill_after && start + *options.kill_after < timeout;
+  const auto deadline = kill_first ? start + *options.kill_after : timeout;
   std::size_t written = 0;
-  if (options.input.empty()) CloseFd(in.write_end);
+  const auto input_complete = [&] { return written == options.input.size(); };
+  if (input_complete() && !options.measure_memory_at) CloseFd(in.write_end);
   while (out.read_end >= 0 || err.read_end >= 0) {
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::seconds(0)) {
       kill(child, SIGKILL);
-      result.timed_out = true;
+      (kill_first ? result.killed : result.timed_out) = true;
       break;
     }
+    const int pending_input = input_complete() ? -1 : in.write_end;
     pollfd fds[3] = {
-        {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {in.write_end, POLLOUT, 0}};
+        {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {pending_input, POLLOUT, 0}};
     poll(fds, 3,
          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
     char buffer[65536];
@@ -81,6 +97,15 @@ void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe&
       const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
       if (count > 0) {
         (i == 0 ? result.output : result.error_output).append(buffer, count);
+        if (i == 0 && options.close_output_after &&
+            result.output.size() >= *options.close_output_after) {
+          CloseFd(out.read_end);
+        }
+        if (i == 0 && options.measure_memory_at && input_complete() && in.write_end >= 0 &&
+            result.output.ends_with(*options.measure_memory_at)) {
+          result.peak_resident_kb = PeakResidentKilobytes(child);
+          CloseFd(in.write_end);
+        }
       } else {
         CloseFd(i == 0 ? out.read_end : err.read_end);
       }
@@ -89,7 +114,7 @@ void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe&
       const ssize_t count =
           write(in.write_end, options.input.data() + written, options.input.size() - written);
       if (count > 0) written += static_cast<std::size_t>(count);
-      if (count < 0 || written == options.input.size()) CloseFd(in.write_end);
+      if (count < 0 || (input_complete() && !options.measure_memory_at)) CloseFd(in.write_end);
     }
   }
   CloseFd(in.write_end);

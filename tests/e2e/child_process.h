@@ -2,6 +2,8 @@
 // exit status out, in a working directory of its own.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,12 +25,20 @@ struct RunOptions {
   std::optional<std::string> output_path;
   // The reader of standard output goes away before the program starts.
   bool close_output_early = false;
+  // The reader of standard output goes away once it has this many bytes.
+  std::optional<std::size_t> close_output_after;
   // The largest file the program may write; a write beyond it fails with
   // "file too large" instead of ending the program.
   std::optional<std::uint64_t> file_size_limit;
   // Where the program runs; a fresh scratch directory when empty.
   std::string working_directory;
   int timeout_seconds = 60;
+  // When set, standard input stays open after the input until the output
+  // ends with this text, that is, until the program has answered everything
+  // and waits for more; its peak memory is taken then.
+  std::optional<std::string> measure_memory_at;
+  // The program is killed with SIGKILL this long after it was started.
+  std::optional<std::chrono::microseconds> kill_after;
 };
 
 struct RunResult {
@@ -36,6 +46,9 @@ struct RunResult {
   std::string error_output;
   int exit_status = -1;  // -1 when the child did not exit normally
   bool timed_out = false;
+  bool killed = false;  // by kill_after
+  // The program's largest resident set up to measure_memory_at; 0 when not taken.
+  long peak_resident_kb = 0;
 };
 
 RunResult RunTarvila(const RunOptions& options);

@@ -13,15 +13,6 @@ namespace {
 
 using tarvila::testing::LocaleAvailable;
 
-const std::string kInputError = "Ошибка ввода данных!\r\n";
-const std::string kSortMenus =
-    "Выберите признак сортировки:\r\n  0 - наименование\r\n  1 - телефонный код города\r\n"
-    "  2 - год основания\r\n  3 - численность населения\r\n  4 - площадь\r\n"
-    "  5 - плотность населения\r\n"
-    "Выберите направление сортировки:\r\n  0 - по возрастанию\r\n  1 - по убыванию\r\n";
-const std::string kDelQuestion = "Введите номер города для удаления (<=0 - отмена)\r\n";
-const std::string kFindPrompt = "Введите часть имени города для поиска: ";
-
 TEST(CitySession, RunsEachCommandExactly) {
   const std::vector<SessionCase> cases = {
       {"an empty list", "print\nshow\nfind\n", ">" + kEmpty + ">" + kEmpty + ">" + kEmpty + ">"},

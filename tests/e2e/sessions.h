@@ -34,6 +34,14 @@ inline const std::string kTver =
 inline const std::string kClearQuestion =
     "Вы уверены, что хотите очистить базу данных (да/нет)?\r\n";
 inline const std::string kEmpty = "Список городов пуст!\r\n";
+inline const std::string kInputError = "Ошибка ввода данных!\r\n";
+inline const std::string kSortMenus =
+    "Выберите признак сортировки:\r\n  0 - наименование\r\n  1 - телефонный код города\r\n"
+    "  2 - год основания\r\n  3 - численность населения\r\n  4 - площадь\r\n"
+    "  5 - плотность населения\r\n"
+    "Выберите направление сортировки:\r\n  0 - по возрастанию\r\n  1 - по убыванию\r\n";
+inline const std::string kDelQuestion = "Введите номер города для удаления (<=0 - отмена)\r\n";
+inline const std::string kFindPrompt = "Введите часть имени города для поиска: ";
 
 struct SessionCase {
   const char* what;

@@ -12,6 +12,7 @@
 
 #include "e2e/child_process.h"
 #include "e2e/sessions.h"
+#include "e2e/storage_sessions.h"
 #include "locales.h"
 #include "scratch_directory.h"
 
@@ -22,30 +23,9 @@ using tarvila::testing::LocaleAvailable;
 using tarvila::testing::ReadFile;
 using tarvila::testing::WriteFile;
 
-// One city's 72 bytes, laid out here independently of the program.
-std::string Record(const std::string& name, std::uint16_t phone_code, std::int32_t year,
-                   std::int32_t population, double square, char filler = '\0') {
-  std::string record(72, filler);
-  record[0] = static_cast<char>(name.size());
-  record.replace(1, name.size(), name);
-  const auto put = [&](std::size_t offset, std::uint64_t value, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) record[offset + i] = static_cast<char>(value >> (8 * i));
-  };
-  put(52, phone_code, 2);
-  put(56, static_cast<std::uint32_t>(year), 4);
-  put(60, static_cast<std::uint32_t>(population), 4);
-  put(64, std::bit_cast<std::uint64_t>(square), 8);
-  return record;
-}
-
 const std::string kMoscowRecord = Record("\xCC\xEE\xF1\xEA\xE2\xE0", 495, 1147, 12655, 2561.5);
 const std::string kTverRecord = Record("\xF2\xE2\xE5\xF0\xFC", 4822, 1135, 424, 152);
 
-const std::string kLoaded = "База данных загружена из файла City.dat\r\n";
-const std::string kSaved = "База данных сохранена в файл City.dat\r\n";
-const std::string kReadFailed = "Ошибка чтения файла!\r\n";
-const std::string kWriteFailed = "Ошибка записи в файл!\r\n";
-const std::string kExportPrompt = "Введите имя файла для экспорта:\r\n";
 const std::string kClear = "clear\nда\n";
 
 // Тверь's five report lines in the 8-bit encoding.

@@ -1,0 +1,225 @@
+// The program under faults and loads a user can bring about: hostile input,
+// a reader that goes away, a process killed in the middle of a save, and very
+// large inputs and files. Nothing may crash, hang or lose a saved database.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "e2e/sessions.h"
+#include "e2e/storage_sessions.h"
+#include "scratch_directory.h"
+
+namespace tarvila::e2e {
+namespace {
+
+using tarvila::testing::ReadFile;
+using tarvila::testing::WriteFile;
+
+const std::string kInvalid = "Неверная команда!\r\n";
+
+// A city as "print" shows it at `number`, for names without Cyrillic letters.
+std::string ShownCity(int number, const std::string& name, const std::string& numbers) {
+  return std::to_string(number) + ". " + name + "\r\n" + numbers;
+}
+
+const std::string kZeroNumbers =
+    "  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 0 тыс.чел.\r\n  Площадь: 0.00 кв.км\r\n\r\n";
+
+// NUL is a control character like any other; an invalid UTF-8 byte becomes
+// "?" in a name and U+FFFD in other text.
+TEST(FaultSession, NulAndInvalidBytesInEveryAnswer) {
+  const std::string nul(1, '\0');
+  ExpectSessions({
+      {"command lines", "he" + nul + "lp\n\xFF\nexit\n", ">" + kInvalid + ">" + kInvalid + ">"},
+      {"a name keeps NUL; an invalid byte becomes ?", "add\nA" + nul + "b\xFF\n0\n0\n0\n0\nprint\n",
+       ">" + kAddQuestions + ">" + ShownCity(1, "A" + nul + "b?", kZeroNumbers) + ">"},
+      {"NUL ends a number; the rest of its line is passed over",
+       "add\nq\n4" + nul + "zz\n0\n0\n0\nprint\n",
+       ">" + kAddQuestions + ">" +
+           ShownCity(1, "q", "  Тел.код: 4" + kZeroNumbers.substr(kZeroNumbers.find("\r\n"))) +
+           ">"},
+      {"an invalid byte breaks a number", "add\nq\n\xFF\nprint\n",
+       ">" + kAddQuestions.substr(0, kAddQuestions.find("Введите год")) + kInputError + ">" +
+           ShownCity(1, "q", kZeroNumbers) + ">"},
+      {"del and sort pass over a leading NUL",
+       "add\nq\n0\n0\n0\n0\nsort\n" + nul + "3\n1" + nul + "\ndel\n" + nul + "1\nprint\n",
+       ">" + kAddQuestions + ">" + kSortMenus + ">" + kDelQuestion + ">" + kEmpty + ">"},
+      {"del and sort refuse an invalid byte", "add\nq\n0\n0\n0\n0\nsort\n\xFF\ndel\n\xFF\nprint\n",
+       ">" + kAddQuestions + ">" + kSortMenus.substr(0, kSortMenus.find("Выберите направление")) +
+           kInputError + ">" + kDelQuestion + kInputError + ">" + ShownCity(1, "q", kZeroNumbers) +
+           ">"},
+      {"find: NUL matches a name holding one",
+       "add\na" + nul + "\n0\n0\n0\n0\nfind\n" + nul + "\nfind\n\xFF\n",
+       ">" + kAddQuestions + ">" + kFindPrompt + "a" + nul + "\r\n" + kZeroNumbers + ">" +
+           kFindPrompt + ">"},
+      {"clear wants exactly да",
+       "add\nq\n0\n0\n0\n0\nclear\nда" + nul + "\n\xD0\xB4\xFF\nда\nprint\n",
+       ">" + kAddQuestions + ">" + kClearQuestion + ">" + kEmpty + ">"},
+      {"no file name holds NUL", "export\nr" + nul + "x\n",
+       ">" + kExportPrompt + kWriteFailed + ">"},
+  });
+}
+
+TEST(FaultSession, AnExportNameWithAnInvalidByteNamesTheFileAsShown) {
+  const ScratchDirectory scratch;
+  const RunResult result =
+      RunTarvila({.input = "export\n\xFF\n", .working_directory = scratch.path()});
+  EXPECT_EQ(result.output,
+            kBanner + ">" + kExportPrompt + "База данных экспортирована в файл \uFFFD\r\n>");
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"\uFFFD"});
+}
+
+// A line far longer than any input block, at every kind of question.
+TEST(FaultSession, FiftyMegabyteLines) {
+  const std::string huge(50'000'000, 'x');
+  ExpectSessions({
+      {"as a command", huge + "\nexit\n", ">" + kInvalid + ">"},
+      {"as a name", "add\n" + huge + "\n0\n0\n0\n0\nprint\n",
+       ">" + kAddQuestions + ">" + ShownCity(1, std::string(50, 'x'), kZeroNumbers) + ">"},
+      {"as a number", "add\nq\n" + huge + "\nprint\n",
+       ">" + kAddQuestions.substr(0, kAddQuestions.find("Введите год")) + kInputError + ">" +
+           ShownCity(1, "q", kZeroNumbers) + ">"},
+      {"as a search text", "add\nq\n0\n0\n0\n0\nfind\n" + huge + "\n",
+       ">" + kAddQuestions + ">" + kFindPrompt + ">"},
+      {"as a file name", "export\n" + huge + "\n", ">" + kExportPrompt + kWriteFailed + ">"},
+  });
+}
+
+// Commands that allocate and give back: adding, showing, finding, deleting.
+constexpr std::string_view kRound = "add\nq\n1\n2\n3\n4\nprint\nfind\nq\nhelp\nno\ndel\n1\n";
+constexpr int kCommandsARound = 6;
+// The last command's answer, found nowhere before it.
+const std::string kLastAnswer = "1. last\r\n" + kZeroNumbers + ">";
+
+std::size_t PeakMemoryAfterCommands(int commands) {
+  std::string input;
+  for (int i = 0; i < commands / kCommandsARound; ++i) input += kRound;
+  input += "add\nlast\n0\n0\n0\n0\nprint\n";
+  // AddressSanitizer would hold freed memory back to catch its reuse.
+  const RunResult result =
+      RunTarvila({.input = input,
+                  .environment = {"LC_ALL=C.UTF-8", "ASAN_OPTIONS=quarantine_size_mb=0"},
+                  .measure_memory_at = kLastAnswer});
+  EXPECT_TRUE(result.output.ends_with(kLastAnswer));
+  EXPECT_EQ(result.error_output, "");
+  EXPECT_EQ(result.exit_status, 0);
+  return result.peak_resident_kb;
+}
+
+TEST(FaultSession, MemoryDoesNotGrowWithTheNumberOfCommands) {
+  const std::size_t few_kb = PeakMemoryAfterCommands(6'000);
+  const std::size_t many_kb = PeakMemoryAfterCommands(100'002);
+  RecordProperty("PeakKilobytesAfter6000Commands", std::to_string(few_kb));
+  RecordProperty("PeakKilobytesAfter100002Commands", std::to_string(many_kb));
+  EXPECT_GT(few_kb, 0u);
+  EXPECT_LT(many_kb, few_kb + 512) << few_kb << " kB after 6,000 commands";
+}
+
+TEST(FaultSession, AReaderGoingAwayMidOutputIsReportedOnStandardError) {
+  std::string input;
+  for (int i = 0; i < 20'000; ++i) input += "help\n";
+  const RunResult result = RunTarvila({.input = input, .close_output_after = 100'000});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.error_output, "EInOutError: I/O error 32\r\n");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+// A full disk can strike at any write of a large save: at its first byte, at
+// the border between two blocks of records, in the middle, or at its last byte.
+TEST(FaultSession, AFullDiskAnywhereInALargeSaveLeavesTheOldDatabase) {
+  std::string old_database;
+  for (int i = 0; i < 100'000; ++i) old_database += Record("city", 1, 2, i, 3);
+  const std::uint64_t new_size = old_database.size() + 72;
+  for (const std::uint64_t limit :
+       {std::uint64_t{0}, std::uint64_t{16 * 1024 * 72}, new_size / 2, new_size - 1}) {
+    SCOPED_TRACE(limit);
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", old_database);
+    const RunResult result = RunTarvila({.input = "read\nadd\nq\n0\n0\n0\n0\nsave\nsave\n",
+                                         .file_size_limit = limit,
+                                         .working_directory = scratch.path()});
+    EXPECT_EQ(result.output, kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kWriteFailed +
+                                 ">" + kWriteFailed + ">");
+    EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+  }
+}
+
+// Killing the process is the harshest interruption of a save: nothing of the
+// program runs afterwards. "City.dat" must still be one database or the other.
+TEST(FaultSession, AKilledSaveLeavesTheOldOrTheNewDatabase) {
+  std::string old_database;
+  for (int i = 0; i < 100'000; ++i) old_database += Record("city", 1, 2, i, 3);
+  const std::string new_database = old_database + Record("q", 0, 0, 0, 0);
+  std::string input = "read\nadd\nq\n0\n0\n0\n0\n";
+  for (int i = 0; i < 10; ++i) input += "save\n";
+
+  // The kills are spread over the time an unhurt session takes; wherever
+  // they land, the check is the same.
+  const auto start = std::chrono::steady_clock::now();
+  {
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", old_database);
+    RunTarvila({.input = input, .working_directory = scratch.path()});
+    ASSERT_TRUE(ReadFile(scratch / "City.dat") == new_database);
+  }
+  const auto session_time = std::chrono::steady_clock::now() - start;
+  constexpr int kKills = 40;
+  int killed_while_saving = 0;
+  for (int i = 1; i <= kKills; ++i) {
+    SCOPED_TRACE(i);
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", old_database);
+    const auto moment =
+        std::chrono::duration_cast<std::chrono::microseconds>(session_time * i / (kKills + 1));
+    RunTarvila({.input = input, .working_directory = scratch.path(), .kill_after = moment});
+    const std::optional<std::string> database = ReadFile(scratch / "City.dat");
+    EXPECT_TRUE(database == old_database || database == new_database)
+        << "City.dat of " << (database ? database->size() : 0) << " bytes";
+    // A save cut short leaves its temporary file behind.
+    if (scratch.Entries().size() > 1) ++killed_while_saving;
+  }
+  RecordProperty("KilledWhileSaving", killed_while_saving);
+}
+
+// Positions are scrambled so that sorting by population moves every city.
+constexpr std::int64_t kMillion = 1'000'000;
+std::int32_t ScrambledPosition(std::int64_t position) {
+  return static_cast<std::int32_t>(position * 7919 % kMillion);
+}
+// 17679 is the inverse of 7919 modulo one million.
+std::int64_t UnscrambledPosition(std::int64_t population) {
+  return population * 17679 % kMillion;
+}
+std::string MillionthRecord(std::int64_t position) {
+  const auto i = static_cast<std::int32_t>(position);
+  return Record("c" + std::to_string(i), static_cast<std::uint16_t>(i), i - 500'000,
+                ScrambledPosition(position), i * 0.5);
+}
+
+TEST(FaultSession, AMillionCitiesSurviveLoadSortSaveAndLoad) {
+  std::string database, by_population_descending;
+  database.reserve(kMillion * 72);
+  by_population_descending.reserve(kMillion * 72);
+  for (std::int64_t i = 0; i < kMillion; ++i) {
+    database += MillionthRecord(i);
+    by_population_descending += MillionthRecord(UnscrambledPosition(kMillion - 1 - i));
+  }
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", database);
+  const RunResult result = RunTarvila(
+      {.input = "read\nsort\n3\n1\nsave\nread\nsave\n", .working_directory = scratch.path()});
+  EXPECT_EQ(result.output, kBanner + ">" + kLoaded + ">" + kSortMenus + ">" + kSaved + ">" +
+                               kLoaded + ">" + kSaved + ">");
+  EXPECT_EQ(result.error_output, "");
+  EXPECT_TRUE(ReadFile(scratch / "City.dat") == by_population_descending);
+}
+
+}  // namespace
+}  // namespace tarvila::e2e
