@@ -1,8 +1,10 @@
 #include "storage/database_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <span>
@@ -30,13 +32,14 @@ void PutLittleEndian(CityRecord& record, std::size_t offset, Unsigned value) {
   }
 }
 
+// One load of the field's bytes: a loop of shifts costs a million-city read
+// more than a tenth of its time.
 template <typename Unsigned>
 Unsigned GetLittleEndian(std::span<const unsigned char, kSize> record, std::size_t offset) {
-  Unsigned value = 0;
-  for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
-    value |= static_cast<Unsigned>(Unsigned{record[offset + i]} << (8 * i));
-  }
-  return value;
+  std::array<unsigned char, sizeof(Unsigned)> bytes;
+  std::memcpy(bytes.data(), record.data() + offset, bytes.size());
+  if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
+  return std::bit_cast<Unsigned>(bytes);
 }
 
 std::vector<unsigned char> RecordBlock(std::uint64_t records) {
@@ -78,7 +81,7 @@ TCity DecodeCity(std::span<const unsigned char, kSize> record) {
   if (length > kNameCapacity) throw EInOutError(inout_code::kReadBeyondEnd);
   TCity city;
   city.Name.length = static_cast<std::uint8_t>(length);
-  std::copy_n(record.begin() + kNameOffset, length, city.Name.chars.begin());
+  std::memcpy(city.Name.chars.data(), record.data() + kNameOffset, length);
   city.PhoneCode = GetLittleEndian<std::uint16_t>(record, kPhoneCodeOffset);
   city.Year = static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>(record, kYearOffset));
   city.Population =
