@@ -22,8 +22,9 @@ using namespace city_record;
 static_assert(kNameOffset + kNameCapacity < kPhoneCodeOffset);
 static_assert(kSquareOffset + sizeof(double) == kSize);
 
-// Records move between the file and the list this many at a time.
-constexpr std::uint64_t kRecordsPerBlock = 16 * 1024;
+// Records move between the file and the list this many at a time: few enough
+// (144 KiB) to stay in the processor's cache from the read to the decoding.
+constexpr std::uint64_t kRecordsPerBlock = 2 * 1024;
 
 template <typename Unsigned>
 void PutLittleEndian(CityRecord& record, std::size_t offset, Unsigned value) {
@@ -81,7 +82,10 @@ TCity DecodeCity(std::span<const unsigned char, kSize> record) {
   if (length > kNameCapacity) throw EInOutError(inout_code::kReadBeyondEnd);
   TCity city;
   city.Name.length = static_cast<std::uint8_t>(length);
-  std::memcpy(city.Name.chars.data(), record.data() + kNameOffset, length);
+  // The whole room, whatever the length: a copy of fixed size is a few moves
+  // where one of the name's length is a loop, and the bytes past the length
+  // mean nothing in the list either.
+  std::memcpy(city.Name.chars.data(), record.data() + kNameOffset, kNameCapacity);
   city.PhoneCode = GetLittleEndian<std::uint16_t>(record, kPhoneCodeOffset);
   city.Year = static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>(record, kYearOffset));
   city.Population =

@@ -137,7 +137,7 @@ TEST(FaultSession, AFullDiskAnywhereInALargeSaveLeavesTheOldDatabase) {
   for (int i = 0; i < 100'000; ++i) old_database += Record("city", 1, 2, i, 3);
   const std::uint64_t new_size = old_database.size() + 72;
   for (const std::uint64_t limit :
-       {std::uint64_t{0}, std::uint64_t{16 * 1024 * 72}, new_size / 2, new_size - 1}) {
+       {std::uint64_t{0}, std::uint64_t{2 * 1024 * 72}, new_size / 2, new_size - 1}) {
     SCOPED_TRACE(limit);
     const ScratchDirectory scratch;
     WriteFile(scratch / "City.dat", old_database);
