@@ -54,7 +54,7 @@ trap 'rm -f "$results" "$results.log"' EXIT
 # Medians in seconds of each command, in the order given.
 medians() {
   # hyperfine's advice about noisy machines is left out; its errors are not.
-  hyperfine --shell=bash --warmup 1 --min-runs "${RUNS:-5}" --style none \
+  hyperfine --shell=bash --warmup 1 --min-runs "${RUNS:-10}" --style none \
     --export-csv "$results" "$@" >/dev/null 2>"$results.log" || { cat "$results.log" >&2; exit 1; }
   tail -n +2 "$results" | cut -d, -f4
 }
