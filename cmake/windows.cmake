@@ -43,6 +43,7 @@ add_executable(tarvila_tests
   tests/sorting_test.cpp
   tests/encoding_windows_test.cpp
   tests/files_windows_test.cpp
+  tests/storage_windows_test.cpp
   tests/system_windows_test.cpp
 )
 target_include_directories(tarvila_tests PRIVATE tests)

@@ -16,8 +16,11 @@ jobs=${JOBS:-2}
 locale=ru_RU.UTF-8
 
 skip() {
+  if [ "${TARVILA_REQUIRE_WINDOWS_TESTS:-0}" = 1 ]; then
+    echo "FAILED: the Windows tests cannot run: $1" >&2
+    exit 1
+  fi
   echo "SKIPPED the Windows tests: $1" >&2
-  [ "${TARVILA_REQUIRE_WINDOWS_TESTS:-0}" != 1 ] || exit 1
   exit 0
 }
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
