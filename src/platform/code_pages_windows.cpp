@@ -35,10 +35,9 @@ struct NamedCodePage {
   UINT code_page;
 };
 
+// The names other than "CP<number>" that the program and its tests use.
 constexpr NamedCodePage kNamedCodePages[] = {
-    {"UTF8", kUtf8},    {"UTF7", 65000},   {"KOI8R", 20866},   {"KOI8U", 21866},
-    {"USASCII", 20127}, {"SHIFTJIS", 932}, {"GB18030", 54936}, {"EUCJP", 20932},
-    {"BIG5", 950},      {"GBK", 936},      {"EUCKR", 949},
+    {"UTF8", kUtf8}, {"UTF7", 65000}, {"KOI8R", 20866}, {"KOI8U", 21866}, {"SHIFTJIS", 932},
 };
 
 }  // namespace
