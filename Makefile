@@ -29,6 +29,7 @@ bench: build
 # Micro-benchmarks of the hot pieces; they need Google Benchmark (libbenchmark-dev).
 microbench: build
 	$(BUILD_DIR)/tarvila_sort_benchmark
+	$(BUILD_DIR)/tarvila_output_benchmark
 
 clean:
 	rm -rf $(BUILD_DIR)
@@ -72,3 +73,22 @@ fuzz: $(FUZZ_DIR)/CMakeCache.txt
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$target- \
 	    $(FUZZ_DIR)/corpus/$$target fuzz/corpus/$$target; \
 	done
+
+# The Windows program, cross-compiled with mingw-w64 (g++-mingw-w64-x86-64-posix).
+WINDOWS_BUILD_DIR ?= build-windows
+
+.PHONY: windows test-windows
+
+$(WINDOWS_BUILD_DIR)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target tarvila
+
+# Its unit tests and the end-to-end suite under wine; skipped, with a message,
+# where the cross compiler or wine is missing. `make test` runs them too.
+test-windows: build
+	JOBS=$(JOBS) tools/windows_tests.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+
+test: test-windows

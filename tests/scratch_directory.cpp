@@ -1,19 +1,27 @@
 #include "scratch_directory.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace tarvila::testing {
 
+// Made by hand rather than by mkdtemp, which Windows lacks: a random name,
+// and another one where a directory of that name exists already.
 ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvila-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path = temporary / ("tarvila-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path)) {
+      path_ = path.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a scratch directory in " + temporary.string());
 }
 
 ScratchDirectory::~ScratchDirectory() {

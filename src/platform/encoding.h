@@ -17,11 +17,14 @@ class TextCodec {
   TextCodec(const TextCodec&) = delete;
   TextCodec& operator=(const TextCodec&) = delete;
 
-  // Every byte that does not start a valid character becomes U+FFFD, one
-  // replacement per byte, and decoding goes on after it.
+  // Bytes that do not make a valid character become U+FFFD, and decoding
+  // goes on after them: one replacement per byte with iconv, one per invalid
+  // sequence with the Windows converter.
   std::u16string Decode(std::string_view bytes) const;
   // Every character the encoding lacks (and every unpaired surrogate) becomes
-  // "?", one per character.
+  // "?", one per character. The Windows converter writes its best fit where
+  // it has one ("e" for "é"), one "?" per UTF-16 unit otherwise, and U+FFFD
+  // into UTF-8.
   std::string Encode(std::u16string_view text) const;
 
   const std::string& Name() const { return name_; }
@@ -30,7 +33,9 @@ class TextCodec {
   bool KeepsAscii() const;
   // For an encoding in which every byte is a character of its own (CP1251,
   // KOI8-R), the Unicode unit of each byte value, U+FFFD for unassigned
-  // ones; null for others (UTF-8). Decoding such an encoding is a lookup.
+  // ones (on Windows the control character of the same value, as the system
+  // decodes them); null for others (UTF-8). Decoding such an encoding is a
+  // lookup.
   const std::array<char16_t, 256>* ByteCharacters() const;
 
  private:

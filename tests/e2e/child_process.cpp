@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "e2e/program_under_test.h"
+
 namespace tarvila::e2e {
 
 namespace {
@@ -49,12 +51,14 @@ void CloseFd(int& fd) {
     // An ignored signal stays ignored in the program.
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(126);
   }
+  const std::vector<std::string> environment = Program().environment.value_or(options.environment);
   std::vector<char*> env;
-  for (const std::string& entry : options.environment)
-    env.push_back(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
   env.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(TARVILA_BINARY), nullptr};
-  execve(TARVILA_BINARY, argv, env.data());
+  std::vector<char*> argv;
+  for (const std::string& word : Program().command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execvpe(argv[0], argv.data(), env.data());
   _exit(127);
 }
 
@@ -128,6 +132,7 @@ RunResult RunTarvila(const RunOptions& options) {
   if (options.working_directory.empty()) scratch.emplace();
   const std::string& directory = scratch ? scratch->path() : options.working_directory;
 
+  Program();  // learnt once, before the first fork, rather than in each child
   Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");

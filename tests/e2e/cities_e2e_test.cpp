@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/program_under_test.h"
 #include "e2e/sessions.h"
 #include "locales.h"
 
@@ -47,6 +48,8 @@ TEST(CitySession, RunsEachCommandExactly) {
 }
 
 TEST(CitySession, WritesTheUsersDecimalSeparator) {
+  if (Program().windows)
+    GTEST_SKIP() << "the Windows program's locale is wine's, whose \",\" every session shows";
   if (!LocaleAvailable("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not generated";
   const RunResult result =
       RunTarvila({.input = kAddTver + "print\nexit\n", .environment = {"LANG=ru_RU.UTF-8"}});
@@ -58,6 +61,7 @@ TEST(CitySession, WritesTheUsersDecimalSeparator) {
 }
 
 TEST(CitySession, FindsCyrillicNamesOnAKoi8Console) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program's encodings are wine's code pages";
   if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
   // "add", the name "Тверь", four numbers, then "find" with "ТВЕ" in small
   // letters: "тве", all in KOI8-R.

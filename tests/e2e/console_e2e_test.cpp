@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/program_under_test.h"
 #include "e2e/sessions.h"
 #include "locales.h"
 
@@ -51,17 +52,20 @@ TEST(ConsoleSession, AnswersEachCommandLineExactly) {
 }
 
 TEST(ConsoleSession, SpeaksUtf8WithoutALocale) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program's encodings are wine's code pages";
   const RunResult result = RunTarvila({.input = "exit\n", .environment = {}});
   EXPECT_EQ(result.output, kBanner + ">");
 }
 
 TEST(ConsoleSession, SpeaksUtf8InARussianUtf8Locale) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program's encodings are wine's code pages";
   if (!LocaleAvailable("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not generated";
   const RunResult result = RunTarvila({.input = "?\nexit\n", .environment = {"LANG=ru_RU.UTF-8"}});
   EXPECT_EQ(result.output, kBanner + ">" + kHelp + ">");
 }
 
 TEST(ConsoleSession, SpeaksTheEncodingOfTheUsersLocale) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program's encodings are wine's code pages";
   if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
   const RunResult result =
       RunTarvila({.input = "HELP\nexit\n", .environment = {"LANG=ru_RU.KOI8-R"}});
@@ -75,28 +79,36 @@ TEST(ConsoleSession, ManyCommandsInOneSession) {
   std::string input;
   for (int i = 0; i < 20'000; ++i) input += "?\n";
   const RunResult result = RunTarvila({.input = input + "exit\n"});
-  EXPECT_EQ(result.output.size(), kBanner.size() + 20'000 * (1 + kHelp.size()) + 1);
+  EXPECT_EQ(result.output.size(),
+            OnConsole(kBanner).size() + 20'000 * (1 + OnConsole(kHelp).size()) + 1);
   EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST(ConsoleFailures, ClosedOutputIsReportedOnStandardError) {
   const RunResult result = RunTarvila({.input = "help\nhelp\n", .close_output_early = true});
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.error_output, "EInOutError: I/O error 32\r\n");
+  // The system's code for a pipe without reader: EPIPE, or under wine
+  // ERROR_PIPE_NOT_CONNECTED (Windows itself says ERROR_NO_DATA, 232).
+  const std::string code = Program().windows ? "233" : "32";
+  EXPECT_EQ(result.error_output, "EInOutError: I/O error " + code + "\r\n");
   EXPECT_EQ(result.exit_status, 1);
 }
 
 TEST(ConsoleFailures, UnreadableInputIsReportedAndEndsTheProgram) {
   const RunResult result = RunTarvila({.input_path = "/"});
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.output, kBanner + ">EInOutError: I/O error 21\r\n");
+  // EISDIR, or what wine makes of it: ERROR_INVALID_FUNCTION.
+  const std::string code = Program().windows ? "1" : "21";
+  EXPECT_EQ(result.output, OnConsole(kBanner) + ">EInOutError: I/O error " + code + "\r\n");
   EXPECT_EQ(result.exit_status, 0);
 }
 
 TEST(ConsoleFailures, FullOutputDeviceIsReportedOnStandardError) {
   // /dev/full takes the open and fails every write with "no space left".
   const RunResult result = RunTarvila({.input = "help\nexit\n", .output_path = "/dev/full"});
-  EXPECT_EQ(result.error_output, "EInOutError: I/O error 28\r\n");
+  // ENOSPC, or ERROR_DISK_FULL.
+  const std::string code = Program().windows ? "112" : "28";
+  EXPECT_EQ(result.error_output, "EInOutError: I/O error " + code + "\r\n");
   EXPECT_EQ(result.exit_status, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/program_under_test.h"
 
 namespace tarvila::e2e {
 
@@ -54,8 +55,8 @@ struct SessionCase {
 inline void ExpectSessions(const std::vector<SessionCase>& cases) {
   for (const SessionCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunResult result = RunTarvila({.input = c.input});
-    EXPECT_EQ(result.output, kBanner + c.output);
+    const RunResult result = RunTarvila({.input = Typed(c.input)});
+    EXPECT_EQ(result.output, OnConsole(kBanner + c.output));
     EXPECT_EQ(result.error_output, "");
     EXPECT_EQ(result.exit_status, 0);
   }

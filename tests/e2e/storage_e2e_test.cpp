@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/program_under_test.h"
 #include "e2e/sessions.h"
 #include "e2e/storage_sessions.h"
 #include "locales.h"
@@ -29,11 +30,11 @@ const std::string kTverRecord = Record("\xF2\xE2\xE5\xF0\xFC", 4822, 1135, 424, 
 const std::string kClear = "clear\nда\n";
 
 // Тверь's five report lines in the 8-bit encoding.
-const std::string kTverReport =
+const std::string kTverReport = InReport(
     "\xF2\xE2\xE5\xF0\xFC\r\n  \xD2\xE5\xEB.\xEA\xEE\xE4: 4822\r\n"
     "  \xCE\xF1\xED\xEE\xE2\xE0\xED \xE2: 1135\xE3.\r\n"
     "  \xCD\xE0\xF1\xE5\xEB\xE5\xED\xE8\xE5: 424 \xF2\xFB\xF1.\xF7\xE5\xEB.\r\n"
-    "  \xCF\xEB\xEE\xF9\xE0\xE4\xFC: 152.00 \xEA\xE2.\xEA\xEC\r\n";
+    "  \xCF\xEB\xEE\xF9\xE0\xE4\xFC: 152.00 \xEA\xE2.\xEA\xEC\r\n");
 
 struct StorageCase {
   const char* what;
@@ -50,8 +51,9 @@ void ExpectStorageSessions(const std::vector<StorageCase>& cases) {
     SCOPED_TRACE(c.what);
     const ScratchDirectory scratch;
     if (c.prepare) c.prepare(scratch);
-    const RunResult result = RunTarvila({.input = c.input, .working_directory = scratch.path()});
-    EXPECT_EQ(result.output, kBanner + c.output);
+    const RunResult result =
+        RunTarvila({.input = Typed(c.input), .working_directory = scratch.path()});
+    EXPECT_EQ(result.output, OnConsole(kBanner + c.output));
     EXPECT_EQ(result.error_output, "");
     EXPECT_EQ(result.exit_status, 0);
     for (const auto& [name, bytes] : c.files) {
@@ -154,7 +156,8 @@ TEST(StorageSession, ExportsTheReport) {
        nullptr,
        "export\n empty \n",
        ">" + kExportPrompt + "База данных экспортирована в файл  empty \r\n>",
-       {{" empty ", ""}}},
+       // Windows drops the blanks at the end of a file name.
+       {{Program().windows ? " empty" : " empty ", ""}}},
       {"over the database file",
        Database(kMoscowRecord),
        kAddTver + "export\nCity.dat\n",
@@ -187,6 +190,7 @@ TEST(StorageSession, ExportsTheReport) {
 }
 
 TEST(StorageSession, ExportsToAKoi8ConsoleInItsEncoding) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program's encodings are wine's code pages";
   if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
   const RunResult result = RunTarvila({
       .input = "add\n\xD4\xD7\xC5\xD2\xD8\n4822\n1135\n424\n152\nexport\n\n",
@@ -206,13 +210,13 @@ TEST(StorageSession, AFullDiskLeavesTheOldDatabase) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", kMoscowRecord + kTverRecord);
   const RunResult result = RunTarvila({
-      .input = "read\n" + kAddTver + "save\nexport\nreport.txt\nprint\n",
+      .input = Typed("read\n" + kAddTver + "save\nexport\nreport.txt\nprint\n"),
       .file_size_limit = 200,
       .working_directory = scratch.path(),
   });
-  EXPECT_EQ(result.output, kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kWriteFailed +
-                               ">" + kExportPrompt + kWriteFailed + ">1. " + kMoscow + "2. " +
-                               kTver + "3. " + kTver + ">");
+  EXPECT_EQ(result.output, OnConsole(kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" +
+                                     kWriteFailed + ">" + kExportPrompt + kWriteFailed + ">1. " +
+                                     kMoscow + "2. " + kTver + "3. " + kTver + ">"));
   EXPECT_EQ(ReadFile(scratch / "City.dat"), kMoscowRecord + kTverRecord);
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "report.txt"}));
 }

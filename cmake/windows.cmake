@@ -1,0 +1,50 @@
+# The Windows program and its unit tests, included by CMakeLists.txt when
+# cross-compiling with cmake/mingw-w64-x86_64.cmake. tools/windows_tests.sh
+# sets wine up and runs them, in one process, with the end-to-end suite: they
+# are no CTest tests, as wine must be started first and every test program
+# needs a pipe for its standard input.
+
+target_sources(tarvila_core PRIVATE
+  src/platform/code_pages_windows.cpp
+  src/platform/encoding_windows.cpp
+  src/platform/files_windows.cpp
+  src/platform/line_editor_none.cpp
+  src/platform/memory_windows.cpp
+  src/platform/streams_windows.cpp
+  src/platform/system_windows.cpp
+  src/platform/text_case_windows.cpp
+)
+# Unicode names for the Windows calls, and nothing of windows.h that is not needed.
+target_compile_definitions(tarvila_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# The .exe must run where no mingw-w64 libraries are installed.
+add_link_options(-static)
+target_link_libraries(tarvila PRIVATE -static)
+
+# GoogleTest built from Debian's source package (googletest), for the target.
+set(TARVILA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's source folder")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(${TARVILA_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# The unit tests that do not depend on the platform, and the Windows
+# platform's own; the POSIX platform's tests are in CMakeLists.txt.
+add_executable(tarvila_tests
+  tests/memory_streams.cpp
+  tests/scratch_directory.cpp
+  tests/dialogue_test.cpp
+  tests/dialogue_line_editor_test.cpp
+  tests/numbers_test.cpp
+  tests/number_reads_test.cpp
+  tests/text_case_test.cpp
+  tests/city_test.cpp
+  tests/editing_test.cpp
+  tests/showing_test.cpp
+  tests/sorting_test.cpp
+  tests/encoding_windows_test.cpp
+  tests/files_windows_test.cpp
+  tests/storage_windows_test.cpp
+  tests/system_windows_test.cpp
+)
+target_include_directories(tarvila_tests PRIVATE tests)
+target_link_libraries(tarvila_tests PRIVATE tarvila_core gmock gtest_main)

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the Windows program with mingw-w64 and runs its tests under wine: the
+# unit tests cross-compiled, and the native end-to-end suite against the .exe.
+#
+#   tools/windows_tests.sh <native build folder> [<Windows build folder>]
+#
+# Where the cross compiler, wine or the Russian locale is missing it says so
+# and skips, unless TARVILA_REQUIRE_WINDOWS_TESTS=1 (as in CI) makes that a
+# failure. Every wine step is bounded by a timeout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+native_build=$(realpath "${1:?the native build folder}")
+windows_build=$(realpath -m "${2:-build-windows}")
+jobs=${JOBS:-2}
+locale=ru_RU.UTF-8
+
+skip() {
+  if [ "${TARVILA_REQUIRE_WINDOWS_TESTS:-0}" = 1 ]; then
+    echo "FAILED: the Windows tests cannot run: $1" >&2
+    exit 1
+  fi
+  echo "SKIPPED the Windows tests: $1" >&2
+  exit 0
+}
+command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+  skip "no cross compiler (apt-get install --no-install-recommends g++-mingw-w64-x86-64-posix)"
+command -v wine >/dev/null && command -v wineserver >/dev/null && command -v wineboot >/dev/null ||
+  skip "no wine (apt-get install --no-install-recommends wine wine64)"
+[ -f /usr/src/googletest/CMakeLists.txt ] || skip "no GoogleTest source (apt-get install googletest)"
+# Without the locale wine silently falls back to code page 1252.
+locale -a | grep -qix 'ru_RU.utf-\?8' || skip "locale $locale is not generated (localedef -i ru_RU -f UTF-8 $locale)"
+
+[ -f "$windows_build/CMakeCache.txt" ] ||
+  cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$windows_build" -j "$jobs"
+
+# A prefix of our own, inside the ignored build folder, and a wine server kept
+# running for all the tests, whose services wineboot starts with their
+# standard streams on /dev/null. Services started by a test program instead
+# would inherit its pipes and hold them open after it has ended: the test
+# would wait for ever.
+export WINEPREFIX="$windows_build/wineprefix"
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+timeout 60 wineserver -p
+trap 'timeout 60 wineserver -k || true' EXIT
+echo "Starting wine in $WINEPREFIX"
+timeout 300 wineboot -i </dev/null >/dev/null 2>&1
+
+# Wine takes /dev/null as standard input for a console: every test program
+# gets an empty pipe instead.
+echo "Windows unit tests under wine"
+: | LC_ALL=$locale timeout 300 wine "$windows_build/tarvila_tests.exe" --gtest_brief=1
+echo "End-to-end tests against the Windows program under wine"
+: | LC_ALL=$locale TARVILA_E2E_WINDOWS_PROGRAM="$windows_build/tarvila.exe" \
+  timeout 600 "$native_build/tarvila_e2e_tests" --gtest_brief=1
