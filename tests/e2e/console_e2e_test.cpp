@@ -87,10 +87,7 @@ TEST(ConsoleSession, ManyCommandsInOneSession) {
 TEST(ConsoleFailures, ClosedOutputIsReportedOnStandardError) {
   const RunResult result = RunTarvila({.input = "help\nhelp\n", .close_output_early = true});
   EXPECT_FALSE(result.timed_out);
-  // The system's code for a pipe without reader: EPIPE, or under wine
-  // ERROR_PIPE_NOT_CONNECTED (Windows itself says ERROR_NO_DATA, 232).
-  const std::string code = Program().windows ? "233" : "32";
-  EXPECT_EQ(result.error_output, "EInOutError: I/O error " + code + "\r\n");
+  EXPECT_EQ(result.error_output, "EInOutError: I/O error " + Program().closed_pipe_error + "\r\n");
   EXPECT_EQ(result.exit_status, 1);
 }
 

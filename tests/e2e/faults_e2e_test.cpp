@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/program_under_test.h"
 #include "e2e/sessions.h"
 #include "e2e/storage_sessions.h"
 #include "scratch_directory.h"
@@ -31,9 +32,13 @@ std::string ShownCity(int number, const std::string& name, const std::string& nu
 const std::string kZeroNumbers =
     "  Тел.код: 0\r\n  Основан в: 0г.\r\n  Население: 0 тыс.чел.\r\n  Площадь: 0.00 кв.км\r\n\r\n";
 
+constexpr const char* kNoInvalidBytes =
+    "the Windows program's streams are Windows-1251, where these bytes are letters";
+
 // NUL is a control character like any other; an invalid UTF-8 byte becomes
 // "?" in a name and U+FFFD in other text.
 TEST(FaultSession, NulAndInvalidBytesInEveryAnswer) {
+  if (Program().windows) GTEST_SKIP() << kNoInvalidBytes;
   const std::string nul(1, '\0');
   ExpectSessions({
       {"command lines", "he" + nul + "lp\n\xFF\nexit\n", ">" + kInvalid + ">" + kInvalid + ">"},
@@ -67,6 +72,7 @@ TEST(FaultSession, NulAndInvalidBytesInEveryAnswer) {
 }
 
 TEST(FaultSession, AnExportNameWithAnInvalidByteNamesTheFileAsShown) {
+  if (Program().windows) GTEST_SKIP() << kNoInvalidBytes;
   const ScratchDirectory scratch;
   const RunResult result =
       RunTarvila({.input = "export\n\xFF\n", .working_directory = scratch.path()});
@@ -113,6 +119,7 @@ std::size_t PeakMemoryAfterCommands(int commands) {
 }
 
 TEST(FaultSession, MemoryDoesNotGrowWithTheNumberOfCommands) {
+  if (Program().windows) GTEST_SKIP() << "the peak is read from /proc, where wine is the process";
   const std::size_t few_kb = PeakMemoryAfterCommands(6'000);
   const std::size_t many_kb = PeakMemoryAfterCommands(100'002);
   RecordProperty("PeakKilobytesAfter6000Commands", std::to_string(few_kb));
@@ -126,7 +133,7 @@ TEST(FaultSession, AReaderGoingAwayMidOutputIsReportedOnStandardError) {
   for (int i = 0; i < 20'000; ++i) input += "help\n";
   const RunResult result = RunTarvila({.input = input, .close_output_after = 100'000});
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.error_output, "EInOutError: I/O error 32\r\n");
+  EXPECT_EQ(result.error_output, "EInOutError: I/O error " + Program().closed_pipe_error + "\r\n");
   EXPECT_EQ(result.exit_status, 1);
 }
 
@@ -144,8 +151,8 @@ TEST(FaultSession, AFullDiskAnywhereInALargeSaveLeavesTheOldDatabase) {
     const RunResult result = RunTarvila({.input = "read\nadd\nq\n0\n0\n0\n0\nsave\nsave\n",
                                          .file_size_limit = limit,
                                          .working_directory = scratch.path()});
-    EXPECT_EQ(result.output, kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kWriteFailed +
-                                 ">" + kWriteFailed + ">");
+    EXPECT_EQ(result.output, OnConsole(kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" +
+                                       kWriteFailed + ">" + kWriteFailed + ">"));
     EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
     EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
   }
@@ -215,8 +222,8 @@ TEST(FaultSession, AMillionCitiesSurviveLoadSortSaveAndLoad) {
   WriteFile(scratch / "City.dat", database);
   const RunResult result = RunTarvila(
       {.input = "read\nsort\n3\n1\nsave\nread\nsave\n", .working_directory = scratch.path()});
-  EXPECT_EQ(result.output, kBanner + ">" + kLoaded + ">" + kSortMenus + ">" + kSaved + ">" +
-                               kLoaded + ">" + kSaved + ">");
+  EXPECT_EQ(result.output, OnConsole(kBanner + ">" + kLoaded + ">" + kSortMenus + ">" + kSaved +
+                                     ">" + kLoaded + ">" + kSaved + ">"));
   EXPECT_EQ(result.error_output, "");
   EXPECT_TRUE(ReadFile(scratch / "City.dat") == by_population_descending);
 }
