@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,9 +40,18 @@ class TextCodec {
   const std::array<char16_t, 256>* ByteCharacters() const;
 
  private:
+  // The system's own conversions, one file per system; the quick ways of
+  // Decode and Encode stand in front of them.
+  std::u16string SystemDecode(std::string_view bytes) const;
+  std::string SystemEncode(std::u16string_view text) const;
+  std::optional<std::array<char16_t, 256>> SystemByteCharacters() const;
+
   struct Converters;
   std::string name_;
   std::unique_ptr<Converters> converters_;
+  // Learnt from the system when first needed.
+  mutable std::optional<bool> keeps_ascii_;
+  mutable std::optional<std::optional<std::array<char16_t, 256>>> byte_characters_;
 };
 
 // Whether two encoding names denote the same encoding ("cp1251" and

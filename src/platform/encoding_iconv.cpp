@@ -97,20 +97,6 @@ std::string EncodeWithConverter(iconv_t encoder, std::u16string_view text) {
   return Convert<std::string>(encoder, bytes, '?', Utf16CharacterBytes);
 }
 
-bool IsAscii(unsigned unit) {
-  return unit < 0x80;
-}
-
-bool ConvertersKeepAscii(iconv_t decoder, iconv_t encoder) {
-  std::string bytes;
-  std::u16string text;
-  for (char c = 0; IsAscii(static_cast<unsigned char>(c)); ++c) {
-    bytes.push_back(c);
-    text.push_back(static_cast<char16_t>(c));
-  }
-  return DecodeWithConverter(decoder, bytes) == text && EncodeWithConverter(encoder, text) == bytes;
-}
-
 // The converter is asked rather than told by name: each byte alone must
 // decode to one unit, and each pair of bytes must decode to the units of its
 // two bytes, or else some bytes start longer characters.
@@ -139,9 +125,6 @@ std::optional<std::array<char16_t, 256>> ByteCharacterTable(iconv_t decoder) {
 struct TextCodec::Converters {
   iconv_t decoder;
   iconv_t encoder;
-  // Learnt from the converters when first needed.
-  std::optional<bool> keeps_ascii;
-  std::optional<std::optional<std::array<char16_t, 256>>> byte_characters;
 };
 
 TextCodec::TextCodec(std::string_view encoding)
@@ -159,44 +142,16 @@ TextCodec::~TextCodec() {
   iconv_close(converters_->encoder);
 }
 
-bool TextCodec::KeepsAscii() const {
-  if (!converters_->keeps_ascii) {
-    converters_->keeps_ascii = ConvertersKeepAscii(converters_->decoder, converters_->encoder);
-  }
-  return *converters_->keeps_ascii;
-}
-
-const std::array<char16_t, 256>* TextCodec::ByteCharacters() const {
-  if (!converters_->byte_characters) {
-    converters_->byte_characters = ByteCharacterTable(converters_->decoder);
-  }
-  const auto& table = *converters_->byte_characters;
-  return table ? &*table : nullptr;
-}
-
-// A call into the converter costs far more than a short text's conversion,
-// so texts that need no converter are converted here: ASCII, and every text
-// of an encoding whose bytes are characters of their own.
-std::u16string TextCodec::Decode(std::string_view bytes) const {
-  const auto is_ascii = [](char c) { return IsAscii(static_cast<unsigned char>(c)); };
-  if (std::all_of(bytes.begin(), bytes.end(), is_ascii) && KeepsAscii()) {
-    return std::u16string(bytes.begin(), bytes.end());
-  }
-  if (const auto* table = ByteCharacters()) {
-    std::u16string text(bytes.size(), u'\0');
-    std::transform(bytes.begin(), bytes.end(), text.begin(),
-                   [table](char c) { return (*table)[static_cast<unsigned char>(c)]; });
-    return text;
-  }
+std::u16string TextCodec::SystemDecode(std::string_view bytes) const {
   return DecodeWithConverter(converters_->decoder, bytes);
 }
 
-std::string TextCodec::Encode(std::u16string_view text) const {
-  const auto is_ascii = [](char16_t unit) { return IsAscii(unit); };
-  if (std::all_of(text.begin(), text.end(), is_ascii) && KeepsAscii()) {
-    return std::string(text.begin(), text.end());
-  }
+std::string TextCodec::SystemEncode(std::u16string_view text) const {
   return EncodeWithConverter(converters_->encoder, text);
+}
+
+std::optional<std::array<char16_t, 256>> TextCodec::SystemByteCharacters() const {
+  return ByteCharacterTable(converters_->decoder);
 }
 
 bool SameEncoding(std::string_view a, std::string_view b) {

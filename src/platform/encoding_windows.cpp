@@ -12,10 +12,6 @@ namespace tarvila::platform {
 
 namespace {
 
-bool IsAscii(unsigned unit) {
-  return unit < 0x80;
-}
-
 int CheckedLength(std::size_t size) {
   if (size > INT_MAX) throw std::length_error("text too long to convert");
   return static_cast<int>(size);
@@ -52,17 +48,6 @@ UINT CodePageOrThrow(const std::string& encoding) {
   return *code_page;
 }
 
-bool CodePageKeepsAscii(UINT code_page) {
-  std::string bytes;
-  std::u16string text;
-  for (char c = 0; IsAscii(static_cast<unsigned char>(c)); ++c) {
-    bytes.push_back(c);
-    text.push_back(static_cast<char16_t>(c));
-  }
-  return DecodeWithCodePage(code_page, bytes) == text &&
-         EncodeWithCodePage(code_page, text) == bytes;
-}
-
 // A code page whose characters are all one byte long decodes byte by byte.
 std::optional<std::array<char16_t, 256>> ByteCharacterTable(UINT code_page) {
   CPINFOEXW info;
@@ -80,9 +65,6 @@ std::optional<std::array<char16_t, 256>> ByteCharacterTable(UINT code_page) {
 
 struct TextCodec::Converters {
   UINT code_page;
-  // Learnt from the system when first needed.
-  std::optional<bool> keeps_ascii;
-  std::optional<std::optional<std::array<char16_t, 256>>> byte_characters;
 };
 
 TextCodec::TextCodec(std::string_view encoding)
@@ -90,43 +72,16 @@ TextCodec::TextCodec(std::string_view encoding)
 
 TextCodec::~TextCodec() = default;
 
-bool TextCodec::KeepsAscii() const {
-  if (!converters_->keeps_ascii)
-    converters_->keeps_ascii = CodePageKeepsAscii(converters_->code_page);
-  return *converters_->keeps_ascii;
-}
-
-const std::array<char16_t, 256>* TextCodec::ByteCharacters() const {
-  if (!converters_->byte_characters) {
-    converters_->byte_characters = ByteCharacterTable(converters_->code_page);
-  }
-  const auto& table = *converters_->byte_characters;
-  return table ? &*table : nullptr;
-}
-
-// A call into the system costs more than a short text's conversion, so texts
-// that need no call are converted here: ASCII, and every text of a code page
-// whose bytes are characters of their own.
-std::u16string TextCodec::Decode(std::string_view bytes) const {
-  const auto is_ascii = [](char c) { return IsAscii(static_cast<unsigned char>(c)); };
-  if (std::all_of(bytes.begin(), bytes.end(), is_ascii) && KeepsAscii()) {
-    return std::u16string(bytes.begin(), bytes.end());
-  }
-  if (const auto* table = ByteCharacters()) {
-    std::u16string text(bytes.size(), u'\0');
-    std::transform(bytes.begin(), bytes.end(), text.begin(),
-                   [table](char c) { return (*table)[static_cast<unsigned char>(c)]; });
-    return text;
-  }
+std::u16string TextCodec::SystemDecode(std::string_view bytes) const {
   return DecodeWithCodePage(converters_->code_page, bytes);
 }
 
-std::string TextCodec::Encode(std::u16string_view text) const {
-  const auto is_ascii = [](char16_t unit) { return IsAscii(unit); };
-  if (std::all_of(text.begin(), text.end(), is_ascii) && KeepsAscii()) {
-    return std::string(text.begin(), text.end());
-  }
+std::string TextCodec::SystemEncode(std::u16string_view text) const {
   return EncodeWithCodePage(converters_->code_page, text);
+}
+
+std::optional<std::array<char16_t, 256>> TextCodec::SystemByteCharacters() const {
+  return ByteCharacterTable(converters_->code_page);
 }
 
 bool SameEncoding(std::string_view a, std::string_view b) {
