@@ -89,7 +89,8 @@ TEST(TextCodec, KnowsWhichEncodingsHaveOneCharacterPerByte) {
   for (const char* encoding : {"UTF-8", "CP936", "SHIFT_JIS"}) {
     EXPECT_EQ(TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
   }
-  const auto& cp1251 = *TextCodec("CP1251").ByteCharacters();
+  const TextCodec codec("CP1251");
+  const auto& cp1251 = *codec.ByteCharacters();
   EXPECT_EQ(cp1251[0x41], u'A');
   EXPECT_EQ(cp1251[0xC0], u'А');
   EXPECT_EQ(cp1251[0xB8], u'ё');
