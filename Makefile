@@ -32,7 +32,7 @@ microbench: build
 	$(BUILD_DIR)/tarvila_output_benchmark
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_BUILD_DIR)
 
 # The whole test suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the end-to-end tests then run the instrumented
