@@ -251,8 +251,10 @@ TEST(ParseRealToken, AgreesWithStrtodOnRandomTokens) {
   for (int round = 0; round < 20000; ++round) {
     std::string token = below(3) == 0 ? "-" : "";
     token += digits(1 + below(25));
-    if (below(2) == 0) token += "." + digits(below(25));
-    if (below(4) != 0) token += "e" + std::to_string(static_cast<int>(below(700)) - 360);
+    // Appended piece by piece: g++ 12 at -O3 takes `"." + std::string&&` for an
+    // overlapping copy and warns (-Wrestrict, GCC bug 105329).
+    if (below(2) == 0) token.append(".").append(digits(below(25)));
+    if (below(4) != 0) token.append("e").append(std::to_string(static_cast<int>(below(700)) - 360));
     SCOPED_TRACE(token);
     errno = 0;
     const double reference = std::strtod(token.c_str(), nullptr);
@@ -372,7 +374,7 @@ std::u16string PlainFixedText(double value) {
     auto it = hundredths.rbegin();
     for (; it != hundredths.rend() && *it == '9'; ++it) *it = '0';
     if (it == hundredths.rend())
-      hundredths.insert(0, "1");
+      hundredths.insert(hundredths.begin(), '1');
     else
       ++*it;
   }
@@ -380,8 +382,11 @@ std::u16string PlainFixedText(double value) {
   if (hundredths.size() < 3) hundredths.insert(0, 3 - hundredths.size(), '0');
   const bool negative =
       std::signbit(value) && hundredths.find_first_not_of('0') != std::string::npos;
-  const std::string text = (negative ? "-" : "") + hundredths.substr(0, hundredths.size() - 2) +
-                           "." + hundredths.substr(hundredths.size() - 2);
+  // Appended piece by piece for g++ 12's -Wrestrict false positive (see above).
+  std::string text = negative ? "-" : "";
+  text.append(hundredths, 0, hundredths.size() - 2)
+      .append(".")
+      .append(hundredths.substr(hundredths.size() - 2));
   return std::u16string(text.begin(), text.end());
 }
 

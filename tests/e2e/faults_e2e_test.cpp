@@ -44,10 +44,12 @@ TEST(FaultSession, NulAndInvalidBytesInEveryAnswer) {
       {"command lines", "he" + nul + "lp\n\xFF\nexit\n", ">" + kInvalid + ">" + kInvalid + ">"},
       {"a name keeps NUL; an invalid byte becomes ?", "add\nA" + nul + "b\xFF\n0\n0\n0\n0\nprint\n",
        ">" + kAddQuestions + ">" + ShownCity(1, "A" + nul + "b?", kZeroNumbers) + ">"},
+      // append, not `"..." + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
       {"NUL ends a number; the rest of its line is passed over",
        "add\nq\n4" + nul + "zz\n0\n0\n0\nprint\n",
        ">" + kAddQuestions + ">" +
-           ShownCity(1, "q", "  Тел.код: 4" + kZeroNumbers.substr(kZeroNumbers.find("\r\n"))) +
+           ShownCity(1, "q",
+                     std::string("  Тел.код: 4").append(kZeroNumbers, kZeroNumbers.find("\r\n"))) +
            ">"},
       {"an invalid byte breaks a number", "add\nq\n\xFF\nprint\n",
        ">" + kAddQuestions.substr(0, kAddQuestions.find("Введите год")) + kInputError + ">" +
@@ -206,8 +208,9 @@ std::int64_t UnscrambledPosition(std::int64_t population) {
 }
 std::string MillionthRecord(std::int64_t position) {
   const auto i = static_cast<std::int32_t>(position);
-  return Record("c" + std::to_string(i), static_cast<std::uint16_t>(i), i - 500'000,
-                ScrambledPosition(position), i * 0.5);
+  // append, not `"c" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
+  return Record(std::string("c").append(std::to_string(i)), static_cast<std::uint16_t>(i),
+                i - 500'000, ScrambledPosition(position), i * 0.5);
 }
 
 TEST(FaultSession, AMillionCitiesSurviveLoadSortSaveAndLoad) {

@@ -30,7 +30,9 @@ ProgramUnderTest FindProgram() {
   program.environment.emplace();
   for (const char* name : kWineVariables) {
     if (const char* value = std::getenv(name)) {
-      program.environment->push_back(name + ("=" + std::string(value)));
+      // Appended rather than `"=" + std::string(value)`, which g++ 12 at -O3
+      // takes for an overlapping copy (-Wrestrict, GCC bug 105329).
+      program.environment->push_back(std::string(name).append("=").append(value));
     }
   }
   return program;
