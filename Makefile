@@ -1,24 +1,54 @@
 # The two set-up commands: `make run` builds and starts the program,
 # `make test` builds everything and runs the whole test suite.
 BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench microbench clean
+# What `make test` and CI add to every build they configure: the tests, and
+# warnings as errors, as we know the compiler there.
+TEST_FLAGS = -DBUILD_TESTING=ON -DTARVILA_WERROR=ON
+
+# $(call build_with_tests,<folder>,<build type>[,<more cmake flags>])
+define build_with_tests
+	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(TEST_FLAGS) $(3)
+	cmake --build $(1) -j $(JOBS)
+endef
+
+.PHONY: all build run tests-built test test-release bench microbench clean
 
 all: build
 
+# The program alone needs no test framework: tests are built when GoogleTest
+# is found, and always for `make test`.
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvila
 	$(BUILD_DIR)/tarvila
 
-test: build
+# The suite as built, then under the sanitizers, then the Windows program's
+# tests under wine (skipped, with a message, where mingw-w64 or wine is missing).
+tests-built:
+	$(call build_with_tests,$(BUILD_DIR),$(BUILD_TYPE))
+
+test: tests-built
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize-test
+	$(MAKE) test-windows
+
+# The Release build a distributor makes, native and Windows, with its tests.
+# CI runs it after `make test`.
+RELEASE_DIR ?= build-release
+WINDOWS_RELEASE_DIR ?= build-windows-release
+
+test-release:
+	$(call build_with_tests,$(RELEASE_DIR),Release)
+	cd $(RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) BUILD_TYPE=Release tools/windows_tests.sh $(RELEASE_DIR) $(WINDOWS_RELEASE_DIR)
 
 # The whole program on a million cities against cat, cp and sqlite3; needs
 # hyperfine and sqlite3. CITIES=<n> sets the size of the list.
@@ -32,7 +62,8 @@ microbench: build
 	$(BUILD_DIR)/tarvila_output_benchmark
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_BUILD_DIR) $(RELEASE_DIR) \
+	  $(WINDOWS_RELEASE_DIR)
 
 # The whole test suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the end-to-end tests then run the instrumented
@@ -41,11 +72,8 @@ SANITIZE_DIR ?= build-sanitize
 
 .PHONY: sanitize-test
 
-$(SANITIZE_DIR)/CMakeCache.txt:
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVILA_SANITIZE=ON
-
-sanitize-test: $(SANITIZE_DIR)/CMakeCache.txt
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+sanitize-test:
+	$(call build_with_tests,$(SANITIZE_DIR),RelWithDebInfo,-DTARVILA_SANITIZE=ON)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Fuzzing with libFuzzer: clang builds the targets in their own folder, then
@@ -86,9 +114,8 @@ $(WINDOWS_BUILD_DIR)/CMakeCache.txt:
 windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target tarvila
 
-# Its unit tests and the end-to-end suite under wine; skipped, with a message,
-# where the cross compiler or wine is missing. `make test` runs them too.
-test-windows: build
-	JOBS=$(JOBS) tools/windows_tests.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
-
-test: test-windows
+# Its unit tests and the end-to-end suite under wine, against the native
+# build's end-to-end tests; skipped, with a message, where the cross compiler
+# or wine is missing.
+test-windows: tests-built
+	JOBS=$(JOBS) BUILD_TYPE=$(BUILD_TYPE) tools/windows_tests.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)

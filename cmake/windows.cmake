@@ -21,30 +21,31 @@ target_compile_definitions(tarvila_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_M
 add_link_options(-static)
 target_link_libraries(tarvila PRIVATE -static)
 
-# GoogleTest built from Debian's source package (googletest), for the target.
-set(TARVILA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's source folder")
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-add_subdirectory(${TARVILA_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
+if(BUILD_TESTING)
+  # GoogleTest built from Debian's source package (googletest), for the target.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${TARVILA_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# The unit tests that do not depend on the platform, and the Windows
-# platform's own; the POSIX platform's tests are in CMakeLists.txt.
-add_executable(tarvila_tests
-  tests/memory_streams.cpp
-  tests/scratch_directory.cpp
-  tests/dialogue_test.cpp
-  tests/dialogue_line_editor_test.cpp
-  tests/numbers_test.cpp
-  tests/number_reads_test.cpp
-  tests/text_case_test.cpp
-  tests/city_test.cpp
-  tests/editing_test.cpp
-  tests/showing_test.cpp
-  tests/sorting_test.cpp
-  tests/encoding_windows_test.cpp
-  tests/files_windows_test.cpp
-  tests/storage_windows_test.cpp
-  tests/system_windows_test.cpp
-)
-target_include_directories(tarvila_tests PRIVATE tests)
-target_link_libraries(tarvila_tests PRIVATE tarvila_core gmock gtest_main)
+  # The unit tests that do not depend on the platform, and the Windows
+  # platform's own; the POSIX platform's tests are in CMakeLists.txt.
+  add_executable(tarvila_tests
+    tests/memory_streams.cpp
+    tests/scratch_directory.cpp
+    tests/dialogue_test.cpp
+    tests/dialogue_line_editor_test.cpp
+    tests/numbers_test.cpp
+    tests/number_reads_test.cpp
+    tests/text_case_test.cpp
+    tests/city_test.cpp
+    tests/editing_test.cpp
+    tests/showing_test.cpp
+    tests/sorting_test.cpp
+    tests/encoding_windows_test.cpp
+    tests/files_windows_test.cpp
+    tests/storage_windows_test.cpp
+    tests/system_windows_test.cpp
+  )
+  target_include_directories(tarvila_tests PRIVATE tests)
+  target_link_libraries(tarvila_tests PRIVATE tarvila_core gmock gtest_main)
+endif()

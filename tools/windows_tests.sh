@@ -2,7 +2,7 @@
 # Builds the Windows program with mingw-w64 and runs its tests under wine: the
 # unit tests cross-compiled, and the native end-to-end suite against the .exe.
 #
-#   tools/windows_tests.sh <native build folder> [<Windows build folder>]
+#   [BUILD_TYPE=Release] tools/windows_tests.sh <native build folder> [<Windows build folder>]
 #
 # Where the cross compiler, wine or the Russian locale is missing it says so
 # and skips, unless TARVILA_REQUIRE_WINDOWS_TESTS=1 (as in CI) makes that a
@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 native_build=$(realpath "${1:?the native build folder}")
 windows_build=$(realpath -m "${2:-build-windows}")
 jobs=${JOBS:-2}
+build_type=${BUILD_TYPE:-RelWithDebInfo}
 locale=ru_RU.UTF-8
 
 skip() {
@@ -31,9 +32,8 @@ command -v wine >/dev/null && command -v wineserver >/dev/null && command -v win
 # Without the locale wine silently falls back to code page 1252.
 locale -a | grep -qix 'ru_RU.utf-\?8' || skip "locale $locale is not generated (localedef -i ru_RU -f UTF-8 $locale)"
 
-[ -f "$windows_build/CMakeCache.txt" ] ||
-  cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_TESTING=ON -DTARVILA_WERROR=ON >/dev/null
 cmake --build "$windows_build" -j "$jobs"
 
 # A prefix of our own, inside the ignored build folder, and a wine server kept
@@ -42,6 +42,11 @@ cmake --build "$windows_build" -j "$jobs"
 # would inherit its pipes and hold them open after it has ended: the test
 # would wait for ever.
 export WINEPREFIX="$windows_build/wineprefix"
+# Every wine step runs as a Russian user, wineboot first: it writes the
+# locale's regional settings into a new prefix. A prefix made in another
+# locale is rewritten by the first programs that start in this one, and
+# programs started meanwhile still see the old decimal symbol.
+export LC_ALL=$locale
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -51,10 +56,26 @@ trap 'timeout 60 wineserver -k || true' EXIT
 echo "Starting wine in $WINEPREFIX"
 timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 
+# The tests expect what a Russian Windows shows: a program that sees other
+# settings is a fault of this machine, not of the program. One short session
+# of the program tells: the banner's "База" in code page 1251 (C1 E0 E7 E0)
+# on its redirected output, and an area of 2.5 written with a comma.
+echo "Checking the Russian settings in $WINEPREFIX"
+settings_session=$(printf 'add\nX\n0\n0\n0\n2.5\nprint\nexit\n' |
+  timeout 120 wine "$windows_build/tarvila.exe" 2>/dev/null | LC_ALL=C tr -d '\r' || true)
+if ! LC_ALL=C grep -q $'\xc1\xe0\xe7\xe0' <<<"$settings_session"; then
+  echo "FAILED: the wine prefix $WINEPREFIX does not show code page 1251 to programs" >&2
+  exit 1
+fi
+if ! LC_ALL=C grep -q ' 2,50 ' <<<"$settings_session"; then
+  echo "FAILED: the wine prefix $WINEPREFIX does not show the decimal symbol \",\" to programs" >&2
+  exit 1
+fi
+
 # Wine takes /dev/null as standard input for a console: every test program
 # gets an empty pipe instead.
 echo "Windows unit tests under wine"
-: | LC_ALL=$locale timeout 300 wine "$windows_build/tarvila_tests.exe" --gtest_brief=1
+: | timeout 300 wine "$windows_build/tarvila_tests.exe" --gtest_brief=1
 echo "End-to-end tests against the Windows program under wine"
-: | LC_ALL=$locale TARVILA_E2E_WINDOWS_PROGRAM="$windows_build/tarvila.exe" \
+: | TARVILA_E2E_WINDOWS_PROGRAM="$windows_build/tarvila.exe" \
   timeout 600 "$native_build/tarvila_e2e_tests" --gtest_brief=1
