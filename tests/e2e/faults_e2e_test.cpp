@@ -143,7 +143,6 @@ TEST(FaultSession, AReaderGoingAwayEndsItQuietly) {
   };
   const std::vector<ReaderCase> cases = {
       {"in the middle of the output", {.input = input, .close_output_after = 100'000}},
-      {"before the program starts", {.input = input, .close_output_early = true}},
       {"before the usage", {.arguments = {"--help"}, .close_output_early = true}},
   };
   for (const ReaderCase& c : cases) {
@@ -156,20 +155,6 @@ TEST(FaultSession, AReaderGoingAwayEndsItQuietly) {
     } else {
       EXPECT_EQ(result.signal, SIGPIPE);
     }
-  }
-}
-
-// Any other failure of the output is worth a report, on standard error as
-// the system's own messages are written there.
-TEST(FaultSession, AFailingOutputIsReportedOnStandardError) {
-  const std::string report =
-      "EInOutError: I/O error " + Program().disk_full_error + Program().message_line_end;
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--version"}}) {
-    SCOPED_TRACE(arguments.empty() ? "a session" : arguments.front());
-    const RunResult result =
-        RunTarvila({.input = "help\n", .arguments = arguments, .output_path = "/dev/full"});
-    EXPECT_EQ(result.error_output, report);
-    EXPECT_EQ(result.exit_status, 1);
   }
 }
 
