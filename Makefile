@@ -14,7 +14,7 @@ define build_with_tests
 	cmake --build $(1) -j $(JOBS)
 endef
 
-.PHONY: all build run tests-built test test-release bench microbench clean
+.PHONY: all build run tests-built test test-release bench microbench package clean
 
 all: build
 
@@ -29,6 +29,11 @@ build: $(BUILD_DIR)/CMakeCache.txt
 run: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvila
 	$(BUILD_DIR)/tarvila
+
+# The Debian package $(BUILD_DIR)/tarvila_<version>_amd64.deb; it needs dpkg-dev,
+# whose dpkg-shlibdeps reads the dependencies from the program.
+package: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target package
 
 # The suite as built, then under the sanitizers, then the Windows program's
 # tests under wine (skipped, with a message, where mingw-w64 or wine is missing).

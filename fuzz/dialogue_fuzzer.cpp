@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemorySink error_output;
   tarvila::Dialogue dialogue(source, output, {"UTF-8", "UTF-8", "CP1251"});
   tarvila::Session session{.dialogue = dialogue, .files = files, .decimal_separator = u','};
-  if (tarvila::RunSession(session, error_output) != 0) Fail("a memory sink failed");
+  if (tarvila::RunSession(session, {error_output, u"\n"}) != 0) Fail("a memory sink failed");
   if (!error_output.bytes().empty()) Fail("a report on the error output");
   const std::string& written = output.bytes();
   CheckLineEnds(written);

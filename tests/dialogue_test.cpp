@@ -141,10 +141,53 @@ TEST(Dialogue, ReplacesCharactersTheOutputEncodingLacks) {
   EXPECT_EQ(console.output.bytes(), "\xA3??\r\n");
 }
 
-TEST(Dialogue, WritesNameBytesUnchangedToAConsoleInTheNameEncoding) {
-  TestConsole console({}, true, {"CP1251", "CP1251", "CP1251"});
+TEST(Dialogue, WritesNameBytesUnchangedToAStreamInTheNameEncoding) {
+  TestConsole console({}, false, {"CP1251", "CP1251", "CP1251"});
   console.dialogue.WriteTextLine(u"Имя ", AnsiText{"\x98\xCC"});
-  EXPECT_EQ(console.output.bytes(), "\xC8\xEC\xFF \x98\xCC\r\n");
+  EXPECT_EQ(console.Written(), "\xC8\xEC\xFF \x98\xCC\r\n");
+}
+
+// A name can come from a file made anywhere. On a terminal its control
+// characters would drive the terminal, so each shows as "?"; a pipe or a file
+// gets every byte.
+TEST(Dialogue, ShowsControlCharactersOfNamesAsQuestionMarksOnATerminalOnly) {
+  const std::string escapes = "\x1B]0;t\x07|\x1B[2J|\x7F";
+  struct NameCase {
+    const char* what;
+    Dialogue::Encodings encodings;
+    std::string name;
+    std::string on_terminal;  // elsewhere the name is written as the converters make it
+  };
+  const std::vector<NameCase> cases = {
+      {"C0 and DEL, names in CP1251",
+       {"UTF-8", "UTF-8", "CP1251"},
+       escapes + "\xCC",
+       "?]0;t?|?[2J|?М"},
+      {"C0 and DEL, output in the names' encoding",
+       {"CP1251", "CP1251", "CP1251"},
+       escapes + "\xCC",
+       "?]0;t?|?[2J|?\xCC"},
+      {"C1, names in Latin-1",
+       {"UTF-8", "UTF-8", "ISO-8859-1"},
+       "\x9B"
+       "2J\x85\xE9",
+       "?2J?é"},
+      {"C1, names in UTF-8",
+       {"UTF-8", "UTF-8", "UTF-8"},
+       "\xC2\x9B"
+       "2J\x1B\xD0\x96",
+       "?2J?Ж"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestConsole terminal({}, true, c.encodings);
+    terminal.dialogue.WritePrompt(AnsiText{c.name});
+    EXPECT_EQ(terminal.Written(), c.on_terminal);
+    TestConsole pipe({}, false, c.encodings);
+    pipe.dialogue.WritePrompt(AnsiText{c.name});
+    const platform::TextCodec ansi(c.encodings.ansi);
+    EXPECT_EQ(pipe.Written(), platform::TextCodec(c.encodings.output).Encode(ansi.Decode(c.name)));
+  }
 }
 
 // Names are written byte by byte from a table; every byte must come out as the

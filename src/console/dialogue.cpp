@@ -23,6 +23,14 @@ bool IsBlankOrControl(char c) {
   return static_cast<unsigned char>(c) <= 32;
 }
 
+// A name from a file made elsewhere may hold escape sequences that would
+// retitle the window or clear the screen; on a terminal its control
+// characters (C0, DEL, C1) are shown as "?" instead, as ls does.
+char16_t ShownOnTerminal(char16_t c) {
+  const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+  return control ? u'?' : c;
+}
+
 }  // namespace
 
 Dialogue::Dialogue(platform::ByteSource& input, platform::ByteSink& output,
@@ -34,6 +42,7 @@ Dialogue::Dialogue(platform::ByteSource& input, platform::ByteSink& output,
       ansi_codec_(encodings.ansi),
       input_is_ansi_(platform::SameEncoding(encodings.input, encodings.ansi)),
       output_is_ansi_(platform::SameEncoding(encodings.output, encodings.ansi)),
+      names_on_terminal_(output.IsTerminal()),
       line_end_(Prepare(u"\r\n")),
       input_buffer_(kInputBlock, '\0') {}
 
@@ -44,12 +53,14 @@ void Dialogue::Put(std::u16string_view text) {
 }
 
 void Dialogue::Put(AnsiText text) {
-  if (output_is_ansi_) {
+  if (output_is_ansi_ && !names_on_terminal_) {
     output_buffer_ += text.bytes;
   } else if (const AnsiToOutputTable* table = AnsiToOutput()) {
     for (const char c : text.bytes) output_buffer_ += (*table)[static_cast<unsigned char>(c)];
   } else {
-    output_buffer_ += output_codec_.Encode(ansi_codec_.Decode(text.bytes));
+    std::u16string name = ansi_codec_.Decode(text.bytes);
+    if (names_on_terminal_) std::ranges::transform(name, name.begin(), ShownOnTerminal);
+    output_buffer_ += output_codec_.Encode(name);
   }
 }
 
@@ -61,7 +72,9 @@ const Dialogue::AnsiToOutputTable* Dialogue::AnsiToOutput() {
     if (const auto* characters = ansi_codec_.ByteCharacters()) {
       auto table = std::make_unique<AnsiToOutputTable>();
       for (std::size_t byte = 0; byte < table->size(); ++byte) {
-        (*table)[byte] = output_codec_.Encode(std::u16string(1, (*characters)[byte]));
+        const char16_t c = (*characters)[byte];
+        (*table)[byte] =
+            output_codec_.Encode(std::u16string(1, names_on_terminal_ ? ShownOnTerminal(c) : c));
       }
       *ansi_to_output_ = std::move(table);
     }

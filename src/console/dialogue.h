@@ -135,6 +135,8 @@ class Dialogue {
   platform::TextCodec ansi_codec_;
   bool input_is_ansi_;
   bool output_is_ansi_;
+  // Decided once: names written to a terminal never hold control characters.
+  bool names_on_terminal_;
   PreparedText line_end_;
   // Filled on the first name written; empty when 8-bit text is not one
   // character per byte.

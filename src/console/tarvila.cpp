@@ -11,6 +11,7 @@
 #include "cities/editing.h"
 #include "cities/showing.h"
 #include "cities/sorting.h"
+#include "console/arguments.h"
 #include "platform/system.h"
 #include "storage/database_file.h"
 #include "storage/text_export.h"
@@ -86,17 +87,48 @@ std::u16string Widen(std::string_view ascii) {
   return std::u16string(ascii.begin(), ascii.end());
 }
 
-int Report(Dialogue& dialogue, const Exception& error, platform::ByteSink& error_output) {
+std::u16string ReportText(const Exception& error) {
+  return Widen(error.KindName()) + u": " + Widen(error.Message());
+}
+
+int Report(Dialogue& dialogue, const Exception& error, const ErrorOutput& error_output) {
+  const std::u16string text = ReportText(error);
   try {
-    dialogue.WriteTextLine(Widen(error.KindName()), u": ", Widen(error.Message()));
+    dialogue.WriteTextLine(text);
     dialogue.FlushOutput();
     return 0;
-  } catch (const Exception&) {
-    // The output itself has failed: the report must still reach someone.
-    const std::string line = std::string(error.KindName()) + ": " + error.Message() + "\r\n";
-    error_output.Write(line.data(), line.size());
+  } catch (const EInOutError& failure) {
+    // A reader that went away wants nothing more, not even a report. A
+    // failed write keeps the system's own code: no closed-pipe code is one
+    // that the messages translate.
+    if (platform::IsClosedPipeError(failure.Code())) return kReaderGoneStatus;
+    // The output itself has failed: the report must still reach someone, as
+    // a message of this system's own kind.
+    const std::string line = dialogue.Prepare(text + std::u16string(error_output.line_end)).bytes;
+    error_output.sink.Write(line.data(), line.size());
     return 1;
   }
+}
+
+// Answers --help, --version or arguments the program does not take; returns
+// the exit status.
+int AnswerArguments(Request request, const platform::StandardStreams& streams) {
+  const platform::TextCodec codec(streams.output_encoding);
+  const std::u16string_view line_end = streams.message_line_end;
+  if (request == Request::kRefusal) {
+    const std::string refusal = codec.Encode(RefusalText(line_end));
+    streams.error_output->Write(refusal.data(), refusal.size());
+    return kUsageErrorStatus;
+  }
+  const std::string answer =
+      codec.Encode(request == Request::kHelp ? UsageText(line_end) : VersionText(line_end));
+  const int error = streams.output->Write(answer.data(), answer.size());
+  if (error == 0) return 0;
+  if (platform::IsClosedPipeError(error)) platform::EndAsClosedPipeWriter();
+  const std::string report =
+      codec.Encode(ReportText(EInOutError::FromSystemError(error)) + std::u16string(line_end));
+  streams.error_output->Write(report.data(), report.size());
+  return 1;
 }
 
 }  // namespace
@@ -138,7 +170,7 @@ void ReadCmd(Session& session) {
   }
 }
 
-int RunSession(Session& session, platform::ByteSink& error_output) {
+int RunSession(Session& session, const ErrorOutput& error_output) {
   Dialogue& dialogue = session.dialogue;
   try {
     PrintHello(dialogue);
@@ -152,13 +184,17 @@ int RunSession(Session& session, platform::ByteSink& error_output) {
   }
 }
 
-int Tarvila() {
+int Tarvila(std::span<const std::string_view> arguments) {
+  const Request request = ReadArguments(arguments);
   platform::StandardStreams streams;
   std::optional<Dialogue> dialogue;
   std::optional<platform::FileSystem> files;
   char16_t decimal_separator = u'.';
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
+    if (request != Request::kSession) {
+      return AnswerArguments(request, platform::OpenStandardOutputs(facts));
+    }
     streams = platform::OpenStandardStreams(facts);
     dialogue.emplace(
         *streams.input, *streams.output,
@@ -171,7 +207,9 @@ int Tarvila() {
     return 1;
   }
   Session session{.dialogue = *dialogue, .files = *files, .decimal_separator = decimal_separator};
-  return RunSession(session, *streams.error_output);
+  const int status = RunSession(session, {*streams.error_output, streams.message_line_end});
+  if (status == kReaderGoneStatus) platform::EndAsClosedPipeWriter();
+  return status;
 }
 
 }  // namespace tarvila

@@ -2,6 +2,9 @@
 // and the top-level report of an error that no command handled.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "cities/city.h"
 #include "console/dialogue.h"
 #include "platform/files.h"
@@ -17,13 +20,25 @@ struct Session {
   char16_t decimal_separator = u'.';
 };
 
-// Runs the program on the process's standard streams; returns the exit status.
-int Tarvila();
+// Runs the program on the process's standard streams with the command-line
+// arguments that follow the program's name; returns the exit status.
+int Tarvila(std::span<const std::string_view> arguments);
+
+// Where the report goes when the output itself has failed.
+struct ErrorOutput {
+  platform::ByteSink& sink;
+  std::u16string_view line_end;
+};
+
+// RunSession's status when the reader of the output has gone: nobody is left
+// to tell, and the program ends as the system ends such a writer.
+inline constexpr int kReaderGoneStatus = 141;
 
 // Runs one whole session: banner, command loop, and the report line of an
-// error that escapes them. Returns 0, or 1 when even the report could not be
-// written to the output and went to `error_output` instead.
-int RunSession(Session& session, platform::ByteSink& error_output);
+// error that escapes them. Returns 0; 1 when even the report could not be
+// written to the output and went to `error_output` instead; or
+// kReaderGoneStatus, with no report anywhere.
+int RunSession(Session& session, const ErrorOutput& error_output);
 
 void PrintHello(Dialogue& dialogue);
 void PrintHelp(Dialogue& dialogue);

@@ -56,10 +56,24 @@ struct StandardStreams {
   std::unique_ptr<ByteSink> output;
   std::string output_encoding;
   std::unique_ptr<ByteSink> error_output;
+  // How the system's own tools end the lines of their messages, for texts
+  // outside the dialogue (usage, a report on standard error): a line feed, or
+  // CR LF on Windows. The dialogue ends every line with CR LF everywhere.
+  std::u16string message_line_end;
 };
 
 // Takes over the process's standard streams. A closed pipe on the output
 // shows as a write error rather than ending the process.
 StandardStreams OpenStandardStreams(const SystemFacts& facts);
+// The same without standard input, which is left untouched, for a run that
+// only writes (the usage, the version).
+StandardStreams OpenStandardOutputs(const SystemFacts& facts);
+
+// Whether a write failed with `native_code` because the reader of the pipe
+// has gone.
+bool IsClosedPipeError(int native_code);
+// Ends the process the way the system ends a writer whose reader has gone,
+// quietly: by SIGPIPE on POSIX, which shells report as status 141.
+[[noreturn]] void EndAsClosedPipeWriter();
 
 }  // namespace tarvila::platform

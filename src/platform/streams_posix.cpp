@@ -1,6 +1,9 @@
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/line_editor.h"
 #include "platform/streams.h"
@@ -17,12 +20,26 @@ class DescriptorSource final : public ByteSource {
     for (;;) {
       const ssize_t count = ::read(fd_, buffer, capacity);
       if (count >= 0) return {static_cast<std::size_t>(count), 0};
-      if (errno != EINTR) return {0, errno};
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // Some parents hand over a non-blocking input; waiting is ours to do.
+        if (const int error = WaitForInput(); error != 0) return {0, error};
+      } else if (errno != EINTR) {
+        return {0, errno};
+      }
     }
   }
   bool IsTerminal() const override { return terminal_; }
 
  private:
+  // Returns 0 once a read will not find the input empty, or the error.
+  int WaitForInput() const {
+    pollfd ready{.fd = fd_, .events = POLLIN};
+    while (poll(&ready, 1, -1) < 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+
   int fd_;
   bool terminal_;
 };
@@ -62,15 +79,39 @@ std::unique_ptr<ByteSource> OpenStandardInput(const std::string& console_encodin
 }  // namespace
 
 StandardStreams OpenStandardStreams(const SystemFacts& facts) {
-  // A reader that went away must show as a failed write, not end the process.
-  signal(SIGPIPE, SIG_IGN);
-  StandardStreams streams;
+  StandardStreams streams = OpenStandardOutputs(facts);
   streams.input = OpenStandardInput(facts.console_encoding);
   streams.input_encoding = facts.console_encoding;
+  return streams;
+}
+
+StandardStreams OpenStandardOutputs(const SystemFacts& facts) {
+  // A reader that went away must show as a failed write, so that the program
+  // decides how to end, not the signal.
+  signal(SIGPIPE, SIG_IGN);
+  StandardStreams streams;
   streams.output = std::make_unique<DescriptorSink>(STDOUT_FILENO);
   streams.output_encoding = facts.console_encoding;
   streams.error_output = std::make_unique<DescriptorSink>(STDERR_FILENO);
+  // push_back, not `= u"\n"`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
+  streams.message_line_end.push_back(u'\n');
   return streams;
+}
+
+bool IsClosedPipeError(int native_code) {
+  return native_code == EPIPE;
+}
+
+void EndAsClosedPipeWriter() {
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+  raise(SIGPIPE);
+  // Only a parent that made the signal impossible to deliver gets here; the
+  // status is still the one a shell shows for it.
+  std::_Exit(128 + SIGPIPE);
 }
 
 }  // namespace tarvila::platform

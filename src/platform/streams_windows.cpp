@@ -62,16 +62,36 @@ class HandleSink final : public ByteSink {
 }  // namespace
 
 // The console reads and edits its lines itself; no line editor is needed.
-StandardStreams OpenStandardStreams(const SystemFacts&) {
+StandardStreams OpenStandardStreams(const SystemFacts& facts) {
+  StandardStreams streams = OpenStandardOutputs(facts);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  StandardStreams streams;
   streams.input = std::make_unique<HandleSource>(input);
   streams.input_encoding = StreamEncoding(input, GetConsoleCP());
+  return streams;
+}
+
+StandardStreams OpenStandardOutputs(const SystemFacts&) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  StandardStreams streams;
   streams.output = std::make_unique<HandleSink>(output);
   streams.output_encoding = StreamEncoding(output, GetConsoleOutputCP());
   streams.error_output = std::make_unique<HandleSink>(GetStdHandle(STD_ERROR_HANDLE));
+  streams.message_line_end = u"\r\n";
   return streams;
+}
+
+// Windows says ERROR_NO_DATA when the reader has closed its end; wine says
+// ERROR_PIPE_NOT_CONNECTED.
+bool IsClosedPipeError(int native_code) {
+  return native_code == ERROR_NO_DATA || native_code == ERROR_PIPE_NOT_CONNECTED ||
+         native_code == ERROR_BROKEN_PIPE;
+}
+
+// Windows has no SIGPIPE; the status is the one POSIX shells, Windows ports
+// of them included, show for a writer ended by it, so scripts see one status
+// on both systems.
+void EndAsClosedPipeWriter() {
+  ExitProcess(141);
 }
 
 }  // namespace tarvila::platform

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -45,6 +46,7 @@ void CloseFd(int& fd) {
       dup2(err.write_end, STDERR_FILENO) < 0) {
     _exit(126);
   }
+  if (options.nonblocking_input && fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK) != 0) _exit(126);
   signal(SIGPIPE, SIG_DFL);
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
@@ -57,6 +59,7 @@ void CloseFd(int& fd) {
   env.push_back(nullptr);
   std::vector<char*> argv;
   for (const std::string& word : Program().command) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& word : options.arguments) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   execvpe(argv[0], argv.data(), env.data());
   _exit(127);
@@ -80,21 +83,28 @@ void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe&
   const auto timeout = start + std::chrono::seconds(options.timeout_seconds);
   const bool kill_first = options.kill_after && start + *options.kill_after < timeout;
   const auto deadline = kill_first ? start + *options.kill_after : timeout;
+  const auto input_start = start + options.input_delay;
   std::size_t written = 0;
   const auto input_complete = [&] { return written == options.input.size(); };
-  if (input_complete() && !options.measure_memory_at) CloseFd(in.write_end);
+  if (input_complete() && !options.measure_memory_at && options.input_delay.count() == 0) {
+    CloseFd(in.write_end);
+  }
   while (out.read_end >= 0 || err.read_end >= 0) {
-    const auto left = deadline - std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    auto left = deadline - now;
     if (left <= std::chrono::seconds(0)) {
       kill(child, SIGKILL);
       (kill_first ? result.killed : result.timed_out) = true;
       break;
     }
-    const int pending_input = input_complete() ? -1 : in.write_end;
+    const bool input_due = now >= input_start;
+    if (!input_due) left = std::min<std::chrono::nanoseconds>(left, input_start - now);
+    if (input_due && input_complete() && !options.measure_memory_at) CloseFd(in.write_end);
+    const int pending_input = input_due && !input_complete() ? in.write_end : -1;
     pollfd fds[3] = {
         {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {pending_input, POLLOUT, 0}};
     poll(fds, 3,
-         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
     char buffer[65536];
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -150,6 +160,7 @@ RunResult RunTarvila(const RunOptions& options) {
   int status = 0;
   waitpid(child, &status, 0);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }
 

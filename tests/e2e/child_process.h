@@ -17,6 +17,12 @@ using testing::ScratchDirectory;
 
 struct RunOptions {
   std::string input;  // fed to standard input through a pipe
+  // The program's arguments after its name.
+  std::vector<std::string> arguments;
+  // The program's end of the input pipe is non-blocking, as some parents
+  // leave it, and the input is fed only this long after the start.
+  bool nonblocking_input = false;
+  std::chrono::milliseconds input_delay{0};
   // The child's whole environment; the default fixes a UTF-8 console.
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
   // Opened as standard input instead of the pipe.
@@ -45,6 +51,7 @@ struct RunResult {
   std::string output;
   std::string error_output;
   int exit_status = -1;  // -1 when the child did not exit normally
+  int signal = 0;        // the signal that ended the child, if one did
   bool timed_out = false;
   bool killed = false;  // by kill_after
   // The program's largest resident set up to measure_memory_at; 0 when not taken.

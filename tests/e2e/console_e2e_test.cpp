@@ -1,6 +1,7 @@
 // The program as a user meets it: bytes in, exact bytes and exit status out.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -84,11 +85,18 @@ TEST(ConsoleSession, ManyCommandsInOneSession) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
-TEST(ConsoleFailures, ClosedOutputIsReportedOnStandardError) {
+// A reader that has gone wants nothing more: the program ends as the system
+// ends a writer to a closed pipe, by SIGPIPE, or under wine with the status a
+// shell shows for it.
+TEST(ConsoleFailures, ClosedOutputEndsTheProgramQuietly) {
   const RunResult result = RunTarvila({.input = "help\nhelp\n", .close_output_early = true});
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.error_output, "EInOutError: I/O error " + Program().closed_pipe_error + "\r\n");
-  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.error_output, "");
+  if (Program().windows) {
+    EXPECT_EQ(result.exit_status, 141);
+  } else {
+    EXPECT_EQ(result.signal, SIGPIPE);
+  }
 }
 
 TEST(ConsoleFailures, UnreadableInputIsReportedAndEndsTheProgram) {
@@ -100,13 +108,19 @@ TEST(ConsoleFailures, UnreadableInputIsReportedAndEndsTheProgram) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
+// Any other failure of the output is worth a report, on standard error and
+// ended as the system's own messages end their lines.
 TEST(ConsoleFailures, FullOutputDeviceIsReportedOnStandardError) {
-  // /dev/full takes the open and fails every write with "no space left".
-  const RunResult result = RunTarvila({.input = "help\nexit\n", .output_path = "/dev/full"});
   // ENOSPC, or ERROR_DISK_FULL.
   const std::string code = Program().windows ? "112" : "28";
-  EXPECT_EQ(result.error_output, "EInOutError: I/O error " + code + "\r\n");
-  EXPECT_EQ(result.exit_status, 1);
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--version"}}) {
+    SCOPED_TRACE(arguments.empty() ? "a session" : arguments.front());
+    // /dev/full takes the open and fails every write with "no space left".
+    const RunResult result =
+        RunTarvila({.input = "help\nexit\n", .arguments = arguments, .output_path = "/dev/full"});
+    EXPECT_EQ(result.error_output, "EInOutError: I/O error " + code + Program().message_line_end);
+    EXPECT_EQ(result.exit_status, 1);
+  }
 }
 
 }  // namespace

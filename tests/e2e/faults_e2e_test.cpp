@@ -2,6 +2,7 @@
 // a reader that goes away, a process killed in the middle of a save, and very
 // large inputs and files. Nothing may crash, hang or lose a saved database.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -130,13 +131,31 @@ TEST(FaultSession, MemoryDoesNotGrowWithTheNumberOfCommands) {
   EXPECT_LT(many_kb, few_kb + 512) << few_kb << " kB after 6,000 commands";
 }
 
-TEST(FaultSession, AReaderGoingAwayMidOutputIsReportedOnStandardError) {
+// As `tarvila < script | head` does: the reader has what it wanted, and the
+// program ends as the system ends a writer to a closed pipe, with nothing on
+// standard error and the status a shell shows for SIGPIPE.
+TEST(FaultSession, AReaderGoingAwayEndsItQuietly) {
   std::string input;
   for (int i = 0; i < 20'000; ++i) input += "help\n";
-  const RunResult result = RunTarvila({.input = input, .close_output_after = 100'000});
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.error_output, "EInOutError: I/O error " + Program().closed_pipe_error + "\r\n");
-  EXPECT_EQ(result.exit_status, 1);
+  struct ReaderCase {
+    const char* what;
+    RunOptions options;
+  };
+  const std::vector<ReaderCase> cases = {
+      {"in the middle of the output", {.input = input, .close_output_after = 100'000}},
+      {"before the usage", {.arguments = {"--help"}, .close_output_early = true}},
+  };
+  for (const ReaderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult result = RunTarvila(c.options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.error_output, "");
+    if (Program().windows) {
+      EXPECT_EQ(result.exit_status, 141);
+    } else {
+      EXPECT_EQ(result.signal, SIGPIPE);
+    }
+  }
 }
 
 // A full disk can strike at any write of a large save: at its first byte, at

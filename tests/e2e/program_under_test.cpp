@@ -26,7 +26,7 @@ ProgramUnderTest FindProgram() {
   program.windows = true;
   program.stream_encoding = "CP1251";
   program.decimal_separator = ',';
-  program.closed_pipe_error = "233";
+  program.message_line_end = "\r\n";
   program.environment.emplace();
   for (const char* name : kWineVariables) {
     if (const char* value = std::getenv(name)) {

@@ -20,9 +20,8 @@ struct ProgramUnderTest {
   // the Russian locale wine runs in, and its decimal symbol is ",".
   std::string stream_encoding = "UTF-8";
   char decimal_separator = '.';
-  // The system's code for a write to a pipe without reader: EPIPE, or under
-  // wine ERROR_PIPE_NOT_CONNECTED (Windows itself says ERROR_NO_DATA, 232).
-  std::string closed_pipe_error = "32";
+  // How the system's own messages end their lines (usage, standard error).
+  std::string message_line_end = "\n";
   // The program's whole environment in place of a test's own, where the
   // program's settings are fixed for all tests (wine's locale and prefix).
   std::optional<std::vector<std::string>> environment;

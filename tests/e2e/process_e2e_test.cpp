@@ -1,0 +1,133 @@
+// The program among the processes and files around it: the arguments it is
+// started with, a parent that leaves its input non-blocking, and names that
+// would drive a terminal going to pipes and files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "e2e/program_under_test.h"
+#include "e2e/sessions.h"
+#include "e2e/storage_sessions.h"
+#include "locales.h"
+#include "scratch_directory.h"
+
+namespace tarvila::e2e {
+namespace {
+
+using tarvila::testing::LocaleAvailable;
+using tarvila::testing::ReadFile;
+using tarvila::testing::WriteFile;
+
+// Lines of a message in the program's stream encoding, each ended as the
+// system's own messages end theirs.
+std::string Message(const std::vector<std::string>& utf8_lines) {
+  std::string text;
+  for (const std::string& line : utf8_lines) text += Typed(line) + Program().message_line_end;
+  return text;
+}
+
+const std::vector<std::string> kUsage = {
+    "Использование: tarvila [--help | --version]",
+    "",
+    "Тарвила - консольная база данных городов: название, телефонный код,",
+    "год основания, население и площадь каждого города.",
+    "Программа выводит приглашение > и выполняет команды, по одной в строке:",
+    "help - список команд, exit - выход.",
+    "",
+    "История команд, введённых на терминале, хранится в файле $TARVILA_HISTORY",
+    "(пустое значение - без файла истории), иначе в $XDG_STATE_HOME/tarvila/history,",
+    "иначе в ~/.local/state/tarvila/history.",
+    "",
+    "  --help     показать эту справку и выйти",
+    "  --version  показать версию и выйти",
+    "",
+    "Подробнее: man tarvila",
+};
+
+const std::string kRefusal = "tarvila: программа не принимает аргументов; справка: tarvila --help";
+
+// No session starts for any of them: the input is never read.
+TEST(CommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
+  struct ArgumentsCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string error_output;
+    int exit_status;
+  };
+  const std::string refusal = Message({kRefusal});
+  const std::vector<ArgumentsCase> cases = {
+      {"help", {"--help"}, Message(kUsage), "", 0},
+      {"version", {"--version"}, Message({std::string("tarvila ") + TARVILA_VERSION}), "", 0},
+      {"a file name, which the program never opens", {"City.dat"}, "", refusal, 2},
+      {"a short option", {"-h"}, "", refusal, 2},
+      {"an option in the wrong case", {"--HELP"}, "", refusal, 2},
+      {"an empty argument", {""}, "", refusal, 2},
+      {"the end of options", {"--"}, "", refusal, 2},
+      {"help with more", {"--help", "--version"}, "", refusal, 2},
+      {"version with more", {"--version", "x"}, "", refusal, 2},
+  };
+  for (const ArgumentsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult result = RunTarvila({.input = "help\nexit\n", .arguments = c.arguments});
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.error_output, c.error_output);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+  }
+}
+
+TEST(CommandLine, SpeaksTheLocalesEncoding) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program's streams follow its code page";
+  if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
+  const RunResult result = RunTarvila({.arguments = {"x"}, .environment = {"LC_ALL=ru_RU.KOI8-R"}});
+  // "программа" in KOI8-R
+  EXPECT_NE(result.error_output.find("\xD0\xD2\xCF\xC7\xD2\xC1\xCD\xCD\xC1"), std::string::npos)
+      << result.error_output;
+  EXPECT_EQ(result.exit_status, 2);
+}
+
+// A parent may leave the input pipe non-blocking and write to it later: the
+// first read then finds nothing yet, which is no error.
+TEST(NonBlockingInput, WaitsForInputThatComesLater) {
+  const RunResult result = RunTarvila({.input = "help\nexit\n",
+                                       .nonblocking_input = true,
+                                       .input_delay = std::chrono::milliseconds(300)});
+  const std::string help =
+      "  exit - выход\r\n  print, show - вывод базы данных на экран\r\n"
+      "  add, new - добавление города\r\n  del - удаление города\r\n"
+      "  clear - очистка базы данных\r\n  sort - сортировка городов\r\n"
+      "  find - поиск городов по названию\r\n  read, open - загрузить базу данных из файла\r\n"
+      "  write, save - сохранить базу данных в файл\r\n"
+      "  export - экспорт базы данных в текстовый файл\r\n";
+  EXPECT_EQ(result.output, OnConsole(kBanner + ">" + help + ">"));
+  EXPECT_EQ(result.error_output, "");
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// Only a terminal gets control characters of names as "?" (the terminal
+// suite shows it); a program reading a pipe, the export file and City.dat
+// get every byte.
+TEST(NamesOffATerminal, KeepEveryByte) {
+  const std::string name = "\x1B]0;owned\x07|\x1B[2J|\x7F\x01";
+  const std::string record = Record(name, 7, 1147, 10, 2.0);
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", record);
+  const RunResult result = RunTarvila({.input = "read\nprint\nexport\n\nexport\nr.txt\nsave\n",
+                                       .working_directory = scratch.path()});
+  const std::string facts =
+      "  Тел.код: 7\r\n  Основан в: 1147г.\r\n  Население: 10 тыс.чел.\r\n"
+      "  Площадь: 2.00 кв.км\r\n";
+  EXPECT_EQ(result.output,
+            OnConsole(kBanner + ">" + kLoaded + ">1. " + name + "\r\n" + facts +
+                      "  Плотность населения: 5000.00 чел./кв.км\r\n\r\n>" + kExportPrompt + name +
+                      "\r\n" + facts + "База данных экспортирована в файл \r\n>" + kExportPrompt +
+                      "База данных экспортирована в файл r.txt\r\n>" + kSaved + ">"));
+  EXPECT_TRUE(ReadFile(scratch / "r.txt").value_or("").starts_with(name + "\r\n"));
+  EXPECT_EQ(ReadFile(scratch / "City.dat"), record);
+}
+
+}  // namespace
+}  // namespace tarvila::e2e

@@ -1,0 +1,67 @@
+# Makes the Debian package, unpacks it with dpkg-deb into a fresh folder, and
+# checks what it holds: its name and computed dependencies, a short session of
+# the unpacked program, its manual pages, the README and the copyright.
+# Called with -DBUILD_DIR, -DWORK_DIR and -DVERSION; prints "SKIPPED: ..."
+# where the Debian tools are missing.
+include("${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake")
+
+foreach(tool dpkg-deb dpkg-shlibdeps)
+  unset(tool_path)
+  find_program(tool_path ${tool} NO_CACHE)
+  if(NOT tool_path)
+    message(STATUS "SKIPPED: ${tool} is missing (apt-get install dpkg-dev)")
+    return()
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}/session")
+execute_process(
+  COMMAND cpack --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${output}")
+endif()
+set(package "${WORK_DIR}/tarvila_${VERSION}_amd64.deb")
+if(NOT EXISTS "${package}")
+  file(GLOB made "${WORK_DIR}/*.deb")
+  message(FATAL_ERROR "no ${package}; made: ${made}")
+endif()
+
+execute_process(COMMAND dpkg-deb -f "${package}" Depends OUTPUT_VARIABLE depends)
+if(NOT depends MATCHES "libedit2 " OR NOT depends MATCHES "libc6 ")
+  message(FATAL_ERROR "the dependencies lack libedit2 or libc6: ${depends}")
+endif()
+
+set(root "${WORK_DIR}/root")
+execute_process(COMMAND dpkg-deb -x "${package}" "${root}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -x failed")
+endif()
+foreach(path usr/share/doc/tarvila/README.md usr/share/doc/tarvila/copyright)
+  if(NOT EXISTS "${root}/${path}")
+    message(FATAL_ERROR "not in the package: ${path}")
+  endif()
+endforeach()
+
+# The unpacked program: its version, then a short session in a folder of its
+# own that adds a city, saves it, loads it back and shows it.
+set(program "${root}/usr/bin/tarvila")
+execute_process(COMMAND "${program}" --version OUTPUT_VARIABLE version_line RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT version_line STREQUAL "tarvila ${VERSION}\n")
+  message(FATAL_ERROR "--version gave ${result}: ${version_line}")
+endif()
+file(WRITE "${WORK_DIR}/input" "add\nTver\n4822\n1135\n424\n152\nsave\nclear\nда\nread\nprint\nexit\n")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 "${program}"
+  INPUT_FILE "${WORK_DIR}/input" WORKING_DIRECTORY "${WORK_DIR}/session"
+  OUTPUT_VARIABLE dialogue ERROR_VARIABLE errors RESULT_VARIABLE result)
+# execute_process hands CR LF over as a line feed.
+string(FIND "${dialogue}" "1. Tver\n  Тел.код: 4822\n" shown)
+if(NOT result EQUAL 0 OR NOT errors STREQUAL "" OR shown EQUAL -1
+   OR NOT EXISTS "${WORK_DIR}/session/City.dat")
+  message(FATAL_ERROR "the session went wrong (status ${result}):\n${dialogue}\n${errors}")
+endif()
+
+tarvila_check_manual_pages("${root}/usr/share/man" "${VERSION}")
+file(REMOVE_RECURSE "${WORK_DIR}")
