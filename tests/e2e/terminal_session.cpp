@@ -86,7 +86,7 @@ TerminalSession::TerminalSession(const TerminalOptions& options) {
   // The pane stays when the program ends, so that its last screen can be read.
   testing::WriteFile(socket_ / "tmux.conf", "set -g remain-on-exit on\nset -g status off\n");
   const std::string command =
-      options.command.empty() ? ShellQuoted(TARVILA_BINARY) : options.command;
+      options.command.empty() ? "exec " + ShellQuoted(TARVILA_BINARY) : options.command;
   Tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(options.width), "-y",
         std::to_string(options.height), "-c", work_.path(), command});
 }
