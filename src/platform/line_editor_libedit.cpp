@@ -318,6 +318,12 @@ int LibeditLineEditor::ReadKey(EditLine* editor, wchar_t* key) {
 // over as a replacement character, as a pipe's reader does. Ctrl+C ends the
 // line (the caller drops it), so that the library moves below it first.
 int LibeditLineEditor::NextKey(wchar_t& key) {
+  // A line ending, for as long as the library asks: in a search or in the
+  // middle of a key sequence the first one may not end the line yet.
+  if (dropping_line_) {
+    key = L'\n';
+    return 1;
+  }
   SignalsHeld held;
   while (keys_.empty()) {
     if (interrupt_requested != 0) {

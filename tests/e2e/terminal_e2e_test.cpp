@@ -1,12 +1,18 @@
 // The program as a user at a terminal meets it: keys typed into a tmux pane,
 // the screen read back. Every wait is a bounded poll for an expected screen.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/storage_sessions.h"
@@ -294,6 +300,45 @@ TEST_F(TerminalSessionTest, CtrlCStopsAListingAtTheEndOfACityAndKeepsTheList) {
   terminal.Type("print");
   terminal.Press({"Enter"});
   terminal.WaitFor([](const Screen& s) { return LastCityShown(s) == kCities; }, "every city");
+}
+
+bool InLineMode(const std::string& tty) {
+  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  const bool line_mode = fd >= 0 && tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+  if (fd >= 0) close(fd);
+  return line_mode;
+}
+
+TEST_F(TerminalSessionTest, CtrlCDuringASaveWaitsForItAndThenDoesNothing) {
+  // Large enough that the key comes while the file is written.
+  const std::string database = NumberedCities(1'000'000);
+  TerminalSession terminal;
+  testing::WriteFile(terminal.directory() + "/City.dat", database);
+  Answer(terminal, ">", "read");
+  WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
+  terminal.Type("save");
+  terminal.Press({"Enter"});
+  // The editor hands the terminal back to line mode once it has the line.
+  const std::string tty = terminal.PaneTty();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!InLineMode(tty) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  terminal.Press({"C-c"});
+  // Should the key come late, at the next prompt, that prompt is asked again.
+  const Screen saved = {">save", "База данных сохранена в файл City.dat", ">"};
+  terminal.WaitFor(
+      [&](const Screen& s) {
+        return !s.empty() && s.back() == ">" &&
+               std::search(s.begin(), s.end(), saved.begin(), saved.end()) != s.end();
+      },
+      "the save to finish");
+  EXPECT_TRUE(testing::ReadFile(terminal.directory() + "/City.dat") == database);
+  // The key left nothing behind for the next line.
+  Answer(terminal, ">", "help");
+  const Screen help = Rows({{">help"}, kHelpRows, {">"}});
+  EXPECT_EQ(WaitForTail(terminal, help), help);
 }
 
 TEST_F(TerminalSessionTest, ARestartRecallsThePreviousRunsCommands) {

@@ -156,9 +156,17 @@ Screen TerminalSession::WaitForLastRow(std::string_view row) const {
 }
 
 std::string TerminalSession::PaneCommand() const {
-  std::string name = Tmux({"display-message", "-p", "-t", kSession, "#{pane_current_command}"});
-  while (!name.empty() && name.back() == '\n') name.pop_back();
-  return name;
+  return PaneFormat("#{pane_current_command}");
+}
+
+std::string TerminalSession::PaneTty() const {
+  return PaneFormat("#{pane_tty}");
+}
+
+std::string TerminalSession::PaneFormat(const std::string& format) const {
+  std::string value = Tmux({"display-message", "-p", "-t", kSession, format});
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
 }
 
 }  // namespace tarvila::e2e
