@@ -73,6 +73,18 @@ TEST(DialogueWithLineEditor, HandsTheTextAfterTheLastLineEndOverAsThePrompt) {
   EXPECT_EQ(console.output.bytes(), "banner\r\nДобавление\r\n");
 }
 
+TEST(DialogueWithLineEditor, AsksForFileNameCompletionInTheFileNameAnswerAlone) {
+  EditorConsole console({"help\n", "cities.txt\n", "Тверь\n"});
+  console.dialogue.ReadCommandLine(kWords);
+  console.dialogue.ReadFileNameLine();
+  console.dialogue.ReadTextLine();
+  ASSERT_EQ(console.input.requests.size(), 3u);
+  EXPECT_FALSE(console.input.requests[0].file_name);
+  EXPECT_TRUE(console.input.requests[1].file_name);
+  EXPECT_FALSE(console.input.requests[1].command);
+  EXPECT_FALSE(console.input.requests[2].file_name);
+}
+
 TEST(DialogueWithLineEditor, WritesAHeldPromptThatAnotherWriteContinues) {
   EditorConsole console({});
   console.dialogue.WritePrompt(u"1. ");

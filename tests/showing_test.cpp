@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "city_fixtures.h"
+#include "storage/text_export.h"
 #include "test_console.h"
+#include "test_files.h"
 
 namespace tarvila {
 namespace {
@@ -152,6 +155,62 @@ TEST(FindCities, AsksNothingOfAnEmptyList) {
   FindCities(console.dialogue, Cities(), u'.');
   EXPECT_EQ(console.Written(), "Список городов пуст!\r\n");
   EXPECT_EQ(console.dialogue.ReadTextLine(), u"мос");
+}
+
+// A terminal on which the user presses Ctrl+C once the output holds `key`.
+class InterruptedTerminal final : public platform::ByteSource, public platform::ByteSink {
+ public:
+  InterruptedTerminal(std::vector<std::string> input, std::string key)
+      : input_(std::move(input), true), key_(std::move(key)) {}
+
+  ReadResult Read(char* buffer, std::size_t capacity) override {
+    return input_.Read(buffer, capacity);
+  }
+  int Write(const char* bytes, std::size_t size) override {
+    written += std::string(bytes, size);
+    return 0;
+  }
+  bool IsTerminal() const override { return true; }
+  bool InterruptRequested() const override { return written.find(key_) != std::string::npos; }
+
+  std::string written;
+
+ private:
+  testing::MemorySource input_;
+  std::string key_;
+};
+
+TEST(Listings, StopAtTheEndOfTheCityDuringWhichCtrlCCame) {
+  const Cities cities = ListOf({City("c1", 1), City("c2", 2), City("c3", 3)});
+  struct Case {
+    const char* what;
+    std::vector<std::string> answers;
+    std::function<void(Dialogue&)> list;
+    std::string tail;  // the end of the output
+  };
+  const std::string second_city =
+      "c2\r\n  Тел.код: 2\r\n  Основан в: 0г.\r\n  Население: 0 тыс.чел.\r\n"
+      "  Площадь: 0.00 кв.км\r\n";
+  const Case cases[] = {
+      {"print", {}, [&](Dialogue& d) { ShowCities(d, cities, u'.'); }, second_city + "\r\n"},
+      {"find", {"c\n"}, [&](Dialogue& d) { FindCities(d, cities, u'.'); }, second_city + "\r\n"},
+      // No closing line: the report is not whole.
+      {"export to the screen",
+       {"\n"},
+       [&](Dialogue& d) { ExportCities(d, testing::TestFileSystem(), cities, u'.'); },
+       second_city},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InterruptedTerminal terminal(c.answers, "Тел.код: 2");
+    Dialogue dialogue(terminal, terminal, {"UTF-8", "UTF-8", "CP1251"});
+    c.list(dialogue);
+    dialogue.FlushOutput();
+    const std::string& out = terminal.written;
+    // The second city is whole, and nothing follows it.
+    EXPECT_TRUE(out.ends_with(c.tail)) << out;
+    EXPECT_EQ(out.find("c3"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

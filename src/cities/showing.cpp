@@ -100,7 +100,7 @@ void ShowCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separ
   }
   CityWriter writer(dialogue, decimal_separator);
   const PreparedText after_number = dialogue.Prepare(u". ");
-  for (std::int32_t i = 0; i < cities.Count(); ++i) {
+  for (std::int32_t i = 0; i < cities.Count() && !dialogue.StopRequested(); ++i) {
     dialogue.WritePrompt(std::int64_t{i} + 1, after_number);
     writer.WriteBlock(cities.At(i));
   }
@@ -119,6 +119,7 @@ void FindCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separ
   CityWriter writer(dialogue, decimal_separator);
   std::u16string name;
   for (const TCity& city : cities.All()) {
+    if (dialogue.StopRequested()) return;
     upper_case.Convert(city.Name.View(), name);
     if (name.find(search) != std::u16string::npos) writer.WriteBlock(city);
   }

@@ -118,7 +118,8 @@ std::size_t Dialogue::HeldBackPrompt() const {
 void Dialogue::HandOverPrompt() {
   const std::size_t held_back = HeldBackPrompt();
   WriteCollectedOutput(held_back);
-  platform::ByteSource::LineRequest request{.prompt = output_buffer_};
+  platform::ByteSource::LineRequest request{.prompt = output_buffer_,
+                                            .file_name = file_name_answer_};
   output_buffer_.clear();
   if (command_words_) {
     request.command = true;
@@ -139,6 +140,7 @@ void Dialogue::FlushOutput() {
 void Dialogue::BeginRead() {
   end_seen_ = input_exhausted_;
   command_words_.reset();
+  file_name_answer_ = false;
 }
 
 void Dialogue::EchoEndOfInputKey() {
@@ -227,6 +229,12 @@ std::u16string Dialogue::ReadTextLine() {
 std::u16string Dialogue::ReadCommandLine(std::span<const std::u16string_view> words) {
   BeginRead();
   command_words_ = words;
+  return TakeTextLine();
+}
+
+std::u16string Dialogue::ReadFileNameLine() {
+  BeginRead();
+  file_name_answer_ = true;
   return TakeTextLine();
 }
 

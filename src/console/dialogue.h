@@ -67,6 +67,9 @@ class Dialogue {
   // A command line, read like any text line. A line editor on a terminal
   // keeps it in its history and completes `words` in it.
   std::u16string ReadCommandLine(std::span<const std::u16string_view> words);
+  // An answer that names a file, read like any text line. A line editor
+  // completes file names in it.
+  std::u16string ReadFileNameLine();
   // At most kNameCapacity bytes of the current line in the 8-bit encoding;
   // the rest of the line is discarded.
   std::string ReadNameLine();
@@ -90,6 +93,9 @@ class Dialogue {
   // True once a file or pipe on the input has reached its end: nothing more
   // will ever be read. Never true for a terminal.
   bool InputExhausted() const { return input_exhausted_; }
+
+  // True when the user asked a listing to the terminal to stop (Ctrl+C).
+  bool StopRequested() const { return input_.InterruptRequested(); }
 
   // The encoding of 8-bit text and of names.
   const std::string& AnsiEncoding() const { return ansi_codec_.Name(); }
@@ -151,6 +157,7 @@ class Dialogue {
   std::string output_buffer_;
   // Set from the start of a command read to the start of the next read.
   std::optional<std::span<const std::u16string_view>> command_words_;
+  bool file_name_answer_ = false;  // over the same span
   std::optional<EInOutError> pending_;
 };
 

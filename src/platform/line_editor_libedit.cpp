@@ -1,17 +1,27 @@
+#include <dirent.h>
 #include <errno.h>
 #include <histedit.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/history_file.h"
 #include "platform/line_editor.h"
+#include "platform/typed_text.h"
 
 namespace tarvila::platform {
 
@@ -20,6 +30,75 @@ namespace {
 constexpr int kHistorySize = 1000;
 constexpr const char* kCompleteFunction = "tarvila-complete";
 constexpr const char* kEndOrDeleteFunction = "tarvila-end-or-delete";
+
+// What Ctrl+Left and Ctrl+Right (and the same with Alt) send: xterm, GNOME
+// Terminal and tmux, then rxvt, then older xterms.
+constexpr std::array<const char*, 10> kWordLeftRight = {
+    "\\e[1;5D", "\\e[1;5C", "\\e[1;3D", "\\e[1;3C", "\\eOd",
+    "\\eOc",    "\\e\\e[D", "\\e\\e[C", "\\e[5D",   "\\e[5C",
+};
+
+// Ctrl+C and a new size of the terminal, noted for the editor and the
+// listings to act on when they can.
+volatile sig_atomic_t interrupt_requested = 0;
+volatile sig_atomic_t size_changed = 0;
+
+extern "C" void NoteInterrupt(int) {
+  interrupt_requested = 1;
+}
+extern "C" void NoteSizeChange(int) {
+  size_changed = 1;
+}
+
+// While the editor is open, Ctrl+C no longer ends the program: a typed line
+// or a listing can be dropped without losing the cities. The handlers restart
+// interrupted calls, so a save or a load in progress never sees the key.
+class SignalCatcher {
+ public:
+  SignalCatcher() {
+    Catch(SIGINT, NoteInterrupt, previous_interrupt_);
+    Catch(SIGWINCH, NoteSizeChange, previous_size_change_);
+  }
+  ~SignalCatcher() {
+    sigaction(SIGINT, &previous_interrupt_, nullptr);
+    sigaction(SIGWINCH, &previous_size_change_, nullptr);
+  }
+  SignalCatcher(const SignalCatcher&) = delete;
+  SignalCatcher& operator=(const SignalCatcher&) = delete;
+
+ private:
+  static void Catch(int signal, void (*handler)(int), struct sigaction& previous) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &previous);
+  }
+
+  struct sigaction previous_interrupt_ {};
+  struct sigaction previous_size_change_ {};
+};
+
+// Keeps the two signals waiting outside the wait for a key, so that the
+// check of their notes and the wait cannot miss one between them.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  const sigset_t* previous() const { return &previous_; }
+
+ private:
+  sigset_t previous_;
+};
 
 // The library decodes the prompt and the typed keys by the character type of
 // the current locale, which must therefore speak the console's encoding. The
@@ -51,13 +130,62 @@ class LocaleScope {
   locale_t previous_;
 };
 
-std::string_view CommonPrefix(const std::vector<std::string_view>& words) {
-  std::string_view common = words.front();
-  for (std::string_view word : words) {
-    const auto differ = std::mismatch(common.begin(), common.end(), word.begin(), word.end());
+// What a Tab may complete to, and what a listing of the candidates shows.
+struct Candidate {
+  std::string text;
+  std::string shown;
+};
+
+// Ends on a whole character, as the editor can insert nothing less.
+std::string_view CommonPrefix(const std::vector<Candidate>& candidates) {
+  std::string_view common = candidates.front().text;
+  for (const Candidate& candidate : candidates) {
+    const std::string_view text = candidate.text;
+    const auto differ = std::mismatch(common.begin(), common.end(), text.begin(), text.end());
     common = common.substr(0, static_cast<std::size_t>(differ.first - common.begin()));
   }
+  while (!common.empty() && !IsText(common)) common.remove_suffix(1);
   return common;
+}
+
+bool IsFolder(const std::string& folder, const dirent& entry) {
+  if (entry.d_type == DT_DIR) return true;
+  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
+  struct stat status {};
+  return stat((folder + "/" + entry.d_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The files and folders whose path begins with `typed`, as a shell offers
+// them: a folder with a slash after it, names that start with a dot only
+// when the typed name does.
+std::vector<Candidate> FileCandidates(const std::string& typed) {
+  const std::size_t slash = typed.rfind('/');
+  const std::string folder_part = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
+  const std::string name_part = typed.substr(folder_part.size());
+  const std::string folder = folder_part.empty() ? "." : folder_part;
+  std::vector<Candidate> candidates;
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return candidates;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !name.starts_with(name_part)) continue;
+    if (name.starts_with('.') && !name_part.starts_with('.')) continue;
+    const std::string shown = std::string(name) + (IsFolder(folder, *entry) ? "/" : "");
+    candidates.push_back({folder_part + shown, shown});
+  }
+  closedir(listing);
+  return candidates;
+}
+
+// The user's own settings: $EDITRC, else ~/.editrc, as every program built on
+// the library reads them. Not for a program running with another's rights.
+std::optional<std::string> EditrcPath() {
+  if (getuid() != geteuid() || getgid() != getegid()) return std::nullopt;
+  if (const char* chosen = getenv("EDITRC")) return chosen;
+  if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::string(home) + "/.editrc";
+  }
+  return std::nullopt;
 }
 
 class LibeditLineEditor final : public ByteSource {
@@ -72,28 +200,35 @@ class LibeditLineEditor final : public ByteSource {
   ReadResult Read(char* buffer, std::size_t capacity) override;
   bool IsTerminal() const override { return true; }
   bool DrawsPrompt() const override { return true; }
-  void PrepareLine(LineRequest request) override {
-    request_ = std::move(request);
-    tab_left_.reset();
-  }
+  void PrepareLine(LineRequest request) override { request_ = std::move(request); }
+  bool InterruptRequested() const override { return interrupt_requested != 0; }
 
  private:
   static char* Prompt(EditLine* editor);
+  static int ReadKey(EditLine* editor, wchar_t* key);
   static unsigned char OnTab(EditLine* editor, int key);
   static unsigned char OnCtrlD(EditLine* editor, int key);
   static LibeditLineEditor& Of(EditLine* editor);
 
   void Configure();
+  void OpenLastingHistory();
+  int NextKey(wchar_t& key);
   ReadResult ReadLine();
   void Remember(std::string_view command);
-  unsigned char CompleteCommand();
-  void ListCandidates(const std::vector<std::string_view>& words);
+  unsigned char Complete(const std::vector<Candidate>& candidates);
+  void ListCandidates(const std::vector<Candidate>& candidates);
 
   locale_t locale_;
+  SignalCatcher signals_;
   EditLine* editor_ = nullptr;
   History* commands_ = nullptr;
   History* answers_ = nullptr;  // stays empty: Up and Down find nothing in an answer
+  std::optional<HistoryFile> lasting_;
+  std::string last_command_;
   LineRequest request_;
+  TypedTextDecoder decoder_;
+  std::wstring keys_;                    // decoded, not yet handed to the library
+  bool dropping_line_ = false;           // Ctrl+C ended the line being read
   std::string line_;                     // what the reader has not taken yet of the last line
   std::optional<std::string> tab_left_;  // the typed text as the last Tab left it
 };
@@ -103,7 +238,10 @@ LibeditLineEditor::LibeditLineEditor(locale_t locale) : locale_(locale) {
   commands_ = history_init();
   answers_ = history_init();
   editor_ = el_init("tarvila", stdin, stdout, stderr);
-  if (Ready()) Configure();
+  if (Ready()) {
+    Configure();
+    OpenLastingHistory();
+  }
 }
 
 LibeditLineEditor::~LibeditLineEditor() {
@@ -123,15 +261,43 @@ void LibeditLineEditor::Configure() {
   history(commands_, &event, H_SETUNIQUE, 1);
   el_set(editor_, EL_CLIENTDATA, this);
   el_set(editor_, EL_EDITOR, "emacs");
-  // Ctrl+C and Ctrl+Z find the terminal restored; a resize is followed.
+  // Ctrl+Z finds the terminal restored and the line drawn again after fg.
   el_set(editor_, EL_SIGNAL, 1);
+  el_set(editor_, EL_GETCFN, &LibeditLineEditor::ReadKey);
+  // Between lines, while a command runs, a Ctrl+C must neither throw away
+  // the lines of a listing already on their way to the screen (the system
+  // does so by default) nor write "^C" into the middle of one.
+  el_set(editor_, EL_SETTY, "-x", "+noflsh", "-echoctl", nullptr);
   el_set(editor_, EL_PROMPT, &LibeditLineEditor::Prompt);
-  el_set(editor_, EL_ADDFN, kCompleteFunction, "Complete a command word",
+  el_set(editor_, EL_ADDFN, kCompleteFunction, "Complete a command word or a file name",
          &LibeditLineEditor::OnTab);
   el_set(editor_, EL_BIND, "^I", kCompleteFunction, nullptr);
   el_set(editor_, EL_ADDFN, kEndOrDeleteFunction, "End of input, or delete a character",
          &LibeditLineEditor::OnCtrlD);
   el_set(editor_, EL_BIND, "^D", kEndOrDeleteFunction, nullptr);
+  for (std::size_t i = 0; i < kWordLeftRight.size(); i += 2) {
+    el_set(editor_, EL_BIND, kWordLeftRight[i], "ed-prev-word", nullptr);
+    el_set(editor_, EL_BIND, kWordLeftRight[i + 1], "em-next-word", nullptr);
+  }
+  // Last, so that the user's own bindings win.
+  if (const std::optional<std::string> editrc = EditrcPath()) {
+    if (access(editrc->c_str(), R_OK) == 0) el_source(editor_, editrc->c_str());
+  }
+}
+
+// A history file that cannot serve leaves the session with the history of
+// this run alone, without a word: the dialogue's output is no place for it.
+void LibeditLineEditor::OpenLastingHistory() {
+  const std::optional<std::string> path =
+      HistoryFilePath([](const char* name) -> const char* { return getenv(name); });
+  if (!path) return;
+  lasting_ = HistoryFile::Open(*path);
+  if (!lasting_) return;
+  HistEvent event;
+  for (const std::string& command : lasting_->Lines()) {
+    history(commands_, &event, H_ENTER, command.c_str());
+  }
+  if (!lasting_->Lines().empty()) last_command_ = lasting_->Lines().back();
 }
 
 LibeditLineEditor& LibeditLineEditor::Of(EditLine* editor) {
@@ -144,12 +310,66 @@ char* LibeditLineEditor::Prompt(EditLine* editor) {
   return Of(editor).request_.prompt.data();
 }
 
+int LibeditLineEditor::ReadKey(EditLine* editor, wchar_t* key) {
+  return Of(editor).NextKey(*key);
+}
+
+// The library's own reader drops bytes it cannot decode; this one hands each
+// over as a replacement character, as a pipe's reader does. Ctrl+C ends the
+// line (the caller drops it), so that the library moves below it first.
+int LibeditLineEditor::NextKey(wchar_t& key) {
+  // A line ending, for as long as the library asks: in a search or in the
+  // middle of a key sequence the first one may not end the line yet.
+  if (dropping_line_) {
+    key = L'\n';
+    return 1;
+  }
+  SignalsHeld held;
+  while (keys_.empty()) {
+    if (interrupt_requested != 0) {
+      interrupt_requested = 0;
+      decoder_.Reset();
+      dropping_line_ = true;
+      key = L'\n';
+      return 1;
+    }
+    if (size_changed != 0) {
+      size_changed = 0;
+      el_resize(editor_);
+    }
+    pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+    if (ppoll(&input, 1, nullptr, held.previous()) < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    char byte = 0;
+    const ssize_t count = read(STDIN_FILENO, &byte, 1);
+    if (count == 0) return 0;
+    if (count < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return -1;
+    }
+    decoder_.Feed(byte, keys_);
+  }
+  key = keys_.front();
+  keys_.erase(0, 1);
+  return 1;
+}
+
 unsigned char LibeditLineEditor::OnTab(EditLine* editor, int) {
   LibeditLineEditor& self = Of(editor);
-  if (self.request_.command) return self.CompleteCommand();
-  // In an answer a Tab is an ordinary character, as without the editor.
-  el_insertstr(editor, "\t");
-  return CC_REFRESH;
+  const LineInfo* info = el_line(editor);
+  // Only the end of the line is completed.
+  if (info->cursor != info->lastchar) return CC_ERROR;
+  const std::string typed(info->buffer, info->cursor);
+  if (self.request_.file_name) return self.Complete(FileCandidates(typed));
+  if (!self.request_.command) return CC_ERROR;  // a bell, never an invisible tab
+  // A command is a whole line, so what lies before the cursor is the word.
+  std::vector<Candidate> candidates;
+  for (const std::string& word : self.request_.words) {
+    if (word.starts_with(typed)) candidates.push_back({word, word});
+  }
+  return self.Complete(candidates);
 }
 
 // On an empty line the end-of-input key shows nothing, as it does on a
@@ -178,12 +398,19 @@ ByteSource::ReadResult LibeditLineEditor::Read(char* buffer, std::size_t capacit
 ByteSource::ReadResult LibeditLineEditor::ReadLine() {
   LocaleScope scope(locale_);
   el_set(editor_, EL_HIST, history, request_.command ? commands_ : answers_);
+  // A Ctrl+C pressed while the last command ran has had its effect, if any;
+  // what was typed ahead goes with it, as the system would have dropped it.
+  if (interrupt_requested != 0) tcflush(STDIN_FILENO, TCIFLUSH);
+  interrupt_requested = 0;
   int count = 0;
   const char* line = nullptr;
   do {
+    // A line dropped by Ctrl+C is asked for again with the same prompt.
+    dropping_line_ = false;
+    tab_left_.reset();
     errno = 0;
     line = el_gets(editor_, &count);
-  } while (line == nullptr && count < 0 && errno == EINTR);
+  } while (dropping_line_);
   const bool command = request_.command;
   request_ = LineRequest{};
   if (line == nullptr || count <= 0) {
@@ -200,21 +427,18 @@ void LibeditLineEditor::Remember(std::string_view command) {
   if (command.empty()) return;
   HistEvent event;
   history(commands_, &event, H_ENTER, std::string(command).c_str());
+  if (command == last_command_) return;
+  last_command_ = command;
+  if (lasting_) lasting_->Add(last_command_);
 }
 
-// A command is a whole line, so what lies before the cursor is the word to
-// complete. The first Tab adds what all matching words share; a Tab that can
-// add nothing lists the candidates when it follows another such Tab.
-unsigned char LibeditLineEditor::CompleteCommand() {
+// The first Tab adds what all candidates share; a Tab that can add nothing
+// lists the candidates when it follows another such Tab.
+unsigned char LibeditLineEditor::Complete(const std::vector<Candidate>& candidates) {
   const LineInfo* info = el_line(editor_);
-  if (info->cursor != info->lastchar) return CC_ERROR;
   const std::string typed(info->buffer, info->cursor);
-  std::vector<std::string_view> matches;
-  for (const std::string& word : request_.words) {
-    if (word.starts_with(typed)) matches.push_back(word);
-  }
-  if (matches.empty()) return CC_ERROR;
-  const std::string_view common = CommonPrefix(matches);
+  if (candidates.empty()) return CC_ERROR;
+  const std::string_view common = CommonPrefix(candidates);
   if (common.size() > typed.size()) {
     el_insertstr(editor_, std::string(common.substr(typed.size())).c_str());
     tab_left_ = std::string(common);
@@ -222,19 +446,20 @@ unsigned char LibeditLineEditor::CompleteCommand() {
   }
   const bool repeated = tab_left_ == typed;
   tab_left_ = typed;
-  if (matches.size() == 1) return CC_NORM;
+  if (candidates.size() == 1) return CC_NORM;
   if (!repeated) return CC_REFRESH_BEEP;
-  ListCandidates(matches);
+  ListCandidates(candidates);
   return CC_REDISPLAY;
 }
 
-void LibeditLineEditor::ListCandidates(const std::vector<std::string_view>& words) {
-  std::vector<std::string_view> sorted = words;
+void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates) {
+  std::vector<std::string_view> sorted;
+  for (const Candidate& candidate : candidates) sorted.push_back(candidate.shown);
   std::sort(sorted.begin(), sorted.end());
   std::string list = "\n";
-  for (std::string_view word : sorted) {
+  for (std::string_view shown : sorted) {
     if (list.size() > 1) list += "  ";
-    list += word;
+    list += shown;
   }
   list += "\n";
   FILE* output = nullptr;

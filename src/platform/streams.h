@@ -32,6 +32,8 @@ class ByteSource {
     // words (in the console's encoding). Answers get neither.
     bool command = false;
     std::vector<std::string> words;
+    // The answer names a file: Tab completes the names of files and folders.
+    bool file_name = false;
   };
   // A line editor draws the prompt itself, as it must know where on the
   // screen the typed text starts. Whoever writes the prompts then hands them
@@ -39,6 +41,11 @@ class ByteSource {
   virtual bool DrawsPrompt() const { return false; }
   // Applies to the next Read that has to wait for a new line.
   virtual void PrepareLine(LineRequest) {}
+
+  // True once the user has pressed the interrupt key (Ctrl+C) on a terminal
+  // that keeps the session running: a listing to the terminal stops at it.
+  // Cleared when the next line is read.
+  virtual bool InterruptRequested() const { return false; }
 };
 
 class ByteSink {

@@ -25,9 +25,13 @@ void CheckNameLength(std::u16string_view name) {
 
 }  // namespace
 
-void WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator) {
+bool WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator) {
   CityWriter writer(report, decimal_separator);
-  for (const TCity& city : cities.All()) writer.WriteFacts(city);
+  for (const TCity& city : cities.All()) {
+    if (report.StopRequested()) return false;
+    writer.WriteFacts(city);
+  }
+  return true;
 }
 
 void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
@@ -47,11 +51,12 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
 void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
                   char16_t decimal_separator) {
   dialogue.WriteTextLine(u"Введите имя файла для экспорта:");
-  const std::u16string name = dialogue.ReadTextLine();
+  const std::u16string name = dialogue.ReadFileNameLine();
   try {
     if (name.empty()) {
       // On the console the report is text like any other, in its encoding.
-      WriteReport(dialogue, cities, decimal_separator);
+      // A report the user stopped is no export.
+      if (!WriteReport(dialogue, cities, decimal_separator)) return;
     } else {
       ExportToFile(files, name, dialogue.AnsiEncoding(), cities, decimal_separator);
     }

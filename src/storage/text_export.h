@@ -15,8 +15,9 @@ inline constexpr std::size_t kMaxExportNameLength = 259;
 
 // Writes the report: for each city, first to last, the five lines of its name,
 // phone code, year, population and area. Nothing else: no title, numbering,
-// density or empty lines, so an empty list gives no text at all.
-void WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator);
+// density or empty lines, so an empty list gives no text at all. False when
+// the user stopped it at the end of a city (Ctrl+C on the terminal).
+bool WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator);
 
 // Writes the report, in the 8-bit encoding `ansi_encoding`, to the file at
 // `path`, created or emptied; raises EInOutError when it is not written whole.
@@ -24,7 +25,8 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
                   std::string_view ansi_encoding, const Cities& cities, char16_t decimal_separator);
 
 // "export": asks for a file name and writes the report to that file, or to
-// the console when the name is empty.
+// the console when the name is empty. A report on the console that the user
+// stops gets no closing line.
 void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
                   char16_t decimal_separator);
 

@@ -1,11 +1,21 @@
 // The program as a user at a terminal meets it: keys typed into a tmux pane,
 // the screen read back. Every wait is a bounded poll for an expected screen.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
+#include "e2e/storage_sessions.h"
 #include "e2e/terminal_session.h"
 #include "locales.h"
 
@@ -190,13 +200,14 @@ TEST_F(TerminalSessionTest, CtrlDIsTheEndOfInputOnAnEmptyLineOnly) {
             Screen{">he"});
 }
 
-TEST_F(TerminalSessionTest, CtrlCEndsTheProgramWithTheTerminalAsItWas) {
-  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "PS1=$ "}, .command = "dash"});
-  Answer(terminal, "$", "stty -g > before; '" + std::string(TARVILA_BINARY) + "'");
-  terminal.WaitForLastRow(">");
-  terminal.Type("hel");
-  terminal.Press({"C-c"});
-  terminal.WaitForLastRow("$");
+// The shell's prompt in tests that start the program from a shell.
+const std::vector<std::string> kShellEnvironment = {"LC_ALL=C.UTF-8", "PS1=$ "};
+
+TEST_F(TerminalSessionTest, ExitLeavesTheTerminalAsItWasAndCtrlCEndsARedirectedRun) {
+  TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
+  const std::string program = "'" + std::string(TARVILA_BINARY) + "'";
+  Answer(terminal, "$", "stty -g > before; " + program);
+  Answer(terminal, ">", "exit");
   Answer(terminal, "$", "stty -g > after");
   terminal.WaitFor(
       [](const Screen& s) {
@@ -208,6 +219,279 @@ TEST_F(TerminalSessionTest, CtrlCEndsTheProgramWithTheTerminalAsItWas) {
   ASSERT_TRUE(before && after);
   EXPECT_NE(*before, "");
   EXPECT_EQ(*after, *before);
+  // With its output redirected the program is a filter: Ctrl+C ends it.
+  Answer(terminal, "$", program + " > out");
+  terminal.WaitFor([](const Screen& s) { return s.back().ends_with("> out"); }, "the program");
+  terminal.Press({"C-c"});
+  terminal.WaitForLastRow("$");
+}
+
+TEST_F(TerminalSessionTest, CtrlCDropsTheTypedLineAndAsksAgain) {
+  TerminalSession terminal;
+  terminal.WaitForLastRow(">");
+  terminal.Type("hel");
+  terminal.Press({"C-c"});
+  const Screen at_command = {">hel", ">"};
+  EXPECT_EQ(WaitForTail(terminal, at_command), at_command);
+  Answer(terminal, ">", "add");
+  terminal.WaitForLastRow("Введите название города:");
+  terminal.Type("Мос");
+  terminal.Press({"C-c"});
+  const Screen at_question = {"Введите название города: Мос", "Введите название города:"};
+  EXPECT_EQ(WaitForTail(terminal, at_question), at_question);
+  terminal.Type("Тверь");
+  terminal.Press({"Enter"});
+  Answer(terminal, "Введите телефонный код:", "4822");
+  Answer(terminal, "Введите год основания:", "1135");
+  // A number question asks again too.
+  terminal.WaitForLastRow("Введите численность населения (тыс. чел.):");
+  terminal.Type("4");
+  terminal.Press({"C-c"});
+  terminal.WaitForLastRow("Введите численность населения (тыс. чел.):");
+  terminal.Type("416");
+  terminal.Press({"Enter"});
+  Answer(terminal, "Введите площадь (кв.км):", "152");
+  Answer(terminal, ">", "print");
+  const Screen city = {">print",
+                       "1. Тверь",
+                       "  Тел.код: 4822",
+                       "  Основан в: 1135г.",
+                       "  Население: 416 тыс.чел.",
+                       "  Площадь: 152.00 кв.км",
+                       "  Плотность населения: 2736.84 чел./кв.км",
+                       "",
+                       ">"};
+  EXPECT_EQ(WaitForTail(terminal, city), city);
+}
+
+// Cities numbered from 1, one block of seven rows each on the screen.
+std::string NumberedCities(int count) {
+  std::string database;
+  for (int i = 1; i <= count; ++i) database += Record("c" + std::to_string(i), 1, 2, 3, 4);
+  return database;
+}
+
+// The number of the city whose block ends just above the prompt.
+int LastCityShown(const Screen& screen) {
+  if (screen.size() < 8 || screen.back() != ">" || screen[screen.size() - 2] != "") return -1;
+  const std::string& first_row = screen[screen.size() - 8];
+  int number = 0;
+  const auto [end, error] =
+      std::from_chars(first_row.data(), first_row.data() + first_row.size(), number);
+  return error == std::errc() && std::string_view(end).starts_with(". c") ? number : -1;
+}
+
+TEST_F(TerminalSessionTest, CtrlCStopsAListingAtTheEndOfACityAndKeepsTheList) {
+  constexpr int kCities = 20'000;
+  TerminalSession terminal;
+  testing::WriteFile(terminal.directory() + "/City.dat", NumberedCities(kCities));
+  Answer(terminal, ">", "read");
+  WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
+  terminal.Type("print");
+  terminal.Press({"Enter"});
+  terminal.WaitFor([](const Screen& s) { return s.size() > 20 && s.back() != ">print"; },
+                   "the listing");
+  terminal.Press({"C-c"});
+  const Screen stopped =
+      terminal.WaitFor([](const Screen& s) { return LastCityShown(s) > 0; }, "the listing to stop");
+  EXPECT_LT(LastCityShown(stopped), kCities) << "the listing ended before Ctrl+C";
+  EXPECT_EQ(terminal.PaneCommand(), "tarvila");
+  // The whole list is still there.
+  terminal.Type("print");
+  terminal.Press({"Enter"});
+  terminal.WaitFor([](const Screen& s) { return LastCityShown(s) == kCities; }, "every city");
+}
+
+bool InLineMode(const std::string& tty) {
+  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  const bool line_mode = fd >= 0 && tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+  if (fd >= 0) close(fd);
+  return line_mode;
+}
+
+TEST_F(TerminalSessionTest, CtrlCDuringASaveWaitsForItAndThenDoesNothing) {
+  // Large enough that the key comes while the file is written.
+  const std::string database = NumberedCities(1'000'000);
+  TerminalSession terminal;
+  testing::WriteFile(terminal.directory() + "/City.dat", database);
+  Answer(terminal, ">", "read");
+  WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
+  terminal.Type("save");
+  terminal.Press({"Enter"});
+  // The editor hands the terminal back to line mode once it has the line.
+  const std::string tty = terminal.PaneTty();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!InLineMode(tty) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  terminal.Press({"C-c"});
+  // Should the key come late, at the next prompt, that prompt is asked again.
+  const Screen saved = {">save", "База данных сохранена в файл City.dat", ">"};
+  terminal.WaitFor(
+      [&](const Screen& s) {
+        return !s.empty() && s.back() == ">" &&
+               std::search(s.begin(), s.end(), saved.begin(), saved.end()) != s.end();
+      },
+      "the save to finish");
+  EXPECT_TRUE(testing::ReadFile(terminal.directory() + "/City.dat") == database);
+  // The key left nothing behind for the next line.
+  Answer(terminal, ">", "help");
+  const Screen help = Rows({{">help"}, kHelpRows, {">"}});
+  EXPECT_EQ(WaitForTail(terminal, help), help);
+}
+
+TEST_F(TerminalSessionTest, ARestartRecallsThePreviousRunsCommands) {
+  TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
+  const std::string program = "'" + std::string(TARVILA_BINARY) + "'";
+  Answer(terminal, "$", program);
+  Answer(terminal, ">", "help");
+  WaitForTail(terminal, {kHelpRows.back(), ">"});
+  Answer(terminal, ">", "exit");
+  Answer(terminal, "$", program);
+  terminal.WaitForLastRow(">");
+  terminal.Press({"Up"});
+  terminal.WaitForLastRow(">exit");
+  terminal.Press({"Up"});
+  terminal.WaitForLastRow(">help");
+  const std::string path = terminal.directory() + "/.local/state/tarvila/history";
+  EXPECT_EQ(testing::ReadFile(path), "help\nexit\n");
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST_F(TerminalSessionTest, AFolderInPlaceOfTheHistoryFileChangesNothingOnTheScreen) {
+  testing::ScratchDirectory state;
+  ASSERT_EQ(mkdir((state / "tarvila").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((state / "tarvila/history").c_str(), 0700), 0);
+  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + state.path()}});
+  Answer(terminal, ">", "help");
+  terminal.WaitForLastRow(">");
+  terminal.Press({"Up"});
+  const Screen expected = Rows({kBannerRows, {">help"}, kHelpRows, {">help"}});
+  EXPECT_EQ(terminal.WaitFor([&](const Screen& s) { return s == expected; }, "the session"),
+            expected);
+  EXPECT_TRUE(state.Entries() == std::vector<std::string>{"tarvila"});
+}
+
+TEST_F(TerminalSessionTest, TabCompletesFileNamesAtTheExportQuestionAndNothingElsewhere) {
+  TerminalSession terminal;
+  testing::WriteFile(terminal.directory() + "/cities-2026.txt", "");
+  testing::WriteFile(terminal.directory() + "/cities-2027.txt", "");
+  ASSERT_EQ(mkdir((terminal.directory() + "/reports").c_str(), 0700), 0);
+  Answer(terminal, ">", "export");
+  terminal.WaitForLastRow("Введите имя файла для экспорта:");
+  terminal.Type("rep");
+  terminal.Press({"Tab"});
+  terminal.WaitForLastRow("reports/");
+  terminal.Press({"C-u"});
+  terminal.Type("cit");
+  terminal.Press({"Tab"});
+  terminal.WaitForLastRow("cities-202");
+  // As in bash: a Tab that can add nothing more lists the candidates.
+  terminal.Press({"Tab"});
+  const Screen listed = {"cities-202", "cities-2026.txt  cities-2027.txt", "cities-202"};
+  EXPECT_EQ(WaitForTail(terminal, listed), listed);
+  terminal.Type("6");
+  terminal.Press({"Tab", "Enter"});
+  terminal.WaitForLastRow(">");
+  Answer(terminal, ">", "add");
+  Answer(terminal, "Введите название города:", "Тверь");
+  terminal.WaitForLastRow("Введите телефонный код:");
+  terminal.Type("48");
+  terminal.Press({"Tab"});
+  terminal.Type("22");
+  terminal.Press({"Enter"});
+  Answer(terminal, "Введите год основания:", "1135");
+  Answer(terminal, "Введите численность населения (тыс. чел.):", "416");
+  Answer(terminal, "Введите площадь (кв.км):", "152");
+  terminal.WaitForLastRow(">");
+  const Screen screen = terminal.Capture();
+  EXPECT_THAT(screen, ::testing::Contains("База данных экспортирована в файл cities-2026.txt"));
+  EXPECT_THAT(screen, ::testing::Contains("Введите телефонный код: 4822"));
+  Answer(terminal, ">", "print");
+  terminal.WaitFor(
+      [](const Screen& s) { return s.size() > 7 && s[s.size() - 7] == "  Тел.код: 4822"; },
+      "the city with its code whole");
+}
+
+TEST_F(TerminalSessionTest, WordKeysMoveByWordInEveryTerminalsSequence) {
+  struct Key {
+    const char* what;
+    const char* bytes;
+    const char* row;  // after "X" is typed at the new place
+  };
+  const Key keys[] = {
+      {"Ctrl+Left, xterm and GNOME Terminal and tmux", "\x1b[1;5D", ">abc Xdef"},
+      {"Alt+Left, the same terminals", "\x1b[1;3D", ">abc Xdef"},
+      {"Ctrl+Left, rxvt", "\x1bOd", ">abc Xdef"},
+      {"Alt+Left, rxvt", "\x1b\x1b[D", ">abc Xdef"},
+      {"Ctrl+Left, older xterm", "\x1b[5D", ">abc Xdef"},
+      {"Ctrl+Right, xterm", "\x1b[1;5C", ">abcX def"},
+      {"Alt+Right, xterm", "\x1b[1;3C", ">abcX def"},
+      {"Ctrl+Right, rxvt", "\x1bOc", ">abcX def"},
+  };
+  TerminalSession terminal;
+  terminal.WaitForLastRow(">");
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.what);
+    terminal.Press({"C-u"});
+    terminal.Type("abc def");
+    // Right moves from the start of the line, Left from its end.
+    if (std::string_view(key.row).starts_with(">abcX")) terminal.Press({"Home"});
+    terminal.Type(key.bytes);
+    terminal.Type("X");
+    terminal.WaitForLastRow(key.row);
+  }
+  // tmux's own names for the keys.
+  terminal.Press({"C-u"});
+  terminal.Type("abc def ghi");
+  terminal.Press({"C-Left", "M-Left"});
+  terminal.Type("X");
+  terminal.WaitForLastRow(">abc Xdef ghi");
+}
+
+TEST_F(TerminalSessionTest, TheUsersEditrcSwitchesToViMode) {
+  testing::ScratchDirectory settings;
+  testing::WriteFile(settings / "editrc", "bind -v\n");
+  struct Case {
+    const char* what;
+    TerminalOptions options;
+  };
+  const Case cases[] = {
+      {"~/.editrc", {.environment = kShellEnvironment, .command = "dash"}},
+      {"$EDITRC", {.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + (settings / "editrc")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession terminal(c.options);
+    if (!c.options.command.empty()) {
+      Answer(terminal, "$", "echo 'bind -v' > .editrc; exec '" + std::string(TARVILA_BINARY) + "'");
+    }
+    terminal.WaitForLastRow(">");
+    terminal.Type("help");
+    // Escape to the command mode, to the start, delete a character.
+    terminal.Press({"Escape"});
+    terminal.Type("0x");
+    terminal.WaitForLastRow(">elp");
+  }
+}
+
+TEST_F(TerminalSessionTest, AnInvalidTypedByteBecomesAQuestionMarkInAName) {
+  TerminalSession terminal;
+  Answer(terminal, ">", "add");
+  terminal.WaitForLastRow("Введите название города:");
+  // "Köln" in Latin-1, which is no UTF-8.
+  terminal.Press({"-H", "4b", "f6", "6c", "6e"});
+  terminal.Press({"Enter"});
+  Answer(terminal, "Введите телефонный код:", "221");
+  Answer(terminal, "Введите год основания:", "50");
+  Answer(terminal, "Введите численность населения (тыс. чел.):", "1084");
+  Answer(terminal, "Введите площадь (кв.км):", "405");
+  Answer(terminal, ">", "print");
+  terminal.WaitFor([](const Screen& s) { return s.size() > 8 && s[s.size() - 8] == "1. K?ln"; },
+                   "the name as a pipe stores it");
 }
 
 TEST_F(TerminalSessionTest, WrapsTheLineAtTheNewWidthAfterAResize) {

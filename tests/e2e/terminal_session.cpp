@@ -86,7 +86,7 @@ TerminalSession::TerminalSession(const TerminalOptions& options) {
   // The pane stays when the program ends, so that its last screen can be read.
   testing::WriteFile(socket_ / "tmux.conf", "set -g remain-on-exit on\nset -g status off\n");
   const std::string command =
-      options.command.empty() ? ShellQuoted(TARVILA_BINARY) : options.command;
+      options.command.empty() ? "exec " + ShellQuoted(TARVILA_BINARY) : options.command;
   Tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(options.width), "-y",
         std::to_string(options.height), "-c", work_.path(), command});
 }
@@ -156,9 +156,17 @@ Screen TerminalSession::WaitForLastRow(std::string_view row) const {
 }
 
 std::string TerminalSession::PaneCommand() const {
-  std::string name = Tmux({"display-message", "-p", "-t", kSession, "#{pane_current_command}"});
-  while (!name.empty() && name.back() == '\n') name.pop_back();
-  return name;
+  return PaneFormat("#{pane_current_command}");
+}
+
+std::string TerminalSession::PaneTty() const {
+  return PaneFormat("#{pane_tty}");
+}
+
+std::string TerminalSession::PaneFormat(const std::string& format) const {
+  std::string value = Tmux({"display-message", "-p", "-t", kSession, format});
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
 }
 
 }  // namespace tarvila::e2e

@@ -49,12 +49,15 @@ class TerminalSession {
   Screen WaitForLastRow(std::string_view row) const;
   // The name of the command running in the pane ("dash", "tarvila", ...).
   std::string PaneCommand() const;
+  // The pane's terminal device ("/dev/pts/3").
+  std::string PaneTty() const;
 
   // Where the program runs.
   const std::string& directory() const { return work_.path(); }
 
  private:
   std::string Tmux(std::vector<std::string> arguments) const;
+  std::string PaneFormat(const std::string& format) const;
 
   testing::ScratchDirectory socket_;  // tmux's own files: socket and configuration
   testing::ScratchDirectory work_;

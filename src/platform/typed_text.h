@@ -1,0 +1,31 @@
+// Bytes typed on a terminal, turned into characters by the character type of
+// the current locale, under the rule text from a pipe follows: a byte that
+// begins no valid character stands for one replacement character, so nothing
+// the user typed disappears without a trace.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvila::platform {
+
+class TypedTextDecoder {
+ public:
+  // Appends to `out` the characters that `byte` completes: none while a
+  // character is still incomplete, several when it shows earlier bytes to be
+  // invalid.
+  void Feed(char byte, std::wstring& out);
+  // Forgets the bytes of an incomplete character.
+  void Reset() { pending_.clear(); }
+
+ private:
+  std::string pending_;
+};
+
+// U+FFFD where the current locale can show it, "?" elsewhere.
+wchar_t ReplacementCharacter();
+
+// Whether the current locale decodes every byte of `bytes` and none is NUL.
+bool IsText(std::string_view bytes);
+
+}  // namespace tarvila::platform

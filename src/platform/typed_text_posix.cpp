@@ -1,0 +1,51 @@
+#include <climits>
+#include <cwchar>
+
+#include "platform/typed_text.h"
+
+namespace tarvila::platform {
+
+namespace {
+
+constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
+constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
+
+}  // namespace
+
+wchar_t ReplacementCharacter() {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(bytes, L'\uFFFD', &state) == kInvalid ? L'?' : L'\uFFFD';
+}
+
+void TypedTextDecoder::Feed(char byte, std::wstring& out) {
+  pending_.push_back(byte);
+  while (!pending_.empty()) {
+    wchar_t character = 0;
+    std::mbstate_t state{};
+    std::size_t used = std::mbrtowc(&character, pending_.data(), pending_.size(), &state);
+    if (used == kIncomplete) return;
+    if (used == kInvalid) {
+      // Only the first byte is known to be bad; the next may begin a character.
+      character = ReplacementCharacter();
+      used = 1;
+    } else if (used == 0) {
+      used = 1;  // NUL
+    }
+    out.push_back(character);
+    pending_.erase(0, used);
+  }
+}
+
+bool IsText(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos) return false;
+  std::mbstate_t state{};
+  while (!bytes.empty()) {
+    const std::size_t used = std::mbrtowc(nullptr, bytes.data(), bytes.size(), &state);
+    if (used == kInvalid || used == kIncomplete) return false;
+    bytes.remove_prefix(used);
+  }
+  return true;
+}
+
+}  // namespace tarvila::platform

@@ -1,0 +1,126 @@
+// The command history kept between runs: where it lives, what makes it
+// unusable, and how it is written.
+#include "platform/history_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "scratch_directory.h"
+
+namespace tarvila::platform {
+namespace {
+
+using tarvila::testing::ReadFile;
+using tarvila::testing::ScratchDirectory;
+using tarvila::testing::WriteFile;
+using ::testing::ElementsAre;
+
+TEST(HistoryFilePath, FollowsTheVariablesInOrder) {
+  using Environment = std::map<std::string, std::string>;
+  struct Case {
+    const char* what;
+    Environment environment;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"chosen file first",
+       {{"TARVILA_HISTORY", "/x/h"}, {"XDG_STATE_HOME", "/s"}, {"HOME", "/home/u"}},
+       "/x/h"},
+      {"set and empty: no file", {{"TARVILA_HISTORY", ""}, {"HOME", "/home/u"}}, std::nullopt},
+      {"the state folder", {{"XDG_STATE_HOME", "/s"}, {"HOME", "/home/u"}}, "/s/tarvila/history"},
+      {"a relative state folder is ignored",
+       {{"XDG_STATE_HOME", "s"}, {"HOME", "/home/u"}},
+       "/home/u/.local/state/tarvila/history"},
+      {"an empty state folder is ignored",
+       {{"XDG_STATE_HOME", ""}, {"HOME", "/home/u"}},
+       "/home/u/.local/state/tarvila/history"},
+      {"home alone", {{"HOME", "/home/u"}}, "/home/u/.local/state/tarvila/history"},
+      {"no home", {}, std::nullopt},
+      {"an empty home", {{"HOME", ""}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto lookup = [&](const char* name) -> const char* {
+      const auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(HistoryFilePath(lookup), c.path) << c.what;
+  }
+}
+
+class HistoryFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { uselocale(utf8_); }
+  void TearDown() override {
+    uselocale(LC_GLOBAL_LOCALE);
+    freelocale(utf8_);
+  }
+
+  locale_t utf8_ = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t{});
+  ScratchDirectory scratch_;
+};
+
+TEST_F(HistoryFileTest, StartsEmptyAndMakesItsFoldersAndAFileForTheOwnerAlone) {
+  const std::string path = scratch_ / "state/tarvila/history";
+  auto history = HistoryFile::Open(path);
+  ASSERT_TRUE(history);
+  EXPECT_TRUE(history->Lines().empty());
+  EXPECT_TRUE(history->Add("print"));
+  EXPECT_TRUE(history->Add("find"));
+  EXPECT_EQ(ReadFile(path), "print\nfind\n");
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  // Nothing is left beside it.
+  EXPECT_THAT(scratch_.Entries(), ElementsAre("state"));
+  EXPECT_EQ(HistoryFile::Open(path)->Lines(), (std::vector<std::string>{"print", "find"}));
+}
+
+TEST_F(HistoryFileTest, RefusesWhatIsNoTextFile) {
+  const std::string folder = scratch_ / "folder";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  WriteFile(scratch_ / "binary", std::string("print\0\1", 7));
+  WriteFile(scratch_ / "latin1", "K\xf6ln\n");
+  WriteFile(scratch_ / "file", "print\n");
+  EXPECT_FALSE(HistoryFile::Open(folder)) << "a folder";
+  EXPECT_FALSE(HistoryFile::Open(scratch_ / "binary")) << "a NUL byte";
+  EXPECT_FALSE(HistoryFile::Open(scratch_ / "latin1")) << "not the locale's encoding";
+  EXPECT_FALSE(HistoryFile::Open(scratch_ / "file/history")) << "a file in place of a folder";
+}
+
+TEST_F(HistoryFileTest, KeepsTheNewestThousandLinesAndWhatAnotherRunAdded) {
+  const std::string path = scratch_ / "history";
+  std::string old_lines;
+  for (int i = 0; i < 1000; ++i) old_lines += "old " + std::to_string(i) + "\n";
+  WriteFile(path, old_lines);
+  auto first = HistoryFile::Open(path);
+  auto second = HistoryFile::Open(path);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Lines().size(), 1000u);
+  EXPECT_TRUE(first->Add("first run"));
+  EXPECT_TRUE(second->Add("second run"));
+  const auto lines = HistoryFile::Open(path)->Lines();
+  ASSERT_EQ(lines.size(), kHistoryFileLines);
+  EXPECT_EQ(lines.front(), "old 2");
+  EXPECT_THAT(std::vector(lines.end() - 2, lines.end()), ElementsAre("first run", "second run"));
+}
+
+TEST_F(HistoryFileTest, AWriteThatFailsKeepsTheCommandForTheNextOne) {
+  const std::string folder = scratch_ / "state";
+  auto history = HistoryFile::Open(folder + "/history");
+  ASSERT_TRUE(history);
+  // A file where the folder must go: no write, even for root.
+  WriteFile(folder, "");
+  EXPECT_FALSE(history->Add("print"));
+  ASSERT_EQ(unlink(folder.c_str()), 0);
+  EXPECT_TRUE(history->Add("find"));
+  EXPECT_EQ(ReadFile(folder + "/history"), "print\nfind\n");
+}
+
+}  // namespace
+}  // namespace tarvila::platform

@@ -1,0 +1,93 @@
+// Typed bytes follow the pipe's rule: every byte that begins no valid
+// character becomes one replacement character, nothing is dropped.
+#include "platform/typed_text.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <string>
+
+namespace tarvila::platform {
+namespace {
+
+class InLocale {
+ public:
+  explicit InLocale(const char* name)
+      : locale_(newlocale(LC_ALL_MASK, name, locale_t{})), previous_(uselocale(locale_)) {}
+  ~InLocale() {
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+  InLocale(const InLocale&) = delete;
+  InLocale& operator=(const InLocale&) = delete;
+
+ private:
+  locale_t locale_;
+  locale_t previous_;
+};
+
+std::wstring Decode(const std::string& bytes) {
+  TypedTextDecoder decoder;
+  std::wstring out;
+  for (char byte : bytes) decoder.Feed(byte, out);
+  return out;
+}
+
+TEST(TypedTextDecoder, ReplacesEachInvalidByteInUtf8) {
+  InLocale utf8("C.UTF-8");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::wstring characters;
+  };
+  const Case cases[] = {
+      {"valid text", "Кёльн ok", L"Кёльн ok"},
+      {"a Latin-1 letter", "K\xf6ln", L"K\uFFFDln"},
+      {"a lead byte before a lead byte, then bytes that never lead",
+       "\xd0\xd0\xff\xfe"
+       "AB",
+       L"\uFFFD\uFFFD\uFFFD\uFFFDAB"},
+      {"a three-byte character cut short",
+       "\xe2\x82"
+       "A",
+       L"\uFFFD\uFFFDA"},
+      {"a stray continuation byte", "\x80z", L"\uFFFDz"},
+      {"an over-long slash", "\xc0\xaf", L"\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.bytes), c.characters) << c.what;
+  }
+}
+
+TEST(TypedTextDecoder, WaitsForTheRestOfACharacterAndForgetsItOnReset) {
+  InLocale utf8("C.UTF-8");
+  TypedTextDecoder decoder;
+  std::wstring out;
+  decoder.Feed('\xd0', out);
+  EXPECT_EQ(out, L"");
+  decoder.Feed('\x96', out);
+  EXPECT_EQ(out, L"Ж");
+  decoder.Feed('\xd0', out);
+  decoder.Reset();
+  decoder.Feed('x', out);
+  EXPECT_EQ(out, L"Жx");
+}
+
+TEST(TypedTextDecoder, UsesAQuestionMarkWhereTheLocaleHasNoReplacementCharacter) {
+  InLocale plain("C");
+  EXPECT_EQ(ReplacementCharacter(), L'?');
+  InLocale utf8("C.UTF-8");
+  EXPECT_EQ(ReplacementCharacter(), L'\uFFFD');
+}
+
+TEST(IsText, RefusesNulAndUndecodableBytes) {
+  InLocale utf8("C.UTF-8");
+  EXPECT_TRUE(IsText("print\nfind\n"));
+  EXPECT_TRUE(IsText(""));
+  EXPECT_FALSE(IsText(std::string("print\0", 6)));
+  EXPECT_FALSE(IsText("K\xf6ln"));
+  EXPECT_FALSE(IsText("cut \xd0"));
+}
+
+}  // namespace
+}  // namespace tarvila::platform
