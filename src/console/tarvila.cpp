@@ -155,7 +155,7 @@ int RunSession(Session& session, platform::ByteSink& error_output) {
 int Tarvila() {
   platform::StandardStreams streams;
   std::optional<Dialogue> dialogue;
-  std::optional<platform::FileSystem> files;
+  std::optional<platform::SystemFileSystem> files;
   char16_t decimal_separator = u'.';
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();

@@ -1,0 +1,47 @@
+#include "storage/file_replacement.h"
+
+#include "storage/file_failures.h"
+
+namespace tarvila {
+
+namespace {
+
+// Returns false, with the temporary file removed, when the place refused the
+// rename and the content is still to be written.
+bool ReplaceByRename(platform::SavePlace& place, const ContentWriter& write) {
+  const auto [file, error] = place.CreateTemporary();
+  CheckFileOperation(error);
+  write(*file);
+  CheckFileOperation(file->Sync());
+  CheckFileOperation(file->Close());
+  if (const int rename_error = place.RenameOverTarget()) {
+    place.RemoveTemporary();
+    if (place.RenameRefusedByPlace(rename_error)) return false;
+    CheckFileOperation(rename_error);
+  }
+  CheckFileOperation(place.SyncFolder());
+  return true;
+}
+
+void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write) {
+  const auto [file, error] = place.OpenTarget();
+  CheckFileOperation(error);
+  CheckFileOperation(file->Reserve(size));
+  write(*file);
+  // An old content longer than the new one would leave its end behind.
+  CheckFileOperation(file->Truncate(size));
+  CheckFileOperation(file->Sync());
+  CheckFileOperation(file->Close());
+}
+
+}  // namespace
+
+void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,
+                        std::uint64_t size, const ContentWriter& write) {
+  const auto [place, error] = files.FindSavePlace(path);
+  CheckFileOperation(error);
+  if (place->ByRename() && ReplaceByRename(*place, write)) return;
+  WriteInPlace(*place, size, write);
+}
+
+}  // namespace tarvila

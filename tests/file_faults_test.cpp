@@ -1,0 +1,194 @@
+// Every file operation of a save, a load and an export, made to fail in turn:
+// the session must answer with its one line, keep the list and "City.dat"
+// whole, leave no temporary file, and go on.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "city_fixtures.h"
+#include "console/tarvila.h"
+#include "faulty_file_system.h"
+#include "memory_streams.h"
+#include "scratch_directory.h"
+#include "storage/database_file.h"
+#include "test_console.h"
+#include "test_files.h"
+
+namespace tarvila {
+namespace {
+
+using testing::City;
+using testing::Contents;
+using testing::FaultyFileSystem;
+using testing::FileOperation;
+using testing::kFileOperations;
+using testing::ListOf;
+using testing::MemorySink;
+using testing::NameOf;
+using testing::ReadFile;
+using testing::ScratchDirectory;
+using testing::TestConsole;
+using testing::TestFileSystem;
+using testing::TypedPath;
+using testing::WriteFile;
+
+const Cities kOldList = ListOf({City("old", 1, 2, 3, 4), City("older", 5, 6, 7, 8)});
+const Cities kNewList = ListOf({City("new", 9), City("newer", 10), City("newest", 11)});
+
+std::string Image(const Cities& cities) {
+  std::string image;
+  for (const TCity& city : cities.All()) {
+    const CityRecord record = EncodeCity(city);
+    image.append(record.begin(), record.end());
+  }
+  return image;
+}
+
+struct Failure {
+  FileOperation kind;
+  int number;
+  int error;
+};
+
+struct Scenario {
+  const char* what;
+  std::function<void(const ScratchDirectory&)> prepare;  // beside an old City.dat
+  Cities list;                                           // at the start of the session
+  std::string input;
+  std::string success;  // the command's answer
+  std::string failure;
+  std::vector<Failure> standing;  // in every run, the one without failures too
+  bool loads = false;             // the list becomes the old City.dat's
+  bool saves = false;             // City.dat becomes the list's, or may after a failure
+};
+
+struct Outcome {
+  std::string written;
+  std::vector<TCity> list;
+  std::optional<std::string> database;
+  std::vector<std::string> entries;
+};
+
+Outcome Run(const Scenario& scenario, const Failure& failure) {
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", Image(kOldList));
+  if (scenario.prepare) scenario.prepare(scratch);
+  FaultyFileSystem files(TestFileSystem(), scratch.path());
+  for (const Failure& f : scenario.standing) files.FailAt(f.kind, f.number, f.error);
+  files.FailAt(failure.kind, failure.number, failure.error);
+  TestConsole console({scenario.input});
+  Session session{.dialogue = console.dialogue, .files = files, .cities = scenario.list};
+  MemorySink error_output;
+  EXPECT_EQ(RunSession(session, error_output), 0);
+  return {console.Written(), Contents(session.cities), ReadFile(scratch / "City.dat"),
+          scratch.Entries()};
+}
+
+void ExpectEveryFailureAnswered(const Scenario& scenario, int& failure_points) {
+  SCOPED_TRACE(scenario.what);
+  // The run without failures, in a folder its counting file system knows.
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", Image(kOldList));
+  if (scenario.prepare) scenario.prepare(scratch);
+  FaultyFileSystem counting(TestFileSystem(), scratch.path());
+  for (const Failure& f : scenario.standing) counting.FailAt(f.kind, f.number, f.error);
+  TestConsole console({scenario.input});
+  Session session{.dialogue = console.dialogue, .files = counting, .cities = scenario.list};
+  MemorySink error_output;
+  ASSERT_EQ(RunSession(session, error_output), 0);
+  const std::string unhurt = console.Written();
+  const std::size_t answer = unhurt.find(scenario.success);
+  ASSERT_NE(answer, std::string::npos) << unhurt;
+  std::string failed = unhurt;
+  failed.replace(answer, scenario.success.size(), scenario.failure);
+  const std::vector<std::string> entries = scratch.Entries();
+  const std::string new_image = Image(scenario.list);
+  EXPECT_EQ(ReadFile(scratch / "City.dat"), scenario.saves ? new_image : Image(kOldList));
+  if (scenario.loads) {
+    EXPECT_EQ(Contents(session.cities), Contents(kOldList));
+  }
+
+  for (const FileOperation kind : kFileOperations) {
+    for (int number = 1; number <= counting.Count(kind); ++number) {
+      const bool standing =
+          std::any_of(scenario.standing.begin(), scenario.standing.end(),
+                      [&](const Failure& f) { return f.kind == kind && f.number == number; });
+      if (standing) continue;
+      SCOPED_TRACE(std::string(NameOf(kind)) + " #" + std::to_string(number));
+      ++failure_points;
+      const Outcome outcome = Run(scenario, {kind, number, EIO});
+      EXPECT_EQ(outcome.written, failed);
+      EXPECT_EQ(outcome.list, Contents(scenario.list));
+      EXPECT_TRUE(outcome.database == Image(kOldList) ||
+                  (scenario.saves && outcome.database == new_image))
+          << "City.dat of " << (outcome.database ? outcome.database->size() : 0) << " bytes";
+      // No temporary file; an export's report may be there or not.
+      std::set<std::string> allowed(entries.begin(), entries.end());
+      for (const std::string& name : outcome.entries) EXPECT_TRUE(allowed.count(name)) << name;
+      EXPECT_TRUE(std::filesystem::exists(scratch / "City.dat"));
+    }
+  }
+}
+
+void LinkTheDatabase(const ScratchDirectory& dir) {
+  std::filesystem::create_hard_link(dir / "City.dat", dir / "Link.dat");
+}
+
+TEST(FileFaults, EveryFailurePointOfSaveReadAndExport) {
+  const std::string kSaved = "База данных сохранена в файл City.dat\r\n";
+  const std::string kWriteFailed = "Ошибка записи в файл!\r\n";
+  const std::vector<Scenario> scenarios = {
+      {"save by rename", nullptr, kNewList, "save\nprint\n", kSaved, kWriteFailed, {}, false, true},
+      {"save in place: a file with a second link",
+       LinkTheDatabase,
+       kNewList,
+       "save\nprint\n",
+       kSaved,
+       kWriteFailed,
+       {},
+       false,
+       true},
+      {"save in place after the rename was refused",
+       nullptr,
+       kNewList,
+       "save\nprint\n",
+       kSaved,
+       kWriteFailed,
+       {{FileOperation::kRename, 1, EBUSY}},
+       false,
+       true},
+      // What "print" would show differs; "?" shows the session going on.
+      {"read",
+       nullptr,
+       kNewList,
+       "read\n?\n",
+       "База данных загружена из файла City.dat\r\n",
+       "Ошибка чтения файла!\r\n",
+       {},
+       true,
+       false},
+      {"export",
+       nullptr,
+       kNewList,
+       "export\nreport.txt\nprint\n",
+       "База данных экспортирована в файл report.txt\r\n",
+       kWriteFailed,
+       {},
+       false,
+       false},
+  };
+  int failure_points = 0;
+  for (const Scenario& scenario : scenarios) ExpectEveryFailureAnswered(scenario, failure_points);
+  RecordProperty("FailurePoints", failure_points);
+  std::printf("failure points covered: %d\n", failure_points);
+}
+
+}  // namespace
+}  // namespace tarvila
