@@ -3,12 +3,11 @@
 // whole, leave no temporary file, and go on.
 #include <errno.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,6 @@ using testing::ReadFile;
 using testing::ScratchDirectory;
 using testing::TestConsole;
 using testing::TestFileSystem;
-using testing::TypedPath;
 using testing::WriteFile;
 
 const Cities kOldList = ListOf({City("old", 1, 2, 3, 4), City("older", 5, 6, 7, 8)});
@@ -69,70 +67,63 @@ struct Scenario {
   bool saves = false;             // City.dat becomes the list's, or may after a failure
 };
 
-struct Outcome {
-  std::string written;
-  std::vector<TCity> list;
-  std::optional<std::string> database;
-  std::vector<std::string> entries;
-};
-
-Outcome Run(const Scenario& scenario, const Failure& failure) {
-  const ScratchDirectory scratch;
-  WriteFile(scratch / "City.dat", Image(kOldList));
-  if (scenario.prepare) scenario.prepare(scratch);
-  FaultyFileSystem files(TestFileSystem(), scratch.path());
-  for (const Failure& f : scenario.standing) files.FailAt(f.kind, f.number, f.error);
-  files.FailAt(failure.kind, failure.number, failure.error);
-  TestConsole console({scenario.input});
-  Session session{.dialogue = console.dialogue, .files = files, .cities = scenario.list};
-  MemorySink error_output;
-  EXPECT_EQ(RunSession(session, error_output), 0);
-  return {console.Written(), Contents(session.cities), ReadFile(scratch / "City.dat"),
-          scratch.Entries()};
-}
-
-void ExpectEveryFailureAnswered(const Scenario& scenario, int& failure_points) {
-  SCOPED_TRACE(scenario.what);
-  // The run without failures, in a folder its counting file system knows.
-  const ScratchDirectory scratch;
-  WriteFile(scratch / "City.dat", Image(kOldList));
-  if (scenario.prepare) scenario.prepare(scratch);
-  FaultyFileSystem counting(TestFileSystem(), scratch.path());
-  for (const Failure& f : scenario.standing) counting.FailAt(f.kind, f.number, f.error);
-  TestConsole console({scenario.input});
-  Session session{.dialogue = console.dialogue, .files = counting, .cities = scenario.list};
-  MemorySink error_output;
-  ASSERT_EQ(RunSession(session, error_output), 0);
-  const std::string unhurt = console.Written();
-  const std::size_t answer = unhurt.find(scenario.success);
-  ASSERT_NE(answer, std::string::npos) << unhurt;
-  std::string failed = unhurt;
-  failed.replace(answer, scenario.success.size(), scenario.failure);
-  const std::vector<std::string> entries = scratch.Entries();
-  const std::string new_image = Image(scenario.list);
-  EXPECT_EQ(ReadFile(scratch / "City.dat"), scenario.saves ? new_image : Image(kOldList));
-  if (scenario.loads) {
-    EXPECT_EQ(Contents(session.cities), Contents(kOldList));
+// One session of a scenario, in a folder of its own, with a failure or none.
+struct SessionRun {
+  SessionRun(const Scenario& scenario, std::optional<Failure> failure)
+      : files(TestFileSystem(), scratch.path()) {
+    WriteFile(scratch / "City.dat", Image(kOldList));
+    if (scenario.prepare) scenario.prepare(scratch);
+    for (const Failure& f : scenario.standing) files.FailAt(f.kind, f.number, f.error);
+    if (failure) files.FailAt(failure->kind, failure->number, failure->error);
+    TestConsole console({scenario.input});
+    Session session{.dialogue = console.dialogue, .files = files, .cities = scenario.list};
+    MemorySink error_output;
+    EXPECT_EQ(RunSession(session, error_output), 0);
+    written = console.Written();
+    list = Contents(session.cities);
   }
 
+  const ScratchDirectory scratch;
+  FaultyFileSystem files;
+  std::string written;
+  std::vector<TCity> list;
+};
+
+bool IsStanding(const Scenario& scenario, FileOperation kind, int number) {
+  return std::any_of(scenario.standing.begin(), scenario.standing.end(),
+                     [&](const Failure& f) { return f.kind == kind && f.number == number; });
+}
+
+// Runs the scenario once without failures to count its operations, then once
+// for each of them failing; adds the number of failure points to `points`.
+void ExpectEveryFailureAnswered(const Scenario& scenario, int& points) {
+  SCOPED_TRACE(scenario.what);
+  const SessionRun unhurt(scenario, std::nullopt);
+  const std::string old_image = Image(kOldList);
+  const std::string new_image = Image(scenario.list);
+  EXPECT_EQ(ReadFile(unhurt.scratch / "City.dat"), scenario.saves ? new_image : old_image);
+  EXPECT_EQ(unhurt.list, Contents(scenario.loads ? kOldList : scenario.list));
+  const std::size_t answer = unhurt.written.find(scenario.success);
+  ASSERT_NE(answer, std::string::npos) << unhurt.written;
+  std::string failed = unhurt.written;
+  failed.replace(answer, scenario.success.size(), scenario.failure);
+  const std::vector<std::string> entries = unhurt.scratch.Entries();
+
   for (const FileOperation kind : kFileOperations) {
-    for (int number = 1; number <= counting.Count(kind); ++number) {
-      const bool standing =
-          std::any_of(scenario.standing.begin(), scenario.standing.end(),
-                      [&](const Failure& f) { return f.kind == kind && f.number == number; });
-      if (standing) continue;
+    for (int number = 1; number <= unhurt.files.Count(kind); ++number) {
+      if (IsStanding(scenario, kind, number)) continue;
       SCOPED_TRACE(std::string(NameOf(kind)) + " #" + std::to_string(number));
-      ++failure_points;
-      const Outcome outcome = Run(scenario, {kind, number, EIO});
-      EXPECT_EQ(outcome.written, failed);
-      EXPECT_EQ(outcome.list, Contents(scenario.list));
-      EXPECT_TRUE(outcome.database == Image(kOldList) ||
-                  (scenario.saves && outcome.database == new_image))
-          << "City.dat of " << (outcome.database ? outcome.database->size() : 0) << " bytes";
+      ++points;
+      const SessionRun run(scenario, Failure{kind, number, EIO});
+      EXPECT_EQ(run.written, failed);
+      EXPECT_EQ(run.list, Contents(scenario.list));
+      const std::optional<std::string> database = ReadFile(run.scratch / "City.dat");
+      EXPECT_TRUE(database == old_image || (scenario.saves && database == new_image))
+          << "City.dat of " << (database ? database->size() : 0) << " bytes";
       // No temporary file; an export's report may be there or not.
-      std::set<std::string> allowed(entries.begin(), entries.end());
-      for (const std::string& name : outcome.entries) EXPECT_TRUE(allowed.count(name)) << name;
-      EXPECT_TRUE(std::filesystem::exists(scratch / "City.dat"));
+      for (const std::string& name : run.scratch.Entries()) {
+        EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
+      }
     }
   }
 }
