@@ -1,10 +1,10 @@
 // Every file operation of a save, a load and an export, made to fail in turn:
 // the session must answer with its one line, keep the list and "City.dat"
 // whole, leave no temporary file, and go on.
-#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,6 +36,16 @@ using testing::ScratchDirectory;
 using testing::TestConsole;
 using testing::TestFileSystem;
 using testing::WriteFile;
+
+// A failure of the device, and a rename refused by the place, in the system's
+// own codes.
+#ifdef _WIN32
+constexpr int kFailed = 29;         // ERROR_WRITE_FAULT
+constexpr int kRenameRefused = 32;  // ERROR_SHARING_VIOLATION
+#else
+constexpr int kFailed = EIO;
+constexpr int kRenameRefused = EBUSY;
+#endif
 
 const Cities kOldList = ListOf({City("old", 1, 2, 3, 4), City("older", 5, 6, 7, 8)});
 const Cities kNewList = ListOf({City("new", 9), City("newer", 10), City("newest", 11)});
@@ -114,7 +124,7 @@ void ExpectEveryFailureAnswered(const Scenario& scenario, int& points) {
       if (IsStanding(scenario, kind, number)) continue;
       SCOPED_TRACE(std::string(NameOf(kind)) + " #" + std::to_string(number));
       ++points;
-      const SessionRun run(scenario, Failure{kind, number, EIO});
+      const SessionRun run(scenario, Failure{kind, number, kFailed});
       EXPECT_EQ(run.written, failed);
       EXPECT_EQ(run.list, Contents(scenario.list));
       const std::optional<std::string> database = ReadFile(run.scratch / "City.dat");
@@ -152,7 +162,7 @@ TEST(FileFaults, EveryFailurePointOfSaveReadAndExport) {
        "save\nprint\n",
        kSaved,
        kWriteFailed,
-       {{FileOperation::kRename, 1, EBUSY}},
+       {{FileOperation::kRename, 1, kRenameRefused}},
        false,
        true},
       // What "print" would show differs; "?" shows the session going on.

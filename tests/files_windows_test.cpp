@@ -84,6 +84,8 @@ TEST(WindowsFiles, AReportMayBeReadButNotWrittenByOthersWhileOpen) {
   EXPECT_EQ(OtherProgramOpens(scratch / "report.txt", GENERIC_READ), 0u);
   EXPECT_EQ(OtherProgramOpens(scratch / "report.txt", GENERIC_WRITE),
             DWORD{ERROR_SHARING_VIOLATION});
+  EXPECT_EQ(ReadFile(scratch / "report.txt"), "old report");
+  EXPECT_EQ(opened.handle->Truncate(0), 0);
   EXPECT_EQ(opened.handle->Write("new", 3), 0);
   EXPECT_EQ(opened.handle->Close(), 0);
   EXPECT_EQ(ReadFile(scratch / "report.txt"), "new");

@@ -79,12 +79,25 @@ int HandleFile::SetEnd(std::uint64_t size) {
   return SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) ? 0 : Failure();
 }
 
-// The system takes the room when the end of the file moves out; the file then
-// holds the old content and zeros up to `size` until it is written over.
+// The allocation takes the room and keeps the end of the file where it is,
+// so that the old content stays exactly as it was should the save fail
+// before its first write. Where the file system cannot allocate so, moving
+// the end of the file out takes the room, the file then holding the old
+// content and zeros up to `size` until it is written over.
 int HandleFile::Reserve(std::uint64_t size) {
   std::uint64_t current = 0;
   if (const int error = Size(current)) return error;
   if (GetFileType(handle_) != FILE_TYPE_DISK || size <= current) return 0;
+  FILE_ALLOCATION_INFO allocation;
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFileInformationByHandle(handle_, FileAllocationInfo, &allocation, sizeof allocation)) {
+    return 0;
+  }
+  const int error = Failure();
+  if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+      error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED) {
+    return error;
+  }
   return SetEnd(size);
 }
 

@@ -1,5 +1,6 @@
 #include "storage/file_replacement.h"
 
+#include "console/errors.h"
 #include "storage/file_failures.h"
 
 namespace tarvila {
@@ -26,8 +27,17 @@ bool ReplaceByRename(platform::SavePlace& place, const ContentWriter& write) {
 void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write) {
   const auto [file, error] = place.OpenTarget();
   CheckFileOperation(error);
+  std::uint64_t old_size = 0;
+  CheckFileOperation(file->Size(old_size));
   CheckFileOperation(file->Reserve(size));
-  write(*file);
+  try {
+    write(*file);
+  } catch (const EInOutError&) {
+    // Where the reservation had to grow the file, a write that failed at its
+    // first byte would leave the old content followed by zeros.
+    if (size > old_size) file->Truncate(old_size);
+    throw;
+  }
   // An old content longer than the new one would leave its end behind.
   CheckFileOperation(file->Truncate(size));
   CheckFileOperation(file->Sync());
