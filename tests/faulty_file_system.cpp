@@ -93,9 +93,7 @@ class FaultyPlace final : public SavePlace {
     if (const int error = faults_->Attempt(FileOperation::kRename)) return error;
     return place_->RenameOverTarget();
   }
-  bool RenameRefusedByPlace(int error) const override {
-    return place_->RenameRefusedByPlace(error);
-  }
+  bool RefusedByPlace(int error) const override { return place_->RefusedByPlace(error); }
   void RemoveTemporary() override { place_->RemoveTemporary(); }
   int SyncFolder() override {
     if (const int error = faults_->Attempt(FileOperation::kFolderSync)) return error;

@@ -37,14 +37,14 @@ using testing::TestConsole;
 using testing::TestFileSystem;
 using testing::WriteFile;
 
-// A failure of the device, and a rename refused by the place, in the system's
-// own codes.
+// A failure of the device, and a temporary file or a rename refused by the
+// place, in the system's own codes.
 #ifdef _WIN32
-constexpr int kFailed = 29;         // ERROR_WRITE_FAULT
-constexpr int kRenameRefused = 32;  // ERROR_SHARING_VIOLATION
+constexpr int kFailed = 29;   // ERROR_WRITE_FAULT
+constexpr int kRefused = 32;  // ERROR_SHARING_VIOLATION
 #else
 constexpr int kFailed = EIO;
-constexpr int kRenameRefused = EBUSY;
+constexpr int kRefused = EBUSY;
 #endif
 
 const Cities kOldList = ListOf({City("old", 1, 2, 3, 4), City("older", 5, 6, 7, 8)});
@@ -142,48 +142,42 @@ void LinkTheDatabase(const ScratchDirectory& dir) {
   std::filesystem::create_hard_link(dir / "City.dat", dir / "Link.dat");
 }
 
+const std::string kSaved = "База данных сохранена в файл City.dat\r\n";
+const std::string kWriteFailed = "Ошибка записи в файл!\r\n";
+
+Scenario SaveScenario(const char* what) {
+  return {.what = what,
+          .list = kNewList,
+          .input = "save\nprint\n",
+          .success = kSaved,
+          .failure = kWriteFailed,
+          .saves = true};
+}
+
 TEST(FileFaults, EveryFailurePointOfSaveReadAndExport) {
-  const std::string kSaved = "База данных сохранена в файл City.dat\r\n";
-  const std::string kWriteFailed = "Ошибка записи в файл!\r\n";
+  Scenario linked = SaveScenario("save in place: a file with a second link");
+  linked.prepare = LinkTheDatabase;
+  Scenario rename_refused = SaveScenario("save in place after the rename was refused");
+  rename_refused.standing = {{FileOperation::kRename, 1, kRefused}};
+  Scenario temporary_refused = SaveScenario("save in place after the temporary file was refused");
+  temporary_refused.standing = {{FileOperation::kOpen, 1, kRefused}};
   const std::vector<Scenario> scenarios = {
-      {"save by rename", nullptr, kNewList, "save\nprint\n", kSaved, kWriteFailed, {}, false, true},
-      {"save in place: a file with a second link",
-       LinkTheDatabase,
-       kNewList,
-       "save\nprint\n",
-       kSaved,
-       kWriteFailed,
-       {},
-       false,
-       true},
-      {"save in place after the rename was refused",
-       nullptr,
-       kNewList,
-       "save\nprint\n",
-       kSaved,
-       kWriteFailed,
-       {{FileOperation::kRename, 1, kRenameRefused}},
-       false,
-       true},
+      SaveScenario("save by rename"),
+      linked,
+      rename_refused,
+      temporary_refused,
       // What "print" would show differs; "?" shows the session going on.
-      {"read",
-       nullptr,
-       kNewList,
-       "read\n?\n",
-       "База данных загружена из файла City.dat\r\n",
-       "Ошибка чтения файла!\r\n",
-       {},
-       true,
-       false},
-      {"export",
-       nullptr,
-       kNewList,
-       "export\nreport.txt\nprint\n",
-       "База данных экспортирована в файл report.txt\r\n",
-       kWriteFailed,
-       {},
-       false,
-       false},
+      {.what = "read",
+       .list = kNewList,
+       .input = "read\n?\n",
+       .success = "База данных загружена из файла City.dat\r\n",
+       .failure = "Ошибка чтения файла!\r\n",
+       .loads = true},
+      {.what = "export",
+       .list = kNewList,
+       .input = "export\nreport.txt\nprint\n",
+       .success = "База данных экспортирована в файл report.txt\r\n",
+       .failure = kWriteFailed},
   };
   int failure_points = 0;
   for (const Scenario& scenario : scenarios) ExpectEveryFailureAnswered(scenario, failure_points);

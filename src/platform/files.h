@@ -55,10 +55,11 @@ class SavePlace {
   virtual Opened<File> CreateTemporary() = 0;
   // Moves the closed temporary file over the target in one step.
   virtual int RenameOverTarget() = 0;
-  // Whether a rename that failed with `error` was refused by the place itself
-  // (a mount on the file, another device, a program holding the file), so
-  // that the content may still be written in place.
-  virtual bool RenameRefusedByPlace(int error) const = 0;
+  // Whether making the temporary file or renaming it failed with `error`
+  // because the place refused it (a mount on the file, another device, the
+  // folder's rules, a program holding the file), so that the content may
+  // still be written in place.
+  virtual bool RefusedByPlace(int error) const = 0;
   // Removes the temporary file, quietly.
   virtual void RemoveTemporary() = 0;
   // Puts the rename itself on disk.

@@ -221,9 +221,10 @@ class PosixSavePlace final : public SavePlace {
     return 0;
   }
 
-  bool RenameRefusedByPlace(int error) const override {
+  bool RefusedByPlace(int error) const override {
     // EBUSY: a mount on the file; EXDEV: another file system; EPERM and
-    // EACCES: the folder's rules, where the file itself is writable.
+    // EACCES: the folder's rules or a refused change of owner, where the
+    // file itself is writable.
     return error == EBUSY || error == EXDEV || error == EPERM || error == EACCES;
   }
 

@@ -200,8 +200,8 @@ class WindowsSavePlace final : public SavePlace {
   }
 
   // Another program holding the file open refuses the move, but may still
-  // let it be written.
-  bool RenameRefusedByPlace(int error) const override {
+  // let it be written; a folder may refuse new files.
+  bool RefusedByPlace(int error) const override {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
            error == ERROR_NOT_SAME_DEVICE;
   }

@@ -7,18 +7,27 @@ namespace tarvila {
 
 namespace {
 
-// Returns false, with the temporary file removed, when the place refused the
-// rename and the content is still to be written.
+// Removes the temporary file, and raises the failure unless the place
+// refused the new file, which may then still be written in place.
+void AbandonRename(platform::SavePlace& place, int error) {
+  place.RemoveTemporary();
+  if (!place.RefusedByPlace(error)) CheckFileOperation(error);
+}
+
+// Returns false when the place refused the new file or its rename, with the
+// content still to be written.
 bool ReplaceByRename(platform::SavePlace& place, const ContentWriter& write) {
   const auto [file, error] = place.CreateTemporary();
-  CheckFileOperation(error);
+  if (error != 0) {
+    AbandonRename(place, error);
+    return false;
+  }
   write(*file);
   CheckFileOperation(file->Sync());
   CheckFileOperation(file->Close());
   if (const int rename_error = place.RenameOverTarget()) {
-    place.RemoveTemporary();
-    if (place.RenameRefusedByPlace(rename_error)) return false;
-    CheckFileOperation(rename_error);
+    AbandonRename(place, rename_error);
+    return false;
   }
   CheckFileOperation(place.SyncFolder());
   return true;
