@@ -21,9 +21,10 @@ namespace tarvila {
 using ContentWriter = std::function<void(platform::ByteSink&)>;
 
 // Replaces the content of the file at `path` with the `size` bytes that
-// `write` produces, or raises EInOutError. A failure before the new content
-// is complete leaves the old one; a failure to put a finished save safely on
-// disk is raised too, though the file already holds the new content.
+// `write` produces, or raises EInOutError. A failure leaves the old content
+// when it comes before the rename, or in place before the first write; a
+// failure to put a finished save safely on disk is raised too, though the
+// file then already holds the new content.
 void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,
                         std::uint64_t size, const ContentWriter& write);
 
