@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,15 @@ std::string NewImage() {
   return std::string(record.begin(), record.end());
 }
 
+// Raises when a save would not take the rename: the way is chosen before
+// anything is written, though a refused temporary file or rename would lead
+// to the same result later.
+void ExpectByRename(const std::string& path) {
+  const platform::Opened<platform::SavePlace> place =
+      TestFileSystem().FindSavePlace(TypedPath(path));
+  if (!place.handle || !place.handle->ByRename()) throw std::runtime_error("not by rename");
+}
+
 void Save(const std::string& path) {
   SaveCities(TestFileSystem(), TypedPath(path), ListOf({City("new", 1)}));
 }
@@ -125,9 +135,9 @@ TEST(FileReplacement, AFileKeepsItsOwnerGroupAndModeWhoeverSavesIt) {
   const User other = {kOther, kOther, {kShared}};
   const User owner = {kOwner, kOwner, {kShared}};
   const std::vector<IdentityCase> cases = {
-      {"another member of the file's group, in a group-shared folder", 02775, 0, kOwner, kShared,
+      {"another member of the file's group, in a group-shared folder", 0775, 0, kOwner, kShared,
        0664, other, false},
-      {"the owner, in a group-shared folder, a member of the file's group", 02775, 0, kOwner,
+      {"the owner, in a group-shared folder, a member of the file's group", 0775, 0, kOwner,
        kShared, 0664, owner, true},
       {"another user, in a folder only its owner may change", 0755, kOwner, kOwner, kOwner, 0666,
        other, false},
@@ -149,6 +159,7 @@ TEST(FileReplacement, AFileKeepsItsOwnerGroupAndModeWhoeverSavesIt) {
     Own(folder, c.folder_owner, kShared, c.folder_mode);
     const Identity before = IdentityOf(path);
 
+    EXPECT_EQ(RunsAs(c.saver, [&] { ExpectByRename(path); }), c.by_rename);
     EXPECT_TRUE(RunsAs(c.saver, [&] { Save(path); }));
     EXPECT_EQ(ReadFile(path), NewImage());
     Identity after = IdentityOf(path);
@@ -168,6 +179,7 @@ TEST(FileReplacement, ALinkedFileIsWrittenInPlaceAndStaysLinked) {
   WriteFile(scratch / "City.dat", kOld + kOld);
   std::filesystem::create_hard_link(scratch / "City.dat", scratch / "Copy.dat");
   const Identity before = IdentityOf(scratch / "City.dat");
+  EXPECT_THROW(ExpectByRename(scratch / "City.dat"), std::runtime_error);
   Save(scratch / "City.dat");
   EXPECT_EQ(ReadFile(scratch / "Copy.dat"), NewImage());
   EXPECT_EQ(IdentityOf(scratch / "City.dat"), before);
@@ -182,6 +194,7 @@ TEST(FileReplacement, AFolderTheUserMayNotChangeIsWrittenInPlace) {
     chmod(scratch.path().c_str(), 0555);
     WriteFile(scratch / "City.dat", kOld);
     Own(scratch / "City.dat", kOwner, kOwner, 0644);
+    EXPECT_FALSE(RunsAs({kOwner, kOwner, {}}, [&] { ExpectByRename(scratch / "City.dat"); }));
     EXPECT_TRUE(RunsAs({kOwner, kOwner, {}}, [&] { Save(scratch / "City.dat"); }));
     EXPECT_EQ(ReadFile(scratch / "City.dat"), NewImage());
     EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
@@ -190,6 +203,7 @@ TEST(FileReplacement, AFolderTheUserMayNotChangeIsWrittenInPlace) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", kOld);
   chmod(scratch.path().c_str(), 0555);
+  EXPECT_THROW(ExpectByRename(scratch / "City.dat"), std::runtime_error);
   Save(scratch / "City.dat");
   chmod(scratch.path().c_str(), 0755);
   EXPECT_EQ(ReadFile(scratch / "City.dat"), NewImage());
@@ -204,6 +218,7 @@ TEST(FileReplacement, ABindMountedFileIsWrittenInPlace) {
             nullptr) != 0) {
     GTEST_SKIP() << "cannot bind-mount a file here: " << std::strerror(errno);
   }
+  EXPECT_THROW(ExpectByRename(scratch / "City.dat"), std::runtime_error);
   EXPECT_NO_THROW(Save(scratch / "City.dat"));
   EXPECT_EQ(ReadFile(scratch / "City.dat"), NewImage());
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "outside.dat"}));
