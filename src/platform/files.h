@@ -24,7 +24,8 @@ class File : public ByteSource, public ByteSink {
   // disk shows before anything is overwritten. The content stays as it was;
   // where the system cannot take room without it, the file grows to `size`.
   virtual int Reserve(std::uint64_t size) = 0;
-  // Cuts a regular file to `size` bytes; anything else is left as it is.
+  // Cuts a regular file to `size` bytes; anything else is left as it is. The
+  // position stays where it was.
   virtual int Truncate(std::uint64_t size) = 0;
   // Puts everything written so far on disk.
   virtual int Sync() = 0;

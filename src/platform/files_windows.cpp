@@ -63,20 +63,22 @@ class HandleFile final : public File {
   int Close() override { return CloseQuietly(handle_); }
 
  private:
-  // Moves the end of the file to `size` and the position back to the start.
+  // Moves the end of the file to `size`; the position stays where it was, as
+  // the next write must go there.
   int SetEnd(std::uint64_t size);
 
   HANDLE handle_;
 };
 
 int HandleFile::SetEnd(std::uint64_t size) {
-  LARGE_INTEGER position;
-  position.QuadPart = static_cast<LONGLONG>(size);
-  if (!SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+  LARGE_INTEGER current{}, end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &current, FILE_CURRENT) ||
+      !SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_) ||
+      !SetFilePointerEx(handle_, current, nullptr, FILE_BEGIN)) {
     return Failure();
   }
-  position.QuadPart = 0;
-  return SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) ? 0 : Failure();
+  return 0;
 }
 
 // The allocation takes the room and keeps the end of the file where it is,
