@@ -112,7 +112,7 @@ int Run(std::int64_t count, std::uint64_t seed, const std::string& dat_path,
     cities.Append(RandomCity(draw, ansi));
     if (csv.is_open()) csv << CsvLine(cities.At(static_cast<std::int32_t>(i)), ansi, utf8);
   }
-  const platform::FileSystem files("UTF-8");
+  const platform::SystemFileSystem files("UTF-8");
   SaveCities(files, utf8.Decode(dat_path), cities);
   if (csv.is_open() && !csv.flush()) return 1;
   return 0;

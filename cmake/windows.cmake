@@ -44,6 +44,8 @@ if(BUILD_TESTING)
     tests/encoding_windows_test.cpp
     tests/files_windows_test.cpp
     tests/storage_windows_test.cpp
+    tests/faulty_file_system.cpp
+    tests/file_faults_test.cpp
     tests/system_windows_test.cpp
   )
   target_include_directories(tarvila_tests PRIVATE tests)

@@ -58,8 +58,8 @@ TEST(WindowsFiles, RefuseWhatMayNotBeWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(TestFileSystem().OpenForUpdate(c.path).error, c.error);
-    EXPECT_EQ(TestFileSystem().CreateForWriting(c.path).error, c.error);
-    EXPECT_EQ(TestFileSystem().BeginReplacement(c.path).error, c.error);
+    EXPECT_EQ(TestFileSystem().OpenForWriting(c.path).error, c.error);
+    EXPECT_EQ(TestFileSystem().FindSavePlace(c.path).error, c.error);
   }
   EXPECT_EQ(TestFileSystem().OpenForUpdate(TypedPath(scratch / "none.dat")).error,
             ERROR_FILE_NOT_FOUND);
@@ -79,37 +79,63 @@ TEST(WindowsFiles, TheDatabaseMayBeReadAndWrittenByOthersWhileOpen) {
 TEST(WindowsFiles, AReportMayBeReadButNotWrittenByOthersWhileOpen) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "report.txt", "old report");
-  const Opened<File> opened = TestFileSystem().CreateForWriting(TypedPath(scratch / "report.txt"));
+  const Opened<File> opened = TestFileSystem().OpenForWriting(TypedPath(scratch / "report.txt"));
   ASSERT_EQ(opened.error, 0);
   EXPECT_EQ(OtherProgramOpens(scratch / "report.txt", GENERIC_READ), 0u);
   EXPECT_EQ(OtherProgramOpens(scratch / "report.txt", GENERIC_WRITE),
             DWORD{ERROR_SHARING_VIOLATION});
+  EXPECT_EQ(ReadFile(scratch / "report.txt"), "old report");
+  EXPECT_EQ(opened.handle->Truncate(0), 0);
   EXPECT_EQ(opened.handle->Write("new", 3), 0);
   EXPECT_EQ(opened.handle->Close(), 0);
   EXPECT_EQ(ReadFile(scratch / "report.txt"), "new");
 }
 
-TEST(WindowsFiles, AReplacementTakesTheFilesPlaceOnlyWhenCommitted) {
+TEST(WindowsFiles, ATemporaryFileTakesTheFilesPlaceOnlyWhenRenamed) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", "old");
   {
-    const Opened<Replacement> dropped =
-        TestFileSystem().BeginReplacement(TypedPath(scratch / "City.dat"));
+    const Opened<SavePlace> dropped =
+        TestFileSystem().FindSavePlace(TypedPath(scratch / "City.dat"));
     ASSERT_EQ(dropped.error, 0);
-    EXPECT_EQ(dropped.handle->Write("lost", 4), 0);
+    EXPECT_TRUE(dropped.handle->ByRename());
+    const Opened<File> temporary = dropped.handle->CreateTemporary();
+    ASSERT_EQ(temporary.error, 0);
+    EXPECT_EQ(temporary.handle->Write("lost", 4), 0);
+    EXPECT_EQ(temporary.handle->Close(), 0);
   }
   EXPECT_EQ(ReadFile(scratch / "City.dat"), "old");
   EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
 
   for (const char* name : {"City.dat", "New.dat"}) {
     SCOPED_TRACE(name);
-    const Opened<Replacement> kept = TestFileSystem().BeginReplacement(TypedPath(scratch / name));
+    const Opened<SavePlace> kept = TestFileSystem().FindSavePlace(TypedPath(scratch / name));
     ASSERT_EQ(kept.error, 0);
-    EXPECT_EQ(kept.handle->Write("new", 3), 0);
-    EXPECT_EQ(kept.handle->Commit(), 0);
+    const Opened<File> temporary = kept.handle->CreateTemporary();
+    ASSERT_EQ(temporary.error, 0);
+    EXPECT_EQ(temporary.handle->Write("new", 3), 0);
+    EXPECT_EQ(temporary.handle->Sync(), 0);
+    EXPECT_EQ(temporary.handle->Close(), 0);
+    EXPECT_EQ(kept.handle->RenameOverTarget(), 0);
+    EXPECT_EQ(kept.handle->SyncFolder(), 0);
     EXPECT_EQ(ReadFile(scratch / name), "new");
   }
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "New.dat"}));
+}
+
+// Reserving grows the file and moves nothing; cutting makes it as long as asked.
+TEST(WindowsFiles, ATargetWrittenInPlaceIsReservedThenCut) {
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", "old content");
+  const Opened<SavePlace> place = TestFileSystem().FindSavePlace(TypedPath(scratch / "City.dat"));
+  ASSERT_EQ(place.error, 0);
+  const Opened<File> target = place.handle->OpenTarget();
+  ASSERT_EQ(target.error, 0);
+  EXPECT_EQ(target.handle->Reserve(20), 0);
+  EXPECT_EQ(target.handle->Write("new", 3), 0);
+  EXPECT_EQ(target.handle->Truncate(3), 0);
+  EXPECT_EQ(target.handle->Close(), 0);
+  EXPECT_EQ(ReadFile(scratch / "City.dat"), "new");
 }
 
 TEST(WindowsFiles, ReadsTheWholeFileAndKnowsItsSize) {

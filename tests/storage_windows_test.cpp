@@ -89,14 +89,29 @@ TEST(WindowsStorage, LoadsADatabaseAnotherProgramWrites) {
   EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(path))), Contents(Sample()));
 }
 
-// A save moves a new file into the old one's place, which the system refuses
-// while another program has the old one open: the old database stays whole.
-TEST(WindowsStorage, ASaveWhileAnotherProgramHoldsTheDatabaseKeepsTheOldOne) {
+// The system refuses to move a new file into the place of one another program
+// has open; a program that lets others write is written over in place.
+TEST(WindowsStorage, ASaveWhileAnotherProgramHoldsTheDatabaseWritesItInPlace) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch / "City.dat";
+  SaveCities(TestFileSystem(), TypedPath(path), Sample());
+  {
+    const OtherProgram reader(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(reader.Holds());
+    SaveCities(TestFileSystem(), TypedPath(path), ListOf({City("new")}));
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+  }
+  EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(path))),
+            Contents(ListOf({City("new")})));
+}
+
+// One that lets others only read keeps its content: the old database stays whole.
+TEST(WindowsStorage, ASaveWhileAnotherProgramForbidsWritingKeepsTheOldDatabase) {
   const ScratchDirectory scratch;
   const std::string path = scratch / "City.dat";
   SaveCities(TestFileSystem(), TypedPath(path), Sample());
   const std::string saved = *ReadFile(path);
-  const OtherProgram reader(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const OtherProgram reader(path, GENERIC_READ, FILE_SHARE_READ);
   ASSERT_TRUE(reader.Holds());
   EXPECT_THROW(SaveCities(TestFileSystem(), TypedPath(path), Cities()), EInOutError);
   EXPECT_EQ(ReadFile(path), saved);

@@ -9,7 +9,7 @@ namespace tarvila::testing {
 
 // File names are typed in UTF-8.
 inline const platform::FileSystem& TestFileSystem() {
-  static const platform::FileSystem files("UTF-8");
+  static const platform::SystemFileSystem files("UTF-8");
   return files;
 }
 

@@ -188,7 +188,7 @@ int Tarvila(std::span<const std::string_view> arguments) {
   const Request request = ReadArguments(arguments);
   platform::StandardStreams streams;
   std::optional<Dialogue> dialogue;
-  std::optional<platform::FileSystem> files;
+  std::optional<platform::SystemFileSystem> files;
   char16_t decimal_separator = u'.';
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();

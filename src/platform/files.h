@@ -20,19 +20,17 @@ class File : public ByteSource, public ByteSink {
  public:
   // Its size in bytes; 0 for what is not a regular file.
   virtual int Size(std::uint64_t& size) const = 0;
+  // Takes room on disk for `size` bytes of a regular file now, so that a full
+  // disk shows before anything is overwritten. The content stays as it was;
+  // where the system cannot take room without it, the file grows to `size`.
+  virtual int Reserve(std::uint64_t size) = 0;
+  // Cuts a regular file to `size` bytes; anything else is left as it is. The
+  // position stays where it was.
+  virtual int Truncate(std::uint64_t size) = 0;
+  // Puts everything written so far on disk.
+  virtual int Sync() = 0;
   // Closes the file, reporting what the system reports.
   virtual int Close() = 0;
-};
-
-// A new content for a file that takes the old one's place only as a whole:
-// until Commit() has succeeded the file stays exactly as it was (or absent).
-// Dropping an uncommitted replacement throws its content away.
-class Replacement : public ByteSink {
- public:
-  // Puts the content written so far safely on disk, then in the file's place.
-  // A failure to make that move itself safe on disk is reported too, though
-  // the file then already holds the new content.
-  virtual int Commit() = 0;
 };
 
 template <typename Handle>
@@ -41,22 +39,66 @@ struct Opened {
   int error = 0;
 };
 
+// The file a save puts its content in, examined before anything is written:
+// through a symbolic link, the file it names. A new file renamed into its
+// place replaces it in one step; writing it in place keeps what a rename
+// could not (owner, group, links, a mount on it).
+class SavePlace {
+ public:
+  // Dropping the place removes a temporary file that was not renamed.
+  virtual ~SavePlace() = default;
+
+  // Whether a file renamed into the place can keep everything the old file
+  // had; true for a file that does not exist yet.
+  virtual bool ByRename() const = 0;
+  // An empty temporary file beside the target, with its owner, group and
+  // permissions (those of any new file where there is no target yet).
+  virtual Opened<File> CreateTemporary() = 0;
+  // Moves the closed temporary file over the target in one step.
+  virtual int RenameOverTarget() = 0;
+  // Whether making the temporary file or renaming it failed with `error`
+  // because the place refused it (a mount on the file, another device, the
+  // folder's rules, a program holding the file), so that the content may
+  // still be written in place.
+  virtual bool RefusedByPlace(int error) const = 0;
+  // Removes the temporary file, quietly.
+  virtual void RemoveTemporary() = 0;
+  // Puts the rename itself on disk.
+  virtual int SyncFolder() = 0;
+  // The target, opened for writing in place, its content kept until written
+  // over; created where it does not exist.
+  virtual Opened<File> OpenTarget() = 0;
+};
+
+// The files the program works on. The session receives one, so that tests
+// can make any of its operations fail.
 class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // An existing file, for reading and writing; never creates one.
+  virtual Opened<File> OpenForUpdate(std::u16string_view path) const = 0;
+  // A file for writing, created where it does not exist; an existing file's
+  // content stays until it is cut.
+  virtual Opened<File> OpenForWriting(std::u16string_view path) const = 0;
+  // Where a save to the regular file at `path`, which need not exist yet,
+  // puts its content.
+  virtual Opened<SavePlace> FindSavePlace(std::u16string_view path) const = 0;
+};
+
+// The system's own files.
+class SystemFileSystem final : public FileSystem {
  public:
   // `name_encoding`: the encoding of file names where the system names files
   // with bytes.
-  explicit FileSystem(std::string_view name_encoding);
-  ~FileSystem();
-  FileSystem(const FileSystem&) = delete;
-  FileSystem& operator=(const FileSystem&) = delete;
+  explicit SystemFileSystem(std::string_view name_encoding);
+  ~SystemFileSystem() override;
+  SystemFileSystem(const SystemFileSystem&) = delete;
+  SystemFileSystem& operator=(const SystemFileSystem&) = delete;
 
-  // An existing file, for reading and writing; never creates one.
-  Opened<File> OpenForUpdate(std::u16string_view path) const;
-  // Creates the file, or empties an existing one, for writing.
-  Opened<File> CreateForWriting(std::u16string_view path) const;
-  // A replacement for the regular file at `path`, which need not exist yet.
-  // The file keeps its permissions; a new one gets those of any new file.
-  Opened<Replacement> BeginReplacement(std::u16string_view path) const;
+  Opened<File> OpenForUpdate(std::u16string_view path) const override;
+  Opened<File> OpenForWriting(std::u16string_view path) const override;
+  Opened<SavePlace> FindSavePlace(std::u16string_view path) const override;
 
  private:
   struct Names;

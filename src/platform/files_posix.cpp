@@ -1,11 +1,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -66,6 +69,9 @@ class DescriptorFile final : public File {
     size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
     return 0;
   }
+  int Reserve(std::uint64_t size) override;
+  int Truncate(std::uint64_t size) override;
+  int Sync() override { return ::fsync(fd_) == 0 ? 0 : Failure(); }
   int Close() override {
     const int fd = fd_;
     fd_ = -1;
@@ -73,56 +79,56 @@ class DescriptorFile final : public File {
   }
 
  private:
+  bool IsRegular(int& error) const {
+    struct stat status;
+    error = ::fstat(fd_, &status) == 0 ? 0 : Failure();
+    return error == 0 && S_ISREG(status.st_mode);
+  }
+
   int fd_;
   bool terminal_;
 };
 
-// The new content lives in a temporary file beside the target until Commit
-// renames it over the target, which the system does in one step.
-class RenamingReplacement final : public Replacement {
- public:
-  RenamingReplacement(int fd, std::string temporary, std::string target, std::string folder)
-      : fd_(fd),
-        temporary_(std::move(temporary)),
-        target_(std::move(target)),
-        folder_(std::move(folder)) {}
-  ~RenamingReplacement() override {
-    if (fd_ >= 0) CloseDescriptor(fd_);
-    if (!committed_) ::unlink(temporary_.c_str());
-  }
+// A write past the process's limit on file size would fail half-way; the
+// reservation fails instead, as a full disk does.
+bool BeyondFileSizeLimit(std::uint64_t size) {
+  struct rlimit limit;
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         size > limit.rlim_cur;
+}
 
-  int Write(const char* bytes, std::size_t size) override { return WriteAll(fd_, bytes, size); }
-  bool IsTerminal() const override { return false; }
+int DescriptorFile::Reserve(std::uint64_t size) {
+  int error = 0;
+  if (!IsRegular(error) || size == 0) return error;
+  if (BeyondFileSizeLimit(size)) return EFBIG;
+  const auto length = static_cast<off_t>(size);
+  // Keeping the size leaves the old content exactly as it was should the
+  // save fail before its first write.
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return 0;
+  if (errno != EOPNOTSUPP) return Failure();
+  return ::posix_fallocate(fd_, 0, length);
+}
 
-  int Commit() override {
-    if (::fsync(fd_) != 0) return Failure();
-    const int fd = fd_;
-    fd_ = -1;
-    if (const int error = CloseDescriptor(fd)) return error;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Failure();
-    committed_ = true;
-    // The rename itself is on disk only once the folder is.
-    return SyncFolder();
-  }
-
- private:
-  int SyncFolder() const {
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Failure();
-    const int error = ::fsync(fd) == 0 ? 0 : Failure();
-    const int close_error = CloseDescriptor(fd);
-    return error != 0 ? error : close_error;
-  }
-
-  int fd_;
-  std::string temporary_;
-  std::string target_;
-  std::string folder_;
-  bool committed_ = false;
-};
+int DescriptorFile::Truncate(std::uint64_t size) {
+  int error = 0;
+  if (!IsRegular(error)) return error;
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : Failure();
+}
 
 int RefuseReadOnly(const struct stat& status) {
   return S_ISREG(status.st_mode) && (status.st_mode & kAnyoneMayWrite) == 0 ? EACCES : 0;
+}
+
+// Opens an existing file, or creates one where `flags` say so, and refuses it
+// when it is read-only.
+Opened<File> OpenDescriptor(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+  if (fd < 0) return {nullptr, Failure()};
+  auto file = std::make_unique<DescriptorFile>(fd);
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
+  if (const int error = RefuseReadOnly(status)) return {nullptr, error};
+  return {std::move(file), 0};
 }
 
 mode_t NewFileMode() {
@@ -137,35 +143,137 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Where a save must write: through a symbolic link to the file it names, so
-// that the link stays; the mode the replaced file had, if there was one.
-struct ReplacementTarget {
-  std::string path;
-  std::optional<mode_t> mode;
+bool MayWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool InGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// A file mounted on its own, such as one a container is given, cannot be
+// renamed over, even from within one file system.
+bool IsMountRoot(const std::string& path) {
+  struct statx status;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &status) != 0) return false;
+  return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// A new file gets the folder's device, this process's user and group, and
+// only a superuser may give it another owner; a rename splits the links of a
+// linked file and needs a folder this process may change.
+bool RenameKeeps(const std::string& path, const struct stat& file, const std::string& folder) {
+  struct stat folder_status;
+  if (::stat(folder.c_str(), &folder_status) != 0) return false;
+  if (file.st_nlink > 1 || folder_status.st_dev != file.st_dev || IsMountRoot(path)) return false;
+  if (!MayWrite(folder)) return false;
+  const uid_t me = ::geteuid();
+  if (me == 0) return true;
+  // In a sticky folder only the file's or the folder's owner may rename over it.
+  const bool sticky = (folder_status.st_mode & S_ISVTX) != 0;
+  if (sticky && file.st_uid != me && folder_status.st_uid != me) return false;
+  return file.st_uid == me && InGroup(file.st_gid);
+}
+
+// Gives the temporary file the target's owner and group where they differ,
+// then its permission bits, which a change of owner may clear.
+int KeepIdentity(int fd, const std::optional<struct stat>& target) {
+  if (!target) return ::fchmod(fd, NewFileMode()) == 0 ? 0 : Failure();
+  struct stat mine;
+  if (::fstat(fd, &mine) != 0) return Failure();
+  const uid_t owner = target->st_uid == mine.st_uid ? static_cast<uid_t>(-1) : target->st_uid;
+  const gid_t group = target->st_gid == mine.st_gid ? static_cast<gid_t>(-1) : target->st_gid;
+  const bool same = owner == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1);
+  if (!same && ::fchown(fd, owner, group) != 0) return Failure();
+  return ::fchmod(fd, target->st_mode & kPermissionBits) == 0 ? 0 : Failure();
+}
+
+class PosixSavePlace final : public SavePlace {
+ public:
+  PosixSavePlace(std::string target, std::optional<struct stat> status)
+      : target_(std::move(target)),
+        folder_(FolderOf(target_)),
+        status_(status),
+        by_rename_(!status_ || RenameKeeps(target_, *status_, folder_)) {}
+  ~PosixSavePlace() override { RemoveTemporary(); }
+
+  bool ByRename() const override { return by_rename_; }
+
+  Opened<File> CreateTemporary() override {
+    std::string temporary = target_ + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return {nullptr, Failure()};
+    temporary_ = std::move(temporary);
+    auto file = std::make_unique<DescriptorFile>(fd);
+    if (const int error = KeepIdentity(fd, status_)) return {nullptr, error};
+    return {std::move(file), 0};
+  }
+
+  int RenameOverTarget() override {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Failure();
+    temporary_.clear();
+    return 0;
+  }
+
+  bool RefusedByPlace(int error) const override {
+    // EBUSY: a mount on the file; EXDEV: another file system; EPERM and
+    // EACCES: the folder's rules or a refused change of owner, where the
+    // file itself is writable.
+    return error == EBUSY || error == EXDEV || error == EPERM || error == EACCES;
+  }
+
+  void RemoveTemporary() override {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+
+  int SyncFolder() override {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Failure();
+    const int error = ::fsync(fd) == 0 ? 0 : Failure();
+    const int close_error = CloseDescriptor(fd);
+    return error != 0 ? error : close_error;
+  }
+
+  Opened<File> OpenTarget() override { return OpenDescriptor(target_, O_WRONLY | O_CREAT); }
+
+ private:
+  std::string target_;
+  std::string folder_;
+  std::optional<struct stat> status_;  // none where there is no file yet
+  bool by_rename_;
+  std::string temporary_;  // empty while there is none
 };
 
-int FindReplacementTarget(const std::string& path, ReplacementTarget& target) {
-  target.path = path;
+// Where a save must write: through a symbolic link to the file it names, so
+// that the link stays; the status of the file there, if there is one.
+int FindSaveTarget(std::string& path, std::optional<struct stat>& file) {
   struct stat status;
   if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : Failure();
   if (S_ISLNK(status.st_mode)) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) return Failure();
-    target.path = resolved;
+    path = resolved;
     if (::stat(resolved, &status) != 0) return Failure();
   }
   if (S_ISDIR(status.st_mode)) return EISDIR;
   // A device or a pipe must not be swapped for a plain file: refused.
   if (!S_ISREG(status.st_mode)) return EINVAL;
   if (const int error = RefuseReadOnly(status)) return error;
-  if (::access(target.path.c_str(), W_OK) != 0) return Failure();
-  target.mode = status.st_mode & kPermissionBits;
+  if (!MayWrite(path)) return Failure();
+  file = status;
   return 0;
 }
 
 }  // namespace
 
-struct FileSystem::Names {
+struct SystemFileSystem::Names {
   explicit Names(std::string_view encoding) : codec(encoding) {}
 
   TextCodec codec;
@@ -177,49 +285,29 @@ struct FileSystem::Names {
   }
 };
 
-FileSystem::FileSystem(std::string_view name_encoding)
+SystemFileSystem::SystemFileSystem(std::string_view name_encoding)
     : names_(std::make_unique<Names>(name_encoding)) {}
 
-FileSystem::~FileSystem() = default;
+SystemFileSystem::~SystemFileSystem() = default;
 
-Opened<File> FileSystem::OpenForUpdate(std::u16string_view path) const {
+Opened<File> SystemFileSystem::OpenForUpdate(std::u16string_view path) const {
   const std::optional<std::string> native = names_->Native(path);
   if (!native) return {nullptr, EINVAL};
-  const int fd = ::open(native->c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {nullptr, Failure()};
-  auto file = std::make_unique<DescriptorFile>(fd);
-  struct stat status;
-  if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
-  if (const int error = RefuseReadOnly(status)) return {nullptr, error};
-  return {std::move(file), 0};
+  return OpenDescriptor(*native, O_RDWR);
 }
 
-Opened<File> FileSystem::CreateForWriting(std::u16string_view path) const {
+Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {
   const std::optional<std::string> native = names_->Native(path);
   if (!native) return {nullptr, EINVAL};
-  // Emptied only after the read-only check, so a refused file keeps its text.
-  const int fd = ::open(native->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, kNewFileMode);
-  if (fd < 0) return {nullptr, Failure()};
-  auto file = std::make_unique<DescriptorFile>(fd);
-  struct stat status;
-  if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
-  if (const int error = RefuseReadOnly(status)) return {nullptr, error};
-  if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) return {nullptr, Failure()};
-  return {std::move(file), 0};
+  return OpenDescriptor(*native, O_WRONLY | O_CREAT);
 }
 
-Opened<Replacement> FileSystem::BeginReplacement(std::u16string_view path) const {
-  const std::optional<std::string> native = names_->Native(path);
-  if (!native) return {nullptr, EINVAL};
-  ReplacementTarget target;
-  if (const int error = FindReplacementTarget(*native, target)) return {nullptr, error};
-  std::string temporary = target.path + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return {nullptr, Failure()};
-  auto replacement =
-      std::make_unique<RenamingReplacement>(fd, temporary, target.path, FolderOf(target.path));
-  if (::fchmod(fd, target.mode.value_or(NewFileMode())) != 0) return {nullptr, Failure()};
-  return {std::move(replacement), 0};
+Opened<SavePlace> SystemFileSystem::FindSavePlace(std::u16string_view path) const {
+  std::optional<std::string> target = names_->Native(path);
+  if (!target) return {nullptr, EINVAL};
+  std::optional<struct stat> status;
+  if (const int error = FindSaveTarget(*target, status)) return {nullptr, error};
+  return {std::make_unique<PosixSavePlace>(std::move(*target), status), 0};
 }
 
 }  // namespace tarvila::platform

@@ -12,6 +12,7 @@
 
 #include "console/errors.h"
 #include "storage/file_failures.h"
+#include "storage/file_replacement.h"
 
 namespace tarvila {
 
@@ -117,23 +118,22 @@ Cities LoadCities(const platform::FileSystem& files, std::u16string_view path) {
 }
 
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities) {
-  const auto [replacement, error] = files.BeginReplacement(path);
-  CheckFileOperation(error);
   const std::span<const TCity> all = cities.All();
   std::vector<unsigned char> block =
       RecordBlock(std::min<std::uint64_t>(all.size(), kRecordsPerBlock));
-  for (std::size_t done = 0; done < all.size();) {
-    const std::size_t records = std::min<std::size_t>(all.size() - done, kRecordsPerBlock);
-    for (std::size_t i = 0; i < records; ++i) {
-      const CityRecord record = EncodeCity(all[done + i]);
-      std::copy(record.begin(), record.end(),
-                block.begin() + static_cast<std::ptrdiff_t>(i * kSize));
+  const auto write_records = [&](platform::ByteSink& sink) {
+    for (std::size_t done = 0; done < all.size();) {
+      const std::size_t records = std::min<std::size_t>(all.size() - done, kRecordsPerBlock);
+      for (std::size_t i = 0; i < records; ++i) {
+        const CityRecord record = EncodeCity(all[done + i]);
+        std::copy(record.begin(), record.end(),
+                  block.begin() + static_cast<std::ptrdiff_t>(i * kSize));
+      }
+      CheckFileOperation(sink.Write(reinterpret_cast<const char*>(block.data()), records * kSize));
+      done += records;
     }
-    CheckFileOperation(
-        replacement->Write(reinterpret_cast<const char*>(block.data()), records * kSize));
-    done += records;
-  }
-  CheckFileOperation(replacement->Commit());
+  };
+  ReplaceFileContent(files, path, std::uint64_t{all.size()} * kSize, write_records);
 }
 
 // Any failure at all, of the file or of memory, is answered with the one line;

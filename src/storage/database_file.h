@@ -53,14 +53,14 @@ TCity DecodeCity(std::span<const unsigned char, city_record::kSize> record);
 // All cities of the file, or a failure raised: EInOutError for the file,
 // EOutOfMemory for the list.
 Cities LoadCities(const platform::FileSystem& files, std::u16string_view path);
-// Replaces the file's content with the cities, or raises EInOutError and
-// leaves the file as it was.
+// Replaces the file's content with the cities, or raises EInOutError; see
+// ReplaceFileContent for what a failure leaves.
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities);
 
 // "read"/"open": replaces the list with the cities of "City.dat", or keeps it
 // as it was when the file cannot be read whole.
 void OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities);
-// "write"/"save": stores the list in "City.dat", all or nothing.
+// "write"/"save": stores the list in "City.dat", or says it could not.
 void SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities);
 
 }  // namespace tarvila

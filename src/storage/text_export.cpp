@@ -38,8 +38,10 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
                   std::string_view ansi_encoding, const Cities& cities,
                   char16_t decimal_separator) {
   CheckNameLength(path);
-  const auto [file, error] = files.CreateForWriting(path);
+  const auto [file, error] = files.OpenForWriting(path);
   CheckFileOperation(error);
+  // Emptied only once opened, so that a refused file keeps its text.
+  CheckFileOperation(file->Truncate(0));
   NoInput no_input;
   // Names are already in the file's encoding and pass through unchanged.
   Dialogue report(no_input, *file, {ansi_encoding, ansi_encoding, ansi_encoding});

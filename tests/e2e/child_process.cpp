@@ -1,6 +1,7 @@
 #include "e2e/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "e2e/program_under_test.h"
 
@@ -35,8 +37,16 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+bool BecomeUser(const RunOptions::User& user) {
+  const std::vector<gid_t> groups(user.groups.begin(), user.groups.end());
+  return setgroups(groups.size(), groups.data()) == 0 &&
+         setresgid(user.gid, user.gid, user.gid) == 0 &&
+         setresuid(user.uid, user.uid, user.uid) == 0;
+}
+
 [[noreturn]] void StartChild(const RunOptions& options, const std::string& directory, Pipe& in,
                              Pipe& out, Pipe& err) {
+  if (options.as_user && !BecomeUser(*options.as_user)) _exit(126);
   if (chdir(directory.c_str()) != 0) _exit(126);
   int input = in.read_end;
   if (options.input_path) input = open(options.input_path->c_str(), O_RDONLY);

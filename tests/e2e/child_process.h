@@ -45,6 +45,13 @@ struct RunOptions {
   std::optional<std::string> measure_memory_at;
   // The program is killed with SIGKILL this long after it was started.
   std::optional<std::chrono::microseconds> kill_after;
+  // Another user the program runs as, by number (needs root).
+  struct User {
+    unsigned uid;
+    unsigned gid;
+    std::vector<unsigned> groups;  // supplementary
+  };
+  std::optional<User> as_user;
 };
 
 struct RunResult {

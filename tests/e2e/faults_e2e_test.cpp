@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -179,41 +182,85 @@ TEST(FaultSession, AFullDiskAnywhereInALargeSaveLeavesTheOldDatabase) {
   }
 }
 
-// Killing the process is the harshest interruption of a save: nothing of the
-// program runs afterwards. "City.dat" must still be one database or the other.
-TEST(FaultSession, AKilledSaveLeavesTheOldOrTheNewDatabase) {
-  std::string old_database;
-  for (int i = 0; i < 100'000; ++i) old_database += Record("city", 1, 2, i, 3);
-  const std::string new_database = old_database + Record("q", 0, 0, 0, 0);
-  std::string input = "read\nadd\nq\n0\n0\n0\n0\n";
-  for (int i = 0; i < 10; ++i) input += "save\n";
+struct Kills {
+  int torn = 0;                  // City.dat in neither order
+  int temporary_files_left = 0;  // by a save cut short on its way to a rename
+};
 
-  // The kills are spread over the time an unhurt session takes; wherever
-  // they land, the check is the same.
+// Kills sessions of ten saves of a large list at moments spread over the time
+// an unhurt one takes; `prepare` makes what lies beside City.dat. Before each
+// save the list is sorted the other way round, so that every save changes
+// every record of the file, and the file is always one order or the other.
+Kills KillSaves(const std::function<void(const ScratchDirectory&)>& prepare) {
+  std::string old_database, new_database;
+  for (int i = 0; i < 100'000; ++i) old_database += Record("city", 1, 2, i, 3);
+  for (int i = 100'000; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
+  std::string input = "read\n";
+  // By population, descending then ascending.
+  for (int i = 0; i < 5; ++i) input += "sort\n3\n1\nsave\nsort\n3\n0\nsave\n";
   const auto start = std::chrono::steady_clock::now();
   {
     const ScratchDirectory scratch;
     WriteFile(scratch / "City.dat", old_database);
+    prepare(scratch);
     RunTarvila({.input = input, .working_directory = scratch.path()});
-    ASSERT_TRUE(ReadFile(scratch / "City.dat") == new_database);
+    EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
   }
   const auto session_time = std::chrono::steady_clock::now() - start;
   constexpr int kKills = 40;
-  int killed_while_saving = 0;
+  Kills kills;
   for (int i = 1; i <= kKills; ++i) {
-    SCOPED_TRACE(i);
     const ScratchDirectory scratch;
     WriteFile(scratch / "City.dat", old_database);
+    prepare(scratch);
+    const std::size_t entries = scratch.Entries().size();
     const auto moment =
         std::chrono::duration_cast<std::chrono::microseconds>(session_time * i / (kKills + 1));
     RunTarvila({.input = input, .working_directory = scratch.path(), .kill_after = moment});
     const std::optional<std::string> database = ReadFile(scratch / "City.dat");
-    EXPECT_TRUE(database == old_database || database == new_database)
-        << "City.dat of " << (database ? database->size() : 0) << " bytes";
-    // A save cut short leaves its temporary file behind.
-    if (scratch.Entries().size() > 1) ++killed_while_saving;
+    if (database != old_database && database != new_database) ++kills.torn;
+    if (scratch.Entries().size() > entries) ++kills.temporary_files_left;
   }
-  RecordProperty("KilledWhileSaving", killed_while_saving);
+  return kills;
+}
+
+// Killing the process is the harshest interruption of a save: nothing of the
+// program runs afterwards. Renamed into place, "City.dat" must still be one
+// database or the other.
+TEST(FaultSession, AKilledSaveLeavesTheOldOrTheNewDatabase) {
+  const Kills kills = KillSaves([](const ScratchDirectory&) {});
+  EXPECT_EQ(kills.torn, 0);
+  RecordProperty("KilledWhileSaving", kills.temporary_files_left);
+  std::printf("saves by rename killed: 40, torn City.dat: %d, temporary files left: %d\n",
+              kills.torn, kills.temporary_files_left);
+}
+
+// A file with a second name is written in place, which a kill in the middle of
+// the writing leaves half old, half new: counted, not prevented.
+TEST(FaultSession, AKilledSaveInPlaceIsCounted) {
+  const Kills kills = KillSaves([](const ScratchDirectory& dir) {
+    std::filesystem::create_hard_link(dir / "City.dat", dir / "Link.dat");
+  });
+  RecordProperty("TornInPlace", kills.torn);
+  std::printf("in-place saves killed: 40, torn City.dat: %d\n", kills.torn);
+  EXPECT_EQ(kills.temporary_files_left, 0);
+}
+
+// In place, too, a limit on file size found by the reservation leaves the old
+// database whole.
+TEST(FaultSession, AFullDiskInPlaceLeavesTheOldDatabase) {
+  std::string old_database;
+  for (int i = 0; i < 10'000; ++i) old_database += Record("city", 1, 2, i, 3);
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", old_database);
+  std::filesystem::create_hard_link(scratch / "City.dat", scratch / "Link.dat");
+  const RunResult result = RunTarvila({.input = "read\nadd\nq\n0\n0\n0\n0\nsave\n",
+                                       .file_size_limit = old_database.size() + 71,
+                                       .working_directory = scratch.path()});
+  EXPECT_EQ(result.output,
+            OnConsole(kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kWriteFailed + ">"));
+  EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
+  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "Link.dat"}));
 }
 
 // Positions are scrambled so that sorting by population moves every city.

@@ -2,6 +2,7 @@
 // in, exact output bytes and files out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -219,6 +220,40 @@ TEST(StorageSession, AFullDiskLeavesTheOldDatabase) {
                                      kMoscow + "2. " + kTver + "3. " + kTver + ">"));
   EXPECT_EQ(ReadFile(scratch / "City.dat"), kMoscowRecord + kTverRecord);
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "report.txt"}));
+}
+
+// The group-shared folder of a team: City.dat belongs to one member, another
+// member reads, adds and saves, and the first can still load what was saved.
+TEST(StorageSession, AnotherMemberOfTheGroupSavesAndTheOwnerStillLoads) {
+  if (Program().windows) GTEST_SKIP() << "wine's prefix belongs to the user who made it";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  constexpr unsigned kOwner = 1001, kOther = 1002, kTeam = 2000;
+  const ScratchDirectory scratch;
+  chmod(scratch.path().c_str(), 0755);
+  const std::string folder = scratch / "shared";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(chown(folder.c_str(), 0, kTeam), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0775), 0);
+  WriteFile(folder + "/City.dat", kMoscowRecord);
+  ASSERT_EQ(chown((folder + "/City.dat").c_str(), kOwner, kTeam), 0);
+  ASSERT_EQ(chmod((folder + "/City.dat").c_str(), 0664), 0);
+
+  const RunResult other = RunTarvila({.input = Typed("read\n" + kAddTver + "save\n"),
+                                      .working_directory = folder,
+                                      .as_user = RunOptions::User{kOther, kOther, {kTeam}}});
+  EXPECT_EQ(other.output,
+            OnConsole(kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kSaved + ">"));
+  const RunResult owner = RunTarvila({.input = Typed("read\nprint\n"),
+                                      .working_directory = folder,
+                                      .as_user = RunOptions::User{kOwner, kOwner, {kTeam}}});
+  EXPECT_EQ(owner.output,
+            OnConsole(kBanner + ">" + kLoaded + ">1. " + kMoscow + "2. " + kTver + ">"));
+  struct stat status {};
+  ASSERT_EQ(stat((folder + "/City.dat").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kOwner);
+  EXPECT_EQ(status.st_gid, kTeam);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 }  // namespace

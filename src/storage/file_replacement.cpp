@@ -1,0 +1,66 @@
+#include "storage/file_replacement.h"
+
+#include "console/errors.h"
+#include "storage/file_failures.h"
+
+namespace tarvila {
+
+namespace {
+
+// Removes the temporary file, and raises the failure unless the place
+// refused the new file, which may then still be written in place.
+void AbandonRename(platform::SavePlace& place, int error) {
+  place.RemoveTemporary();
+  if (!place.RefusedByPlace(error)) CheckFileOperation(error);
+}
+
+// Returns false when the place refused the new file or its rename, with the
+// content still to be written.
+bool ReplaceByRename(platform::SavePlace& place, const ContentWriter& write) {
+  const auto [file, error] = place.CreateTemporary();
+  if (error != 0) {
+    AbandonRename(place, error);
+    return false;
+  }
+  write(*file);
+  CheckFileOperation(file->Sync());
+  CheckFileOperation(file->Close());
+  if (const int rename_error = place.RenameOverTarget()) {
+    AbandonRename(place, rename_error);
+    return false;
+  }
+  CheckFileOperation(place.SyncFolder());
+  return true;
+}
+
+void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write) {
+  const auto [file, error] = place.OpenTarget();
+  CheckFileOperation(error);
+  std::uint64_t old_size = 0;
+  CheckFileOperation(file->Size(old_size));
+  CheckFileOperation(file->Reserve(size));
+  try {
+    write(*file);
+  } catch (const EInOutError&) {
+    // Where the reservation had to grow the file, a write that failed at its
+    // first byte would leave the old content followed by zeros.
+    if (size > old_size) file->Truncate(old_size);
+    throw;
+  }
+  // An old content longer than the new one would leave its end behind.
+  CheckFileOperation(file->Truncate(size));
+  CheckFileOperation(file->Sync());
+  CheckFileOperation(file->Close());
+}
+
+}  // namespace
+
+void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,
+                        std::uint64_t size, const ContentWriter& write) {
+  const auto [place, error] = files.FindSavePlace(path);
+  CheckFileOperation(error);
+  if (place->ByRename() && ReplaceByRename(*place, write)) return;
+  WriteInPlace(*place, size, write);
+}
+
+}  // namespace tarvila

@@ -1,0 +1,31 @@
+// How a save puts new content in a file's place: by renaming a new file over
+// it where that keeps the file what it was, otherwise by writing it in place.
+//
+// The rename replaces the file whole or not at all, even when the process or
+// the machine stops half-way. Writing in place keeps the file's owner, group,
+// permissions, links and a mount on it, and takes the room for the new
+// content before the first byte, so that a full disk leaves the old content
+// as it was; a crash in the middle of its writing leaves a mixture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace tarvila {
+
+// Writes its content of a known size to the sink, raising EInOutError when a
+// write fails. It may be called more than once, each time from the start.
+using ContentWriter = std::function<void(platform::ByteSink&)>;
+
+// Replaces the content of the file at `path` with the `size` bytes that
+// `write` produces, or raises EInOutError. A failure leaves the old content
+// when it comes before the rename, or in place before the first write; a
+// failure to put a finished save safely on disk is raised too, though the
+// file then already holds the new content.
+void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,
+                        std::uint64_t size, const ContentWriter& write);
+
+}  // namespace tarvila

@@ -1,0 +1,170 @@
+#include "faulty_file_system.h"
+
+#include <utility>
+
+namespace tarvila::testing {
+
+using platform::File;
+using platform::Opened;
+using platform::SavePlace;
+
+struct FaultyFileSystem::Faults {
+  struct Failure {
+    FileOperation kind;
+    int number;
+    int error;
+  };
+  std::map<FileOperation, int> counts;
+  std::vector<Failure> failures;
+
+  // Counts the operation; its error when it is to fail, else 0.
+  int Attempt(FileOperation kind) {
+    const int number = ++counts[kind];
+    for (const Failure& failure : failures) {
+      if (failure.kind == kind && failure.number == number) return failure.error;
+    }
+    return 0;
+  }
+};
+
+namespace {
+
+using Faults = FaultyFileSystem::Faults;
+
+class FaultyFile final : public File {
+ public:
+  FaultyFile(std::unique_ptr<File> file, std::shared_ptr<Faults> faults)
+      : file_(std::move(file)), faults_(std::move(faults)) {}
+
+  ReadResult Read(char* buffer, std::size_t capacity) override {
+    if (const int error = faults_->Attempt(FileOperation::kRead)) return {0, error};
+    return file_->Read(buffer, capacity);
+  }
+  int Write(const char* bytes, std::size_t size) override {
+    if (const int error = faults_->Attempt(FileOperation::kWrite)) return error;
+    return file_->Write(bytes, size);
+  }
+  bool IsTerminal() const override {
+    return static_cast<const platform::ByteSink&>(*file_).IsTerminal();
+  }
+  int Size(std::uint64_t& size) const override { return file_->Size(size); }
+  int Reserve(std::uint64_t size) override {
+    if (const int error = faults_->Attempt(FileOperation::kReserve)) return error;
+    return file_->Reserve(size);
+  }
+  int Truncate(std::uint64_t size) override {
+    if (const int error = faults_->Attempt(FileOperation::kTruncate)) return error;
+    return file_->Truncate(size);
+  }
+  int Sync() override {
+    if (const int error = faults_->Attempt(FileOperation::kSync)) return error;
+    return file_->Sync();
+  }
+  // A failing close has still closed the file, as the system's does.
+  int Close() override {
+    const int error = faults_->Attempt(FileOperation::kClose);
+    const int closed = file_->Close();
+    return error != 0 ? error : closed;
+  }
+
+ private:
+  std::unique_ptr<File> file_;
+  std::shared_ptr<Faults> faults_;
+};
+
+Opened<File> OpenUnlessFailing(Faults& faults, const std::shared_ptr<Faults>& shared,
+                               const std::function<Opened<File>()>& open) {
+  if (const int error = faults.Attempt(FileOperation::kOpen)) return {nullptr, error};
+  Opened<File> opened = open();
+  if (opened.handle) opened.handle = std::make_unique<FaultyFile>(std::move(opened.handle), shared);
+  return opened;
+}
+
+class FaultyPlace final : public SavePlace {
+ public:
+  FaultyPlace(std::unique_ptr<SavePlace> place, std::shared_ptr<Faults> faults)
+      : place_(std::move(place)), faults_(std::move(faults)) {}
+
+  bool ByRename() const override { return place_->ByRename(); }
+  Opened<File> CreateTemporary() override {
+    return OpenUnlessFailing(*faults_, faults_, [&] { return place_->CreateTemporary(); });
+  }
+  int RenameOverTarget() override {
+    if (const int error = faults_->Attempt(FileOperation::kRename)) return error;
+    return place_->RenameOverTarget();
+  }
+  bool RefusedByPlace(int error) const override { return place_->RefusedByPlace(error); }
+  void RemoveTemporary() override { place_->RemoveTemporary(); }
+  int SyncFolder() override {
+    if (const int error = faults_->Attempt(FileOperation::kFolderSync)) return error;
+    return place_->SyncFolder();
+  }
+  Opened<File> OpenTarget() override {
+    return OpenUnlessFailing(*faults_, faults_, [&] { return place_->OpenTarget(); });
+  }
+
+ private:
+  std::unique_ptr<SavePlace> place_;
+  std::shared_ptr<Faults> faults_;
+};
+
+}  // namespace
+
+const char* NameOf(FileOperation kind) {
+  switch (kind) {
+    case FileOperation::kOpen:
+      return "open";
+    case FileOperation::kRead:
+      return "read";
+    case FileOperation::kWrite:
+      return "write";
+    case FileOperation::kReserve:
+      return "reserve";
+    case FileOperation::kTruncate:
+      return "truncate";
+    case FileOperation::kSync:
+      return "sync";
+    case FileOperation::kClose:
+      return "close";
+    case FileOperation::kRename:
+      return "rename";
+    case FileOperation::kFolderSync:
+      return "folder sync";
+  }
+  return "?";
+}
+
+FaultyFileSystem::FaultyFileSystem(const platform::FileSystem& files, std::string folder)
+    : files_(files), folder_(folder.begin(), folder.end()), faults_(std::make_shared<Faults>()) {}
+
+FaultyFileSystem::~FaultyFileSystem() = default;
+
+void FaultyFileSystem::FailAt(FileOperation kind, int number, int error) {
+  faults_->failures.push_back({kind, number, error});
+}
+
+int FaultyFileSystem::Count(FileOperation kind) const {
+  const auto found = faults_->counts.find(kind);
+  return found == faults_->counts.end() ? 0 : found->second;
+}
+
+std::u16string FaultyFileSystem::Rooted(std::u16string_view path) const {
+  if (path.starts_with(u'/')) return std::u16string(path);
+  return folder_ + u'/' + std::u16string(path);
+}
+
+Opened<File> FaultyFileSystem::OpenForUpdate(std::u16string_view path) const {
+  return OpenUnlessFailing(*faults_, faults_, [&] { return files_.OpenForUpdate(Rooted(path)); });
+}
+
+Opened<File> FaultyFileSystem::OpenForWriting(std::u16string_view path) const {
+  return OpenUnlessFailing(*faults_, faults_, [&] { return files_.OpenForWriting(Rooted(path)); });
+}
+
+Opened<SavePlace> FaultyFileSystem::FindSavePlace(std::u16string_view path) const {
+  Opened<SavePlace> found = files_.FindSavePlace(Rooted(path));
+  if (found.handle) found.handle = std::make_unique<FaultyPlace>(std::move(found.handle), faults_);
+  return found;
+}
+
+}  // namespace tarvila::testing

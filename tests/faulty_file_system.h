@@ -1,0 +1,66 @@
+// A file system for tests that makes a chosen operation fail: the Nth
+// operation of a kind fails with a given error and is not done, and every
+// other one reaches the real files. Counting the operations of a run without
+// failures tells a test every point at which a run can fail.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace tarvila::testing {
+
+enum class FileOperation {
+  kOpen,  // of a file to read or write, or of a new temporary file
+  kRead,
+  kWrite,
+  kReserve,
+  kTruncate,
+  kSync,
+  kClose,
+  kRename,
+  kFolderSync,
+};
+
+inline constexpr std::array kFileOperations = {
+    FileOperation::kOpen,    FileOperation::kRead,     FileOperation::kWrite,
+    FileOperation::kReserve, FileOperation::kTruncate, FileOperation::kSync,
+    FileOperation::kClose,   FileOperation::kRename,   FileOperation::kFolderSync,
+};
+
+const char* NameOf(FileOperation kind);
+
+class FaultyFileSystem final : public platform::FileSystem {
+ public:
+  // A relative path is taken inside `folder`, as the program takes it inside
+  // its working folder.
+  FaultyFileSystem(const platform::FileSystem& files, std::string folder);
+  ~FaultyFileSystem() override;
+
+  // The `number`th operation of `kind`, counting from 1 since the file system
+  // was made, fails with `error`. The first failure set for an operation wins.
+  void FailAt(FileOperation kind, int number, int error);
+  // How many operations of `kind` were attempted, failed ones included.
+  int Count(FileOperation kind) const;
+
+  platform::Opened<platform::File> OpenForUpdate(std::u16string_view path) const override;
+  platform::Opened<platform::File> OpenForWriting(std::u16string_view path) const override;
+  platform::Opened<platform::SavePlace> FindSavePlace(std::u16string_view path) const override;
+
+  struct Faults;
+
+ private:
+  std::u16string Rooted(std::u16string_view path) const;
+
+  const platform::FileSystem& files_;
+  std::u16string folder_;
+  // Shared with the files and places handed out, which may outlive a call.
+  std::shared_ptr<Faults> faults_;
+};
+
+}  // namespace tarvila::testing
