@@ -88,7 +88,7 @@ struct SessionRun {
     TestConsole console({scenario.input});
     Session session{.dialogue = console.dialogue, .files = files, .cities = scenario.list};
     MemorySink error_output;
-    EXPECT_EQ(RunSession(session, error_output), 0);
+    EXPECT_EQ(RunSession(session, {error_output, u"\n"}), 0);
     written = console.Written();
     list = Contents(session.cities);
   }
