@@ -1,7 +1,6 @@
 // The program as a user meets it: bytes in, exact bytes and exit status out.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -83,20 +82,6 @@ TEST(ConsoleSession, ManyCommandsInOneSession) {
   EXPECT_EQ(result.output.size(),
             OnConsole(kBanner).size() + 20'000 * (1 + OnConsole(kHelp).size()) + 1);
   EXPECT_EQ(result.exit_status, 0);
-}
-
-// A reader that has gone wants nothing more: the program ends as the system
-// ends a writer to a closed pipe, by SIGPIPE, or under wine with the status a
-// shell shows for it.
-TEST(ConsoleFailures, ClosedOutputEndsTheProgramQuietly) {
-  const RunResult result = RunTarvila({.input = "help\nhelp\n", .close_output_early = true});
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.error_output, "");
-  if (Program().windows) {
-    EXPECT_EQ(result.exit_status, 141);
-  } else {
-    EXPECT_EQ(result.signal, SIGPIPE);
-  }
 }
 
 TEST(ConsoleFailures, UnreadableInputIsReportedAndEndsTheProgram) {

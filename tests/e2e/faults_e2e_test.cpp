@@ -145,6 +145,7 @@ TEST(FaultSession, AReaderGoingAwayEndsItQuietly) {
     RunOptions options;
   };
   const std::vector<ReaderCase> cases = {
+      {"before the banner", {.input = "help\nhelp\n", .close_output_early = true}},
       {"in the middle of the output", {.input = input, .close_output_after = 100'000}},
       {"before the usage", {.arguments = {"--help"}, .close_output_early = true}},
   };
