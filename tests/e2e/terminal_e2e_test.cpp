@@ -205,7 +205,8 @@ const std::vector<std::string> kShellEnvironment = {"LC_ALL=C.UTF-8", "PS1=$ "};
 
 TEST_F(TerminalSessionTest, ExitLeavesTheTerminalAsItWasAndCtrlCEndsARedirectedRun) {
   TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
-  const std::string program = "'" + std::string(TARVILA_BINARY) + "'";
+  // Appended, not `"'" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
+  const std::string program = std::string("'").append(TARVILA_BINARY).append("'");
   Answer(terminal, "$", "stty -g > before; " + program);
   Answer(terminal, ">", "exit");
   Answer(terminal, "$", "stty -g > after");
@@ -267,7 +268,10 @@ TEST_F(TerminalSessionTest, CtrlCDropsTheTypedLineAndAsksAgain) {
 // Cities numbered from 1, one block of seven rows each on the screen.
 std::string NumberedCities(int count) {
   std::string database;
-  for (int i = 1; i <= count; ++i) database += Record("c" + std::to_string(i), 1, 2, 3, 4);
+  // append, not `"c" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
+  for (int i = 1; i <= count; ++i) {
+    database += Record(std::string("c").append(std::to_string(i)), 1, 2, 3, 4);
+  }
   return database;
 }
 
@@ -343,7 +347,8 @@ TEST_F(TerminalSessionTest, CtrlCDuringASaveWaitsForItAndThenDoesNothing) {
 
 TEST_F(TerminalSessionTest, ARestartRecallsThePreviousRunsCommands) {
   TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
-  const std::string program = "'" + std::string(TARVILA_BINARY) + "'";
+  // Appended, not `"'" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
+  const std::string program = std::string("'").append(TARVILA_BINARY).append("'");
   Answer(terminal, "$", program);
   Answer(terminal, ">", "help");
   WaitForTail(terminal, {kHelpRows.back(), ">"});
