@@ -84,11 +84,10 @@ sanitize-test:
 # Fuzzing with libFuzzer: clang builds the targets in their own folder, then
 # each runs for FUZZ_SECONDS. New inputs go to the build folder's corpus; the
 # seeds in fuzz/corpus/ are only read, and fuzz/<target>.dict lends its words. Crashing inputs land in
-# $(FUZZ_DIR)/artifacts/.
+# $(FUZZ_DIR)/artifacts/. The targets are the ones CMake lists in $(FUZZ_DIR)/fuzz_targets.txt.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-14
-FUZZ_TARGETS = number_tokens format_fixed database_file dialogue
 
 .PHONY: fuzz
 
@@ -99,7 +98,7 @@ $(FUZZ_DIR)/CMakeCache.txt:
 fuzz: $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	mkdir -p $(FUZZ_DIR)/artifacts
-	set -e; for target in $(FUZZ_TARGETS); do \
+	set -e; for target in $$(cat $(FUZZ_DIR)/fuzz_targets.txt); do \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$target; \
 	  dict=; [ -f fuzz/$$target.dict ] && dict=-dict=fuzz/$$target.dict; \
 	  $(FUZZ_DIR)/$${target}_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 $$dict \

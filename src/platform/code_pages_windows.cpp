@@ -1,7 +1,8 @@
 #include "platform/code_pages_windows.h"
 
-#include <cctype>
 #include <charconv>
+
+#include "platform/encoding.h"
 
 namespace tarvila::platform {
 
@@ -9,16 +10,6 @@ namespace {
 
 constexpr UINT kUtf8 = CP_UTF8;
 constexpr UINT kIso8859Base = 28590;  // ISO-8859-n is code page 28590 + n
-
-std::string Normalized(std::string_view name) {
-  std::string normalized;
-  for (const char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      normalized.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-  }
-  return normalized;
-}
 
 // The number after `prefix`, when the name is the prefix and digits only.
 std::optional<UINT> NumberAfter(std::string_view name, std::string_view prefix) {
@@ -47,11 +38,11 @@ std::string EncodingOfCodePage(UINT code_page) {
 }
 
 std::optional<UINT> CodePageOfEncoding(std::string_view encoding) {
-  const std::string name = Normalized(encoding);
+  const std::string name = NormalizedEncodingName(encoding);
   for (const NamedCodePage& named : kNamedCodePages) {
     if (named.name == name) return named.code_page;
   }
-  for (const std::string_view prefix : {"CP", "WINDOWS", "IBM"}) {
+  for (const std::string_view prefix : {"CP", "IBM"}) {
     if (const auto number = NumberAfter(name, prefix)) return number;
   }
   if (const auto part = NumberAfter(name, "ISO8859")) return kIso8859Base + *part;

@@ -5,6 +5,7 @@
 #include "platform/encoding.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace tarvila::platform {
 
@@ -15,6 +16,17 @@ bool IsAscii(unsigned unit) {
 }
 
 }  // namespace
+
+std::string NormalizedEncodingName(std::string_view name) {
+  std::string normalized;
+  for (const char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      normalized.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+  }
+  if (normalized.starts_with("WINDOWS")) normalized.replace(0, 7, "CP");
+  return normalized;
+}
 
 bool TextCodec::KeepsAscii() const {
   if (!keeps_ascii_) {

@@ -54,6 +54,11 @@ class TextCodec {
   mutable std::optional<std::optional<std::array<char16_t, 256>>> byte_characters_;
 };
 
+// An encoding name in the one spelling both systems' lookups compare: letters
+// and digits only, upper case, "WINDOWS" written "CP" ("windows-1251" is
+// "CP1251", "utf8" and "UTF-8" are "UTF8").
+std::string NormalizedEncodingName(std::string_view name);
+
 // Whether two encoding names denote the same encoding ("cp1251" and
 // "WINDOWS-1251", "utf8" and "UTF-8").
 bool SameEncoding(std::string_view a, std::string_view b);

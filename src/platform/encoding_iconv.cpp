@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <optional>
 #include <stdexcept>
 
@@ -73,17 +72,6 @@ std::size_t Utf16CharacterBytes(std::string_view rest) {
   const bool pair =
       rest.size() >= sizeof units && IsHighSurrogate(units[0]) && IsLowSurrogate(units[1]);
   return std::min(rest.size(), pair ? sizeof units : sizeof(char16_t));
-}
-
-std::string NormalizedEncodingName(std::string_view name) {
-  std::string normalized;
-  for (const char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      normalized.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-  }
-  if (normalized.starts_with("WINDOWS")) normalized.replace(0, 7, "CP");
-  return normalized;
 }
 
 std::u16string DecodeWithConverter(iconv_t decoder, std::string_view bytes) {

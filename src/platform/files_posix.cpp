@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/descriptors_posix.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 
@@ -33,19 +34,6 @@ int CloseDescriptor(int fd) {
   return ::close(fd) == 0 || errno == EINTR ? 0 : Failure();
 }
 
-int WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(fd, bytes, size);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return Failure();
-    }
-    bytes += count;
-    size -= static_cast<std::size_t>(count);
-  }
-  return 0;
-}
-
 class DescriptorFile final : public File {
  public:
   explicit DescriptorFile(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
@@ -54,11 +42,7 @@ class DescriptorFile final : public File {
   }
 
   ReadResult Read(char* buffer, std::size_t capacity) override {
-    for (;;) {
-      const ssize_t count = ::read(fd_, buffer, capacity);
-      if (count >= 0) return {static_cast<std::size_t>(count), 0};
-      if (errno != EINTR) return {0, Failure()};
-    }
+    return ReadSome(fd_, buffer, capacity);
   }
   int Write(const char* bytes, std::size_t size) override { return WriteAll(fd_, bytes, size); }
   bool IsTerminal() const override { return terminal_; }

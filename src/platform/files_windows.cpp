@@ -1,30 +1,16 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
 
 #include "platform/files.h"
+#include "platform/handles_windows.h"
 
 namespace tarvila::platform {
 
 namespace {
 
-// One call moves at most this much, as ReadFile and WriteFile count in DWORDs.
-constexpr std::size_t kMostPerCall = 1 << 30;
-
 int Failure() {
   return static_cast<int>(GetLastError());
-}
-
-int WriteAll(HANDLE handle, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    DWORD count = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min(size, kMostPerCall));
-    if (!WriteFile(handle, bytes, wanted, &count, nullptr)) return Failure();
-    bytes += count;
-    size -= count;
-  }
-  return 0;
 }
 
 int CloseQuietly(HANDLE& handle) {
@@ -41,10 +27,7 @@ class HandleFile final : public File {
   }
 
   ReadResult Read(char* buffer, std::size_t capacity) override {
-    DWORD count = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min(capacity, kMostPerCall));
-    if (!ReadFile(handle_, buffer, wanted, &count, nullptr)) return {0, Failure()};
-    return {count, 0};
+    return ReadSome(handle_, buffer, capacity);
   }
   int Write(const char* bytes, std::size_t size) override { return WriteAll(handle_, bytes, size); }
   bool IsTerminal() const override { return false; }

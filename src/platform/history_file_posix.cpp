@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/descriptors_posix.h"
 #include "platform/history_file.h"
 #include "platform/typed_text.h"
 
@@ -21,14 +22,13 @@ std::optional<std::string> ReadWhole(const std::string& path) {
   std::string bytes;
   char block[16 * 1024];
   for (;;) {
-    const ssize_t count = read(fd, block, sizeof block);
-    if (count == 0) break;
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
+    const ByteSource::ReadResult read = ReadSome(fd, block, sizeof block);
+    if (read.error != 0) {
       close(fd);
       return std::nullopt;
     }
-    bytes.append(block, static_cast<std::size_t>(count));
+    if (read.count == 0) break;
+    bytes.append(block, read.count);
   }
   close(fd);
   return bytes;
@@ -54,16 +54,6 @@ void MakeFolders(const std::string& path) {
        slash = path.find('/', slash + 1)) {
     mkdir(path.substr(0, slash).c_str(), 0700);
   }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = write(fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
 }
 
 }  // namespace
@@ -110,7 +100,7 @@ bool HistoryFile::Write(const std::vector<std::string>& lines) const {
   std::string temporary = path_ + ".XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  const bool written = WriteAll(fd, bytes.data(), bytes.size()) == 0 && fsync(fd) == 0;
   if (close(fd) == 0 && written && rename(temporary.c_str(), path_.c_str()) == 0) return true;
   unlink(temporary.c_str());
   return false;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/descriptors_posix.h"
 #include "platform/line_editor.h"
 #include "platform/streams.h"
 
@@ -18,14 +19,10 @@ class DescriptorSource final : public ByteSource {
 
   ReadResult Read(char* buffer, std::size_t capacity) override {
     for (;;) {
-      const ssize_t count = ::read(fd_, buffer, capacity);
-      if (count >= 0) return {static_cast<std::size_t>(count), 0};
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        // Some parents hand over a non-blocking input; waiting is ours to do.
-        if (const int error = WaitForInput(); error != 0) return {0, error};
-      } else if (errno != EINTR) {
-        return {0, errno};
-      }
+      const ReadResult result = ReadSome(fd_, buffer, capacity);
+      // Some parents hand over a non-blocking input; waiting is ours to do.
+      if (result.error != EAGAIN && result.error != EWOULDBLOCK) return result;
+      if (const int error = WaitForInput(); error != 0) return {0, error};
     }
   }
   bool IsTerminal() const override { return terminal_; }
@@ -48,18 +45,7 @@ class DescriptorSink final : public ByteSink {
  public:
   explicit DescriptorSink(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
 
-  int Write(const char* bytes, std::size_t size) override {
-    while (size > 0) {
-      const ssize_t count = ::write(fd_, bytes, size);
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      bytes += count;
-      size -= static_cast<std::size_t>(count);
-    }
-    return 0;
-  }
+  int Write(const char* bytes, std::size_t size) override { return WriteAll(fd_, bytes, size); }
   bool IsTerminal() const override { return terminal_; }
 
  private:

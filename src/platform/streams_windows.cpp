@@ -1,16 +1,12 @@
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/code_pages_windows.h"
+#include "platform/handles_windows.h"
 #include "platform/streams.h"
 
 namespace tarvila::platform {
 
 namespace {
-
-// One call moves at most this much, as ReadFile and WriteFile count in DWORDs.
-constexpr std::size_t kMostPerCall = 1 << 30;
 
 bool IsConsole(HANDLE handle) {
   return GetFileType(handle) == FILE_TYPE_CHAR;
@@ -21,13 +17,10 @@ class HandleSource final : public ByteSource {
   explicit HandleSource(HANDLE handle) : handle_(handle), console_(IsConsole(handle)) {}
 
   ReadResult Read(char* buffer, std::size_t capacity) override {
-    DWORD count = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min(capacity, kMostPerCall));
-    if (ReadFile(handle_, buffer, wanted, &count, nullptr)) return {count, 0};
-    const DWORD error = GetLastError();
+    const ReadResult result = ReadSome(handle_, buffer, capacity);
     // A writer that went away has simply finished its input.
-    if (error == ERROR_BROKEN_PIPE) return {0, 0};
-    return {0, static_cast<int>(error)};
+    if (result.error == ERROR_BROKEN_PIPE) return {0, 0};
+    return result;
   }
   bool IsTerminal() const override { return console_; }
 
@@ -40,18 +33,7 @@ class HandleSink final : public ByteSink {
  public:
   explicit HandleSink(HANDLE handle) : handle_(handle), console_(IsConsole(handle)) {}
 
-  int Write(const char* bytes, std::size_t size) override {
-    while (size > 0) {
-      DWORD count = 0;
-      const DWORD wanted = static_cast<DWORD>(std::min(size, kMostPerCall));
-      if (!WriteFile(handle_, bytes, wanted, &count, nullptr)) {
-        return static_cast<int>(GetLastError());
-      }
-      bytes += count;
-      size -= count;
-    }
-    return 0;
-  }
+  int Write(const char* bytes, std::size_t size) override { return WriteAll(handle_, bytes, size); }
   bool IsTerminal() const override { return console_; }
 
  private:

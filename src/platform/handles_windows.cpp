@@ -1,0 +1,38 @@
+#include "platform/handles_windows.h"
+
+#include <algorithm>
+
+namespace tarvila::platform {
+
+namespace {
+
+// One call moves at most this much, as ReadFile and WriteFile count in DWORDs.
+constexpr std::size_t kMostPerCall = 1 << 30;
+
+DWORD OneCallSize(std::size_t size) {
+  return static_cast<DWORD>(std::min(size, kMostPerCall));
+}
+
+}  // namespace
+
+int WriteAll(HANDLE handle, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    DWORD count = 0;
+    if (!WriteFile(handle, bytes, OneCallSize(size), &count, nullptr)) {
+      return static_cast<int>(GetLastError());
+    }
+    bytes += count;
+    size -= count;
+  }
+  return 0;
+}
+
+ByteSource::ReadResult ReadSome(HANDLE handle, char* buffer, std::size_t capacity) {
+  DWORD count = 0;
+  if (!ReadFile(handle, buffer, OneCallSize(capacity), &count, nullptr)) {
+    return {0, static_cast<int>(GetLastError())};
+  }
+  return {count, 0};
+}
+
+}  // namespace tarvila::platform
