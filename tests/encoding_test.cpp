@@ -14,7 +14,7 @@ namespace tarvila::platform {
 namespace {
 
 template <typename T>
-T IconvOrWindows(T iconv, [[maybe_unused]] T windows) {
+T IconvOrWindows([[maybe_unused]] T iconv, [[maybe_unused]] T windows) {
 #ifdef _WIN32
   return windows;
 #else
