@@ -28,25 +28,9 @@ if(BUILD_TESTING)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   add_subdirectory(${TARVILA_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
 
-  # The unit tests that do not depend on the platform, and the Windows
-  # platform's own; the POSIX platform's tests are in CMakeLists.txt.
-  add_executable(tarvila_tests
-    tests/memory_streams.cpp
-    tests/scratch_directory.cpp
-    tests/dialogue_test.cpp
-    tests/dialogue_line_editor_test.cpp
-    tests/numbers_test.cpp
-    tests/number_reads_test.cpp
-    tests/text_case_test.cpp
-    tests/city_test.cpp
-    tests/editing_test.cpp
-    tests/showing_test.cpp
-    tests/sorting_test.cpp
-    tests/encoding_windows_test.cpp
+  add_executable(tarvila_tests ${tarvila_unit_tests}
     tests/files_windows_test.cpp
     tests/storage_windows_test.cpp
-    tests/faulty_file_system.cpp
-    tests/file_faults_test.cpp
     tests/system_windows_test.cpp
   )
   target_include_directories(tarvila_tests PRIVATE tests)

@@ -2,8 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -100,6 +98,7 @@ TEST(DatabaseFile, KeepsEveryCityBitForBit) {
   SaveCities(TestFileSystem(), path, cities);
   const std::string image = *ReadFile(scratch / "City.dat");
   ASSERT_EQ(image.size(), cities.All().size() * city_record::kSize);
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"}) << "nothing left beside it";
   EXPECT_EQ(image.substr(7 * city_record::kSize), Bytes(TverRecord()));
   EXPECT_EQ(Contents(LoadCities(TestFileSystem(), path)), Contents(cities));
 }
@@ -132,7 +131,8 @@ TEST(DatabaseFile, LoadsFilesWrittenElsewhere) {
             (std::vector{Tver(), Tver()}));
 }
 
-// A file that cannot be read whole fails as a whole.
+// A file that cannot be read whole fails as a whole. What the file system
+// itself refuses differs by platform: files_posix_test.cpp, storage_windows_test.cpp.
 TEST(DatabaseFile, RefusesWhatItCannotLoad) {
   CityRecord damaged = TverRecord();
   damaged[0] = 51;
@@ -148,14 +148,6 @@ TEST(DatabaseFile, RefusesWhatItCannotLoad) {
          WriteFile(dir / "City.dat", Bytes(TverRecord()) + Bytes(damaged));
        },
        "Read beyond end of file"},
-      {"a read-only file",
-       [](const ScratchDirectory& dir) {
-         WriteFile(dir / "City.dat", Bytes(TverRecord()));
-         chmod((dir / "City.dat").c_str(), 0444);
-       },
-       "File access denied"},
-      {"a directory", [](const ScratchDirectory& dir) { mkdir((dir / "City.dat").c_str(), 0755); },
-       "I/O error 21"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,86 +168,6 @@ TEST(DatabaseFile, RefusesMoreCitiesThanAListCanHold) {
   if (error) GTEST_SKIP() << "no room for a sparse file: " << error.message();
   EXPECT_THAT([&] { LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat")); },
               ThrowsMessage<EOutOfMemory>("Out of memory"));
-}
-
-// A refused save leaves the file, and the folder around it, as they were.
-TEST(DatabaseFile, RefusesToReplaceWhatMayNotBeWritten) {
-  const std::string old_image = Bytes(TverRecord());
-  struct Case {
-    const char* what;
-    std::function<void(const ScratchDirectory&)> prepare;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
-      {"a read-only file",
-       [&](const ScratchDirectory& dir) {
-         WriteFile(dir / "City.dat", old_image);
-         chmod((dir / "City.dat").c_str(), 0444);
-       },
-       "File access denied"},
-      {"a directory", [](const ScratchDirectory& dir) { mkdir((dir / "City.dat").c_str(), 0755); },
-       "I/O error 21"},
-      {"a named pipe",
-       [](const ScratchDirectory& dir) { mkfifo((dir / "City.dat").c_str(), 0644); },
-       "I/O error 22"},
-      {"a link to a device",
-       [](const ScratchDirectory& dir) { symlink("/dev/null", (dir / "City.dat").c_str()); },
-       "I/O error 22"},
-      {"a link to nowhere",
-       [](const ScratchDirectory& dir) { symlink("gone/City.dat", (dir / "City.dat").c_str()); },
-       "The specified file was not found"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ScratchDirectory scratch;
-    c.prepare(scratch);
-    const auto before = std::filesystem::symlink_status(scratch / "City.dat").type();
-    EXPECT_THAT(
-        [&] {
-          SaveCities(TestFileSystem(), TypedPath(scratch / "City.dat"), ListOf({City("new")}));
-        },
-        ThrowsMessage<EInOutError>(c.message));
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
-    EXPECT_EQ(std::filesystem::symlink_status(scratch / "City.dat").type(), before);
-    if (before == std::filesystem::file_type::regular) {
-      EXPECT_EQ(ReadFile(scratch / "City.dat"), old_image);
-    }
-  }
-  const ScratchDirectory scratch;
-  EXPECT_THAT([&] { SaveCities(TestFileSystem(), TypedPath(scratch / "no/City.dat"), Cities()); },
-              ThrowsMessage<EInOutError>("The specified file was not found"));
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat status;
-  EXPECT_EQ(stat(path.c_str(), &status), 0);
-  return status.st_mode & 07777;
-}
-
-TEST(DatabaseFile, AReplacedFileKeepsItsPermissions) {
-  const ScratchDirectory scratch;
-  WriteFile(scratch / "City.dat", "old");
-  chmod((scratch / "City.dat").c_str(), 0604);
-  SaveCities(TestFileSystem(), TypedPath(scratch / "City.dat"), ListOf({Tver()}));
-  EXPECT_EQ(ModeOf(scratch / "City.dat"), 0604u);
-  EXPECT_EQ(ReadFile(scratch / "City.dat"), Bytes(TverRecord()));
-
-  const mode_t mask = umask(027);
-  SaveCities(TestFileSystem(), TypedPath(scratch / "New.dat"), ListOf({Tver()}));
-  umask(mask);
-  EXPECT_EQ(ModeOf(scratch / "New.dat"), 0640u);
-  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "New.dat"}));
-}
-
-TEST(DatabaseFile, SavesThroughALinkAndKeepsTheLink) {
-  const ScratchDirectory scratch;
-  std::filesystem::create_directory(scratch / "data");
-  WriteFile(scratch / "data/cities.dat", "old");
-  std::filesystem::create_symlink("data/cities.dat", scratch / "City.dat");
-  SaveCities(TestFileSystem(), TypedPath(scratch / "City.dat"), ListOf({Tver()}));
-  EXPECT_TRUE(std::filesystem::is_symlink(scratch / "City.dat"));
-  EXPECT_EQ(ReadFile(scratch / "data/cities.dat"), Bytes(TverRecord()));
-  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "data"}));
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ struct DelCityCase {
   std::string input;
   std::vector<std::string> left;
   std::string message;
+  std::vector<std::string> before = {"A", "B", "C"};
 };
 
 TEST(DelCity, RemovesTheCityWithTheGivenNumberOnly) {
@@ -91,11 +92,14 @@ TEST(DelCity, RemovesTheCityWithTheGivenNumberOnly) {
       {"", {"A", "B", "C"}},    // the input has ended: 0
       {"abc\n", {"A", "B", "C"}, kInputError},
       {"2x\n", {"A", "B", "C"}, kInputError},
+      {"1\n", {}, "", {}},  // an empty list asks too
   };
   for (const DelCityCase& c : cases) {
     SCOPED_TRACE(c.input);
     TestConsole console({c.input});
-    Cities cities = ListOf({City("A"), City("B"), City("C")});
+    std::vector<TCity> before;
+    for (const std::string& name : c.before) before.push_back(City(name));
+    Cities cities = ListOf(before);
     DelCity(console.dialogue, cities);
     EXPECT_EQ(console.Written(),
               "Введите номер города для удаления (<=0 - отмена)\r\n" + c.message);
@@ -105,27 +109,21 @@ TEST(DelCity, RemovesTheCityWithTheGivenNumberOnly) {
   }
 }
 
-TEST(DelCity, AsksEvenOnAnEmptyList) {
-  TestConsole console({"1\n"});
-  Cities cities;
-  DelCity(console.dialogue, cities);
-  EXPECT_EQ(console.Written(), "Введите номер города для удаления (<=0 - отмена)\r\n");
-  EXPECT_EQ(cities.Count(), 0);
-}
-
 TEST(ClearCities, EmptiesTheListOnlyOnAnExactYes) {
   const struct {
     std::string input;
     int count_left;
+    int count_before = 2;
   } cases[] = {
       {"да\n", 0},        {"нет\n", 2}, {"yes\nДа\nда \n нет\nнет\n", 2},
       {"yes\n\nда\n", 0}, {"", 2},  // a pipe that ends can never agree
       {"maybe", 2},                 // nor one whose last line is no answer
+      {"да\n", 0, 0},               // an empty list asks too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     TestConsole console({c.input});
-    Cities cities = ListOf({City("A"), City("B")});
+    Cities cities = ListOf(std::vector<TCity>(c.count_before, City("A")));
     ClearCities(console.dialogue, cities);
     EXPECT_EQ(console.Written(), "Вы уверены, что хотите очистить базу данных (да/нет)?\r\n");
     EXPECT_EQ(cities.Count(), c.count_left);
@@ -136,14 +134,6 @@ TEST(ClearCities, KeepsAskingATerminalAfterTheEndOfInputKey) {
   TestConsole console({"", "да\n"}, /*terminal=*/true);
   Cities cities = ListOf({City("A")});
   ClearCities(console.dialogue, cities);
-  EXPECT_EQ(cities.Count(), 0);
-}
-
-TEST(ClearCities, AsksEvenOnAnEmptyList) {
-  TestConsole console({"да\n"});
-  Cities cities;
-  ClearCities(console.dialogue, cities);
-  EXPECT_EQ(console.Written(), "Вы уверены, что хотите очистить базу данных (да/нет)?\r\n");
   EXPECT_EQ(cities.Count(), 0);
 }
 

@@ -1,3 +1,7 @@
+// The converters of both platforms: iconv, and the Windows system's own.
+// Where their results differ, the system's conversion without flags is what
+// the user's other Windows programs show too, so it is kept; such a case gives
+// both results, iconv's first.
 #include "platform/encoding.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +13,26 @@
 namespace tarvila::platform {
 namespace {
 
+template <typename T>
+T IconvOrWindows([[maybe_unused]] T iconv, [[maybe_unused]] T windows) {
+#ifdef _WIN32
+  return windows;
+#else
+  return iconv;
+#endif
+}
+
+using Text = std::u16string;
+using Bytes = std::string;
+using Names = std::vector<const char*>;
+
 struct DecodeCase {
   const char* encoding;
   std::string bytes;
   std::u16string text;
 };
 
-TEST(TextCodec, DecodesAndReplacesEachInvalidByte) {
+TEST(TextCodec, DecodesAndReplacesEachInvalidSequence) {
   const std::vector<DecodeCase> cases = {
       {"UTF-8", "Ёж", u"Ёж"},
       {"UTF-8", "\xF0\x9F\x98\x80", u"\U0001F600"},
@@ -23,11 +40,16 @@ TEST(TextCodec, DecodesAndReplacesEachInvalidByte) {
        "a\x80"
        "b",
        u"a\uFFFDb"},
-      {"UTF-8", "\xE2\x82", u"\uFFFD\uFFFD"},            // cut off at the end
-      {"UTF-8", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+      // Cut off at the end: one replacement for each byte, or for the sequence.
+      {"UTF-8", "\xE2\x82", IconvOrWindows<Text>(u"\uFFFD\uFFFD", u"\uFFFD")},
+      // An encoded surrogate.
+      {"UTF-8", "\xED\xA0\x80", IconvOrWindows<Text>(u"\uFFFD\uFFFD\uFFFD", u"\uFFFD\uFFFD")},
       {"CP1251", "\xA8\xE6", u"Ёж"},
-      {"CP1251", "\x98", u"\uFFFD"},  // the one byte CP1251 leaves unassigned
+      // The one byte CP1251 leaves unassigned: iconv knows no character for it,
+      // Windows reads the control character of its value.
+      {"CP1251", "\x98", IconvOrWindows<Text>(u"\uFFFD", u"\x98")},
       {"KOI8-R", "\xB3\xD6", u"Ёж"},
+      {"windows-1251", "\xC0", u"А"},
       {"UTF-8", "", u""},
   };
   for (const auto& c : cases) {
@@ -46,11 +68,16 @@ TEST(TextCodec, EncodesAndReplacesEachMissingCharacter) {
       {"UTF-8", u"Ёж", "Ёж"},
       {"CP1251", u"Ёж€", "\xA8\xE6\x88"},
       {"CP1251", u"a日b", "a?b"},
-      {"CP1251", u"\U0001F600!", "?!"},                // one character, two UTF-16 units
+      // One character in two UTF-16 units: one "?" for the character, or one
+      // for each unit.
+      {"CP1251", u"\U0001F600!", IconvOrWindows<Bytes>("?!", "?\?!")},
       {"CP1251", std::u16string(u"x\xD800y"), "x?y"},  // an unpaired surrogate
       {"CP1251", std::u16string(u"x\xD800"), "x?"},
-      {"UTF-8", std::u16string(u"\xDC00"), "?"},
+      // Windows' UTF-8 has its own replacement character for an unpaired surrogate.
+      {"UTF-8", std::u16string(u"\xDC00"), IconvOrWindows<Bytes>("?", "\xEF\xBF\xBD")},
       {"KOI8-R", u"ё€", "\xA3?"},
+      // The system's best fit: a letter the code page lacks may lose its accent.
+      {"CP1251", u"é", IconvOrWindows<Bytes>("?", "e")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TextCodec(c.encoding).Encode(c.text), c.bytes) << c.encoding;
@@ -68,11 +95,16 @@ TEST(TextCodec, LongTextsConvertWhole) {
   EXPECT_EQ(utf8.Decode(utf8.Encode(text)), text);
 }
 
+// The Chinese national encoding goes by its code page's name on Windows.
+const char* const kChinese = IconvOrWindows("GB18030", "CP936");
+
 TEST(TextCodec, KnowsWhichEncodingsHaveOneCharacterPerByte) {
   for (const char* encoding : {"CP1251", "KOI8-R", "CP866", "ISO-8859-5"}) {
     EXPECT_NE(TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
   }
-  for (const char* encoding : {"UTF-8", "GB18030", "SHIFT_JIS", "UTF-16LE"}) {
+  Names many_bytes = {"UTF-8", kChinese, "SHIFT_JIS"};
+  if (IconvOrWindows(true, false)) many_bytes.push_back("UTF-16LE");
+  for (const char* encoding : many_bytes) {
     EXPECT_EQ(TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
   }
   const TextCodec codec("CP1251");
@@ -80,29 +112,45 @@ TEST(TextCodec, KnowsWhichEncodingsHaveOneCharacterPerByte) {
   EXPECT_EQ(cp1251[0x41], u'A');
   EXPECT_EQ(cp1251[0xC0], u'А');
   EXPECT_EQ(cp1251[0xB8], u'ё');
-  EXPECT_EQ(cp1251[0x98], u'\uFFFD');
+  EXPECT_EQ(cp1251[0x98], IconvOrWindows(u'\uFFFD', u'\x98'));
 }
 
 TEST(TextCodec, KnowsWhichEncodingsKeepAscii) {
-  for (const char* encoding : {"UTF-8", "CP1251", "KOI8-R", "GB18030"}) {
+  for (const char* encoding : {"UTF-8", "CP1251", "KOI8-R", kChinese}) {
     EXPECT_TRUE(TextCodec(encoding).KeepsAscii()) << encoding;
   }
-  for (const char* encoding : {"UTF-16LE", "UTF-7", "IBM037"}) {
+  Names others = {"UTF-7", "IBM037"};
+  if (IconvOrWindows(true, false)) others.push_back("UTF-16LE");
+  for (const char* encoding : others) {
     EXPECT_FALSE(TextCodec(encoding).KeepsAscii()) << encoding;
   }
   // Texts such encodings carry are converted in full, ASCII or not.
-  EXPECT_EQ(TextCodec("UTF-16LE").Encode(u"ok"), std::string("o\0k\0", 4));
-  EXPECT_EQ(TextCodec("UTF-16LE").Decode(std::string("o\0k\0", 4)), u"ok");
+  EXPECT_EQ(TextCodec("IBM037").Encode(u"ok"), "\x96\x92");
+  EXPECT_EQ(TextCodec("IBM037").Decode("\x96\x92"), u"ok");
+  if (IconvOrWindows(true, false)) {
+    EXPECT_EQ(TextCodec("UTF-16LE").Encode(u"ok"), std::string("o\0k\0", 4));
+    EXPECT_EQ(TextCodec("UTF-16LE").Decode(std::string("o\0k\0", 4)), u"ok");
+  }
 }
 
+// UTF-16 is no code page the Windows converters take.
 TEST(TextCodec, RefusesAnUnknownEncoding) {
-  EXPECT_THROW(TextCodec("NO-SUCH-ENCODING"), std::runtime_error);
+  Names unknown = {"NO-SUCH-ENCODING"};
+  if (IconvOrWindows(false, true)) unknown.insert(unknown.end(), {"UTF-16LE", "CP", "CP99999"});
+  for (const char* encoding : unknown) {
+    EXPECT_THROW(TextCodec{encoding}, std::runtime_error) << encoding;
+  }
 }
 
 TEST(SameEncoding, IgnoresSpellingDifferences) {
-  EXPECT_TRUE(SameEncoding("CP1251", "cp1251"));
-  EXPECT_TRUE(SameEncoding("WINDOWS-1251", "CP1251"));
-  EXPECT_TRUE(SameEncoding("utf8", "UTF-8"));
+  // The spellings each converter's own names allow.
+  const std::vector<std::pair<const char*, const char*>> same =
+      IconvOrWindows<std::vector<std::pair<const char*, const char*>>>(
+          {{"CP1251", "cp1251"}, {"WINDOWS-1251", "CP1251"}, {"utf8", "UTF-8"}},
+          {{"CP1251", "windows-1251"}, {"UTF-8", "CP65001"}, {"KOI8-R", "CP20866"}});
+  for (const auto& [one, other] : same) {
+    EXPECT_TRUE(SameEncoding(one, other)) << one << " " << other;
+  }
   EXPECT_FALSE(SameEncoding("UTF-8", "CP1251"));
   EXPECT_FALSE(SameEncoding("KOI8-R", "KOI8-U"));
 }

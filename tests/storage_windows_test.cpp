@@ -54,15 +54,6 @@ Cities Sample() {
                       std::bit_cast<double>(std::uint64_t{0xFFF4'0000'0000'1234}))});
 }
 
-TEST(WindowsStorage, KeepsEveryCityBitForBit) {
-  const ScratchDirectory scratch;
-  const std::u16string path = TypedPath(scratch / "City.dat");
-  SaveCities(TestFileSystem(), path, Sample());
-  EXPECT_EQ(ReadFile(scratch / "City.dat")->size(), 2 * city_record::kSize);
-  EXPECT_EQ(Contents(LoadCities(TestFileSystem(), path)), Contents(Sample()));
-  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
-}
-
 // Refused by the program itself too, where the system would let the
 // superuser write it (wine as root).
 TEST(WindowsStorage, ARefusedFileStaysAsItWas) {

@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <string>
 
 #include "locales.h"
@@ -28,26 +29,31 @@ struct LocaleCase {
   char16_t decimal_separator;
 };
 
-TEST(ReadSystemFacts, FollowsTheUsersLocale) {
-  const LocaleCase cases[] = {
-      {"C", "UTF-8", u'.'},  // plain ASCII means UTF-8 on today's terminals
-      {"C.UTF-8", "UTF-8", u'.'},
-      {"ru_RU.UTF-8", "UTF-8", u','},
-      {"ru_RU.KOI8-R", "KOI8-R", u','},
-      {"no_SUCH.locale", "UTF-8", u'.'},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.locale);
-    if (std::string(c.locale).starts_with("ru") && !LocaleAvailable(c.locale)) {
-      std::cout << "skipped: locale " << c.locale << " is not generated\n";
-      continue;
-    }
-    const SystemFacts facts = FactsUnder(c.locale);
-    EXPECT_EQ(facts.console_encoding, c.console_encoding);
-    EXPECT_EQ(facts.decimal_separator, c.decimal_separator);
-    EXPECT_EQ(facts.ansi_encoding, "CP1251") << "names use one encoding everywhere";
+// One test per locale, so that one the system has not generated skips alone.
+class ReadSystemFactsTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(ReadSystemFactsTest, FollowsTheUsersLocale) {
+  const LocaleCase& c = GetParam();
+  if (std::string(c.locale).starts_with("ru") && !LocaleAvailable(c.locale)) {
+    GTEST_SKIP() << "locale " << c.locale << " is not generated";
   }
+  const SystemFacts facts = FactsUnder(c.locale);
+  EXPECT_EQ(facts.console_encoding, c.console_encoding);
+  EXPECT_EQ(facts.decimal_separator, c.decimal_separator);
+  EXPECT_EQ(facts.ansi_encoding, "CP1251") << "names use one encoding everywhere";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ReadSystemFactsTest,
+    ::testing::Values(
+        LocaleCase{"C", "UTF-8", u'.'},  // plain ASCII means UTF-8 on today's terminals
+        LocaleCase{"C.UTF-8", "UTF-8", u'.'}, LocaleCase{"ru_RU.UTF-8", "UTF-8", u','},
+        LocaleCase{"ru_RU.KOI8-R", "KOI8-R", u','}, LocaleCase{"no_SUCH.locale", "UTF-8", u'.'}),
+    [](const ::testing::TestParamInfo<LocaleCase>& info) {
+      std::string name;
+      for (const char ch : std::string(info.param.locale)) name += std::isalnum(ch) ? ch : '_';
+      return name;
+    });
 
 }  // namespace
 }  // namespace tarvila::platform
