@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,8 +108,9 @@ TEST(DialogueWithLineEditor, PromptIsInTheOutputEncoding) {
 TEST(DialogueWithLineEditor, ANumberOnALaterLineGetsAnEmptyAnswerPrompt) {
   EditorConsole console({"\n", "  7\n"});
   console.dialogue.WritePrompt(u">");
-  console.dialogue.BeginRead();
-  EXPECT_EQ(console.dialogue.TakeToken(20), "7");
+  EXPECT_EQ(console.dialogue.ReadTokenLine<std::string>(
+                20, [](std::string_view token) { return std::optional<std::string>(token); }),
+            "7");
   ASSERT_EQ(console.input.requests.size(), 2u);
   EXPECT_EQ(console.input.requests[0].prompt, ">");
   EXPECT_EQ(console.input.requests[1].prompt, "");
