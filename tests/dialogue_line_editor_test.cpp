@@ -66,7 +66,7 @@ TEST(DialogueWithLineEditor, HandsTheTextAfterTheLastLineEndOverAsThePrompt) {
   // An answer: its question is the prompt, and it is no command.
   console.dialogue.WriteTextLine(u"Добавление");
   console.dialogue.WritePrompt(u"Введите название города: ");
-  EXPECT_EQ(console.dialogue.ReadNameLine(), "\xD2\xE2\xE5\xF0\xFC");
+  EXPECT_EQ(console.dialogue.ReadNameLine(50), "\xD2\xE2\xE5\xF0\xFC");
   ASSERT_EQ(console.input.requests.size(), 2u);
   EXPECT_EQ(console.input.requests[1].prompt, "Введите название города: ");
   EXPECT_FALSE(console.input.requests[1].command);

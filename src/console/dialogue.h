@@ -33,9 +33,6 @@ struct PreparedText {
   std::string bytes;
 };
 
-// A name read from the console keeps at most this many bytes.
-inline constexpr std::size_t kNameCapacity = 50;
-
 class Dialogue {
  public:
   struct Encodings {
@@ -70,9 +67,9 @@ class Dialogue {
   // An answer that names a file, read like any text line. A line editor
   // completes file names in it.
   std::u16string ReadFileNameLine();
-  // At most kNameCapacity bytes of the current line in the 8-bit encoding;
-  // the rest of the line is discarded.
-  std::string ReadNameLine();
+  // At most `capacity` bytes of the current line in the 8-bit encoding; the
+  // rest of the line is discarded.
+  std::string ReadNameLine(std::size_t capacity);
 
   // One token answer, such as a number: passes over blanks and control
   // characters across lines, takes at most `limit` characters up to the next
