@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "console/dialogue.h"
-#include "console/tarvila.h"
 #include "memory_streams.h"
 #include "platform/files.h"
 #include "scratch_directory.h"
+#include "session/tarvila.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,7 @@ TEST(DialogueWithLineEditor, HandsTheTextAfterTheLastLineEndOverAsThePrompt) {
   // An answer: its question is the prompt, and it is no command.
   console.dialogue.WriteTextLine(u"Добавление");
   console.dialogue.WritePrompt(u"Введите название города: ");
-  EXPECT_EQ(console.dialogue.ReadNameLine(), "\xD2\xE2\xE5\xF0\xFC");
+  EXPECT_EQ(console.dialogue.ReadNameLine(50), "\xD2\xE2\xE5\xF0\xFC");
   ASSERT_EQ(console.input.requests.size(), 2u);
   EXPECT_EQ(console.input.requests[1].prompt, "Введите название города: ");
   EXPECT_FALSE(console.input.requests[1].command);
@@ -107,8 +108,9 @@ TEST(DialogueWithLineEditor, PromptIsInTheOutputEncoding) {
 TEST(DialogueWithLineEditor, ANumberOnALaterLineGetsAnEmptyAnswerPrompt) {
   EditorConsole console({"\n", "  7\n"});
   console.dialogue.WritePrompt(u">");
-  console.dialogue.BeginRead();
-  EXPECT_EQ(console.dialogue.TakeToken(20), "7");
+  EXPECT_EQ(console.dialogue.ReadTokenLine<std::string>(
+                20, [](std::string_view token) { return std::optional<std::string>(token); }),
+            "7");
   ASSERT_EQ(console.input.requests.size(), 2u);
   EXPECT_EQ(console.input.requests[0].prompt, ">");
   EXPECT_EQ(console.input.requests[1].prompt, "");

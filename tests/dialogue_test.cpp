@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ using testing::MemorySink;
 using testing::MemorySource;
 using testing::TestConsole;
 using ::testing::ThrowsMessage;
+
+// The room a city's name has; the dialogue is told it on every name read.
+constexpr std::size_t kNameRoom = 50;
 
 const std::string kMoskvaUtf8 = "Москва";
 const std::string kMoskva1251 = "\xCC\xEE\xF1\xEA\xE2\xE0";
@@ -83,7 +87,7 @@ TEST(ReadNameLine, KeepsAtMostFiftyBytesInTheEightBitEncoding) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TestConsole console({c.input + "next\n"});
-    EXPECT_EQ(console.dialogue.ReadNameLine(), c.name);
+    EXPECT_EQ(console.dialogue.ReadNameLine(kNameRoom), c.name);
     EXPECT_EQ(console.dialogue.ReadTextLine(), u"next") << "the rest of the line is discarded";
   }
 }
@@ -92,12 +96,12 @@ TEST(ReadNameLine, TakesBytesUnchangedWhenTheConsoleUsesTheNameEncoding) {
   // 0x98 has no character in CP1251, yet it is a byte the user typed.
   TestConsole console({"\x98\xCC\xEE" + std::string(60, 'a') + "\n"}, false,
                       {"CP1251", "CP1251", "CP1251"});
-  EXPECT_EQ(console.dialogue.ReadNameLine(), "\x98\xCC\xEE" + std::string(47, 'a'));
+  EXPECT_EQ(console.dialogue.ReadNameLine(kNameRoom), "\x98\xCC\xEE" + std::string(47, 'a'));
 }
 
 TEST(Dialogue, NameRoundTripsThroughTheConsole) {
   TestConsole console({kMoskvaUtf8 + "\n"});
-  const std::string name = console.dialogue.ReadNameLine();
+  const std::string name = console.dialogue.ReadNameLine(kNameRoom);
   console.dialogue.WriteTextLine(AnsiText{name});
   console.dialogue.FlushOutput();
   EXPECT_EQ(console.output.bytes(), kMoskvaUtf8 + "\r\n");
@@ -109,7 +113,7 @@ TEST(Dialogue, EndOfAPipeGivesEmptyTextAtOnceForEver) {
   EXPECT_FALSE(console.dialogue.InputExhausted());
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(console.dialogue.ReadTextLine(), u"");
-    EXPECT_EQ(console.dialogue.ReadNameLine(), "");
+    EXPECT_EQ(console.dialogue.ReadNameLine(kNameRoom), "");
   }
   EXPECT_TRUE(console.dialogue.InputExhausted());
   EXPECT_EQ(console.input.reads(), 2) << "a pipe at its end is not asked again";
@@ -121,8 +125,8 @@ TEST(Dialogue, TerminalGoesOnAfterTheEndOfInputKey) {
   EXPECT_EQ(console.dialogue.ReadTextLine(), u"a");
   EXPECT_EQ(console.dialogue.ReadTextLine(), u"");
   EXPECT_EQ(console.dialogue.ReadTextLine(), u"b");
-  EXPECT_EQ(console.dialogue.ReadNameLine(), "");
-  EXPECT_EQ(console.dialogue.ReadNameLine(), "c");
+  EXPECT_EQ(console.dialogue.ReadNameLine(kNameRoom), "");
+  EXPECT_EQ(console.dialogue.ReadNameLine(kNameRoom), "c");
   EXPECT_FALSE(console.dialogue.InputExhausted());
   EXPECT_EQ(console.output.bytes(), "\r\n\r\n") << "a line end for each key press";
 }
@@ -256,7 +260,7 @@ TEST(Dialogue, FailedReadRaisesOnceThenTheStatusIsClear) {
   MemorySink output;
   Dialogue dialogue(input, output, {"UTF-8", "UTF-8", "CP1251"});
   EXPECT_THAT([&] { dialogue.ReadTextLine(); }, ThrowsMessage<EInOutError>("I/O error 21"));
-  EXPECT_NO_THROW(dialogue.CheckStatus());
+  EXPECT_NO_THROW(dialogue.FlushOutput()) << "the failure is no longer pending";
   EXPECT_FALSE(dialogue.InputExhausted()) << "a failure is not the end of the input";
 }
 

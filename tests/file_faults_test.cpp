@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "city_fixtures.h"
-#include "console/tarvila.h"
 #include "faulty_file_system.h"
 #include "memory_streams.h"
 #include "scratch_directory.h"
+#include "session/tarvila.h"
 #include "storage/database_file.h"
 #include "test_console.h"
 #include "test_files.h"

@@ -7,7 +7,7 @@
 
 #include "cities/city.h"
 #include "console/dialogue.h"
-#include "console/tarvila.h"
+#include "session/tarvila.h"
 #include "memory_streams.h"
 #include "test_files.h"
 

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/dialogue.h"
 #include "platform/memory.h"
 
 namespace tarvila {
+
+// A city's name keeps at most this many bytes.
+inline constexpr std::size_t kNameCapacity = 50;
 
 // A city's name: 8-bit text in the program's 8-bit encoding, held as a length
 // and a fixed room of kNameCapacity bytes. The bytes past the length mean

@@ -14,7 +14,7 @@ TCity AskNewCity(Dialogue& dialogue) {
   try {
     dialogue.WriteTextLine(u"Добавление нового города в список");
     dialogue.WritePrompt(u"Введите название города: ");
-    city.Name = CityName::From(dialogue.ReadNameLine());
+    city.Name = CityName::From(dialogue.ReadNameLine(kNameCapacity));
     dialogue.WritePrompt(u"Введите телефонный код: ");
     // Codes are 16 bits; larger and negative answers keep their low 16 bits.
     city.PhoneCode = static_cast<std::uint16_t>(ReadIntegerLine(dialogue));

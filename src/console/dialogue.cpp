@@ -247,12 +247,12 @@ std::u16string Dialogue::TakeTextLine() {
   return text;
 }
 
-std::string Dialogue::ReadNameLine() {
+std::string Dialogue::ReadNameLine(std::size_t capacity) {
   BeginRead();
   std::string bytes;
-  TakeLineBytes(bytes, input_is_ansi_ ? kNameCapacity : kNameCapacity * kMaxBytesPerCharacter);
+  TakeLineBytes(bytes, input_is_ansi_ ? capacity : capacity * kMaxBytesPerCharacter);
   std::string name = input_is_ansi_ ? bytes : ansi_codec_.Encode(input_codec_.Decode(bytes));
-  if (name.size() > kNameCapacity) name.resize(kNameCapacity);
+  if (name.size() > capacity) name.resize(capacity);
   SkipLine();
   CheckStatus();
   return name;

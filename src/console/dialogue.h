@@ -33,9 +33,6 @@ struct PreparedText {
   std::string bytes;
 };
 
-// A name read from the console keeps at most this many bytes.
-inline constexpr std::size_t kNameCapacity = 50;
-
 class Dialogue {
  public:
   struct Encodings {
@@ -70,25 +67,33 @@ class Dialogue {
   // An answer that names a file, read like any text line. A line editor
   // completes file names in it.
   std::u16string ReadFileNameLine();
-  // At most kNameCapacity bytes of the current line in the 8-bit encoding;
-  // the rest of the line is discarded.
-  std::string ReadNameLine();
+  // At most `capacity` bytes of the current line in the 8-bit encoding; the
+  // rest of the line is discarded.
+  std::string ReadNameLine(std::size_t capacity);
 
-  // The pieces of the read frame, for the number reads. A read operation
-  // starts with BeginRead, so that the end of a terminal's input is seen once
-  // per operation.
-  void BeginRead();
-  // Passes over blanks and control characters across lines, then takes at
-  // most `limit` characters up to the next blank or control character, which
-  // stays in the input. Empty when the input ends first.
-  std::string TakeToken(std::size_t limit);
-  // Discards the input up to and including the next line end, or up to just
-  // after an end-of-input mark.
-  void SkipLine();
-  // Makes `error` the pending failure unless one is pending already.
-  void SetPending(const EInOutError& error);
-  // Raises the pending failure, if any, and clears it.
-  void CheckStatus();
+  // One token answer, such as a number: passes over blanks and control
+  // characters across lines, takes at most `limit` characters up to the next
+  // blank or control character, and skips the rest of the line. `parse`
+  // turns the token into its value, or gives nothing for a token it rejects,
+  // which raises EInOutError "invalid numeric input" once the line is
+  // skipped; what `parse` raises itself leaves the rest of the line unread.
+  // The answer is T{} when the input ends before a token.
+  template <typename T, typename Parse>
+  T ReadTokenLine(std::size_t limit, Parse parse) {
+    BeginRead();
+    const std::string token = TakeToken(limit);
+    T value{};
+    if (!token.empty()) {
+      if (const std::optional<T> parsed = parse(std::string_view(token))) {
+        value = *parsed;
+      } else {
+        SetPending(EInOutError(inout_code::kInvalidNumericInput));
+      }
+    }
+    SkipLine();
+    CheckStatus();
+    return value;
+  }
 
   // True once a file or pipe on the input has reached its end: nothing more
   // will ever be read. Never true for a terminal.
@@ -125,6 +130,18 @@ class Dialogue {
   void WriteCollectedOutput(std::size_t held_back = 0);
   std::size_t HeldBackPrompt() const;
   void HandOverPrompt();
+
+  // The read frame. A read operation starts with BeginRead, so that the end
+  // of a terminal's input is seen once per operation.
+  void BeginRead();
+  std::string TakeToken(std::size_t limit);
+  // Discards the input up to and including the next line end, or up to just
+  // after an end-of-input mark.
+  void SkipLine();
+  // Makes `error` the pending failure unless one is pending already.
+  void SetPending(const EInOutError& error);
+  // Raises the pending failure, if any, and clears it.
+  void CheckStatus();
 
   // The bytes not yet consumed, reading more when none are left; empty at the
   // end of the input.

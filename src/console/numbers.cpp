@@ -328,19 +328,7 @@ std::u16string FormatFixed(std::u16string_view message_template, double value,
 }
 
 std::int32_t ReadIntegerLine(Dialogue& dialogue) {
-  dialogue.BeginRead();
-  const std::string token = dialogue.TakeToken(kIntegerTokenLimit);
-  std::int32_t value = 0;  // also the answer when the input has ended
-  if (!token.empty()) {
-    if (const auto parsed = ParseIntegerToken(token)) {
-      value = *parsed;
-    } else {
-      dialogue.SetPending(EInOutError(inout_code::kInvalidNumericInput));
-    }
-  }
-  dialogue.SkipLine();
-  dialogue.CheckStatus();
-  return value;
+  return dialogue.ReadTokenLine<std::int32_t>(kIntegerTokenLimit, ParseIntegerToken);
 }
 
 std::optional<std::int32_t> ReadIntegerAnswer(Dialogue& dialogue) {
@@ -352,27 +340,28 @@ std::optional<std::int32_t> ReadIntegerAnswer(Dialogue& dialogue) {
   }
 }
 
-double ReadRealLine(Dialogue& dialogue) {
-  dialogue.BeginRead();
-  const std::string token = dialogue.TakeToken(kRealTokenLimit);
-  double value = 0;  // also the answer when the input has ended
-  if (!token.empty()) {
-    const RealParse parsed = ParseRealToken(token);
-    switch (parsed.outcome) {
-      case RealParse::Outcome::kAccepted:
-        value = parsed.value;
-        break;
-      case RealParse::Outcome::kRejected:
-        dialogue.SetPending(EInOutError(inout_code::kInvalidNumericInput));
-        break;
-      case RealParse::Outcome::kOverflow:
-        // Raised before the skip: the rest of the line is left for the next read.
-        throw EOverflow();
-    }
+namespace {
+
+// The value of a real answer; empty for a token that is not a number. A value
+// too large for a double raises at once, before the rest of the line is
+// skipped, so that it is left for the next read.
+std::optional<double> RealAnswerValue(std::string_view token) {
+  const RealParse parsed = ParseRealToken(token);
+  switch (parsed.outcome) {
+    case RealParse::Outcome::kAccepted:
+      return parsed.value;
+    case RealParse::Outcome::kRejected:
+      return std::nullopt;
+    case RealParse::Outcome::kOverflow:
+      throw EOverflow();
   }
-  dialogue.SkipLine();
-  dialogue.CheckStatus();
-  return value;
+  return std::nullopt;
+}
+
+}  // namespace
+
+double ReadRealLine(Dialogue& dialogue) {
+  return dialogue.ReadTokenLine<double>(kRealTokenLimit, RealAnswerValue);
 }
 
 }  // namespace tarvila

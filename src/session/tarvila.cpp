@@ -1,4 +1,4 @@
-#include "console/tarvila.h"
+#include "session/tarvila.h"
 
 #include <array>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include "cities/editing.h"
 #include "cities/showing.h"
 #include "cities/sorting.h"
-#include "console/arguments.h"
 #include "platform/system.h"
+#include "session/arguments.h"
 #include "storage/database_file.h"
 #include "storage/text_export.h"
 

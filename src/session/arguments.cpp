@@ -1,4 +1,4 @@
-#include "console/arguments.h"
+#include "session/arguments.h"
 
 #include <array>
 
