@@ -7,8 +7,8 @@
 
 #include "cities/city.h"
 #include "console/dialogue.h"
-#include "session/tarvila.h"
 #include "memory_streams.h"
+#include "session/tarvila.h"
 #include "test_files.h"
 
 #ifdef _WIN32
