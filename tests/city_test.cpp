@@ -71,7 +71,7 @@ TEST(Cities, ReorderFollowsEveryCycle) {
   const std::vector<TCity> cities = {City("a"), City("b"), City("c"), City("d"), City("e")};
   for (const auto& order : orders) {
     Cities list = ListOf(cities);
-    list.Reorder(order);
+    list.Reorder({order.begin(), order.end()});
     std::vector<TCity> expected;
     for (std::int32_t from : order) expected.push_back(cities[from]);
     EXPECT_EQ(Contents(list), expected);

@@ -65,7 +65,7 @@ void Cities::Exchange(std::int32_t a, std::int32_t b) {
   std::swap(cities_[a], cities_[b]);
 }
 
-void Cities::Reorder(std::vector<std::int32_t> order) {
+void Cities::Reorder(platform::LargeVector<std::int32_t> order) {
   // Follows each cycle of the permutation, so only one city is ever held
   // aside; a finished position is marked by pointing at itself.
   for (std::int32_t start = 0; start < Count(); ++start) {

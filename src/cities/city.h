@@ -65,12 +65,12 @@ class Cities {
   void Exchange(std::int32_t a, std::int32_t b);
   // Afterwards the city at position i is the one that was at order[i];
   // `order` must be a permutation of the positions.
-  void Reorder(std::vector<std::int32_t> order);
+  void Reorder(platform::LargeVector<std::int32_t> order);
   // Empties the list and gives its storage back.
   void Clear();
 
  private:
-  std::vector<TCity, platform::LargeBlockAllocator<TCity>> cities_;
+  platform::LargeVector<TCity> cities_;
 };
 
 }  // namespace tarvila

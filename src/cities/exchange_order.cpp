@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstddef>
 
+#include "cities/key_sort.h"
+
 namespace tarvila {
 
 namespace {
@@ -46,16 +48,12 @@ class PrefixCounts {
   std::vector<std::int32_t> tree_;
 };
 
-struct Keyed {
-  std::uint64_t key;
-  std::int32_t position;
-};
-
 // Buffers reused from stretch to stretch and from group to group.
 struct Workspace {
-  std::vector<Keyed> sorted;
-  std::vector<std::int32_t> rank;     // by position in the stretch
-  std::vector<std::int32_t> smaller;  // cities with a smaller key in front, by position
+  platform::LargeVector<KeyedPosition> sorted;
+  platform::LargeVector<KeyedPosition> scratch;
+  platform::LargeVector<std::int32_t> rank;     // by position in the stretch
+  platform::LargeVector<std::int32_t> smaller;  // cities with a smaller key in front, by position
   std::vector<std::int32_t> slots;    // per group member: where it stands in the queue's array
   PrefixCounts counts;
 };
@@ -94,7 +92,7 @@ QueuePlay PlayQueue(std::span<const std::int32_t> joins, std::int64_t moves,
 // The array once every member is in: a member's final place is fixed by the
 // insertions after its own, so they are undone last first, each taking the
 // free slot its index names.
-std::vector<std::int32_t> PlaceMembers(std::span<const Keyed> members,
+std::vector<std::int32_t> PlaceMembers(std::span<const KeyedPosition> members,
                                        std::span<const std::int32_t> inserted_at, bool all_at_end,
                                        PrefixCounts& free_slots) {
   const auto size = static_cast<std::int32_t>(members.size());
@@ -113,8 +111,8 @@ std::vector<std::int32_t> PlaceMembers(std::span<const Keyed> members,
 }
 
 // Appends the group in the queue's order reversed.
-void AppendGroup(std::span<const Keyed> members, std::span<const std::int32_t> joins,
-                 std::int64_t moves, Workspace& work, std::vector<std::int32_t>& order) {
+void AppendGroup(std::span<const KeyedPosition> members, std::span<const std::int32_t> joins,
+                 std::int64_t moves, Workspace& work, platform::LargeVector<std::int32_t>& order) {
   const QueuePlay play = PlayQueue(joins, moves, work.slots);
   const std::vector<std::int32_t> array =
       PlaceMembers(members, work.slots, play.all_at_end, work.counts);
@@ -123,12 +121,12 @@ void AppendGroup(std::span<const Keyed> members, std::span<const std::int32_t> j
 }
 
 void AppendDescending(std::int32_t first, std::int64_t extra_passes, Workspace& work,
-                      std::vector<std::int32_t>& order) {
-  const std::vector<Keyed>& sorted = work.sorted;
+                      platform::LargeVector<std::int32_t>& order) {
+  const auto& sorted = work.sorted;
   const auto length = static_cast<std::int32_t>(sorted.size());
 
   // Dense ranks of the keys, and where each rank's group starts.
-  std::vector<std::int32_t> group_start;
+  platform::LargeVector<std::int32_t> group_start;
   work.rank.resize(length);
   for (std::int32_t i = 0; i < length; ++i) {
     if (i == 0 || sorted[i].key != sorted[i - 1].key) group_start.push_back(i);
@@ -147,14 +145,14 @@ void AppendDescending(std::int32_t first, std::int64_t extra_passes, Workspace& 
 
   std::vector<std::int32_t> joins;
   for (std::int32_t group = groups - 1; group >= 0; --group) {
-    const std::span<const Keyed> members(sorted.begin() + group_start[group],
+    const std::span<const KeyedPosition> members(sorted.begin() + group_start[group],
                                          sorted.begin() + group_start[group + 1]);
     if (members.size() == 1) {
       order.push_back(members[0].position);
       continue;
     }
     joins.clear();
-    for (const Keyed& member : members) joins.push_back(work.smaller[member.position - first]);
+    for (const KeyedPosition& member : members) joins.push_back(work.smaller[member.position - first]);
     const std::int64_t smaller_in_stretch = group_start[group];
     AppendGroup(members, joins, extra_passes + smaller_in_stretch, work, order);
   }
@@ -162,17 +160,15 @@ void AppendDescending(std::int32_t first, std::int64_t extra_passes, Workspace& 
 
 void AppendStretch(std::span<const std::optional<std::uint64_t>> keys, std::int32_t first,
                    std::int32_t last, bool descending, Workspace& work,
-                   std::vector<std::int32_t>& order) {
+                   platform::LargeVector<std::int32_t>& order) {
   work.sorted.clear();
+  work.sorted.reserve(static_cast<std::size_t>(last - first) + 1);
   for (std::int32_t position = first; position <= last; ++position) {
     work.sorted.push_back({*keys[position], position});
   }
-  // With the position as the last criterion, the fast sort is also stable.
-  std::sort(work.sorted.begin(), work.sorted.end(), [](const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : a.position < b.position;
-  });
+  SortByKey(work.sorted, work.scratch);
   if (!descending) {
-    for (const Keyed& city : work.sorted) order.push_back(city.position);
+    for (const KeyedPosition& city : work.sorted) order.push_back(city.position);
     return;
   }
   const std::int64_t extra_passes = static_cast<std::int64_t>(keys.size()) - 1 - last;
@@ -181,10 +177,10 @@ void AppendStretch(std::span<const std::optional<std::uint64_t>> keys, std::int3
 
 }  // namespace
 
-std::vector<std::int32_t> ExchangeSortOrder(std::span<const std::optional<std::uint64_t>> keys,
-                                            bool descending) {
+platform::LargeVector<std::int32_t> ExchangeSortOrder(
+    std::span<const std::optional<std::uint64_t>> keys, bool descending) {
   const auto count = static_cast<std::int32_t>(keys.size());
-  std::vector<std::int32_t> order;
+  platform::LargeVector<std::int32_t> order;
   order.reserve(count);
   Workspace work;
   std::int32_t first = 0;

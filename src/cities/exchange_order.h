@@ -25,7 +25,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
+
+#include "platform/memory.h"
 
 namespace tarvila {
 
@@ -33,7 +34,7 @@ namespace tarvila {
 // codes as unsigned numbers compares the keys; empty when the key cannot be
 // computed. Returns the new order: element i is the old position of the city
 // that ends at position i.
-std::vector<std::int32_t> ExchangeSortOrder(std::span<const std::optional<std::uint64_t>> keys,
-                                            bool descending);
+platform::LargeVector<std::int32_t> ExchangeSortOrder(
+    std::span<const std::optional<std::uint64_t>> keys, bool descending);
 
 }  // namespace tarvila

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cities/exchange_order.h"
+#include "cities/key_sort.h"
 #include "console/numbers.h"
 
 namespace tarvila {
@@ -31,15 +32,10 @@ std::uint64_t DoubleCode(double value) {
 
 // Names are coded by their rank among the list's distinct names. Most names
 // are told apart by their first eight bytes, so the ranking sorts those as
-// one number and looks at the whole names only when they agree.
-struct NameEntry {
-  std::uint64_t head;  // the first eight bytes, big-endian, padded with zeros
-  std::int32_t position;
-  std::uint8_t length;
-};
-
+// one number and compares whole names only within a run of equal heads.
 constexpr std::size_t kHeadBytes = sizeof(std::uint64_t);
 
+// The first eight bytes, big-endian, padded with zeros.
 std::uint64_t NameHead(std::string_view name) {
   std::uint64_t head = 0;
   for (std::size_t i = 0; i < kHeadBytes; ++i) {
@@ -49,35 +45,37 @@ std::uint64_t NameHead(std::string_view name) {
   return head;
 }
 
-std::vector<std::uint64_t> NameRanks(std::span<const TCity> cities) {
-  std::vector<NameEntry> entries;
-  entries.reserve(cities.size());
+platform::LargeVector<std::uint64_t> NameRanks(std::span<const TCity> cities) {
+  platform::LargeVector<KeyedPosition> entries(cities.size());
   for (std::size_t i = 0; i < cities.size(); ++i) {
-    const std::string_view name = cities[i].Name.View();
-    entries.push_back(
-        {NameHead(name), static_cast<std::int32_t>(i), static_cast<std::uint8_t>(name.size())});
+    entries[i] = {NameHead(cities[i].Name.View()), static_cast<std::int32_t>(i)};
   }
-  // Equal heads of names no longer than the head differ only in trailing
-  // zero bytes, so the shorter name is the smaller.
-  const auto whole_names_needed = [](const NameEntry& a, const NameEntry& b) {
-    return a.head == b.head && (a.length > kHeadBytes || b.length > kHeadBytes);
-  };
-  const auto name_of = [&](const NameEntry& entry) { return cities[entry.position].Name.View(); };
-  std::sort(entries.begin(), entries.end(), [&](const NameEntry& a, const NameEntry& b) {
-    if (whole_names_needed(a, b)) return name_of(a) < name_of(b);  // bytes compare unsigned
-    return a.head != b.head ? a.head < b.head : a.length < b.length;
-  });
+  platform::LargeVector<KeyedPosition> scratch;
+  SortByKey(entries, scratch);
 
-  std::vector<std::uint64_t> ranks(cities.size());
+  // Bytes compare unsigned; a name that begins another is the smaller.
+  const auto name_of = [&](const KeyedPosition& entry) {
+    return cities[entry.position].Name.View();
+  };
+  const auto by_name = [&](const KeyedPosition& a, const KeyedPosition& b) {
+    return name_of(a) < name_of(b);
+  };
+  for (auto run = entries.begin(); run != entries.end();) {
+    const auto run_end = std::find_if(
+        run, entries.end(), [&](const KeyedPosition& entry) { return entry.key != run->key; });
+    if (run_end - run > 1) std::sort(run, run_end, by_name);
+    run = run_end;
+  }
+
+  // Names with different heads differ; the names themselves, read from all
+  // over the list, are compared only where the heads agree.
+  const auto same_name = [&](const KeyedPosition& a, const KeyedPosition& b) {
+    return a.key == b.key && name_of(a) == name_of(b);
+  };
+  platform::LargeVector<std::uint64_t> ranks(cities.size());
   std::uint64_t rank = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) {
-      const NameEntry& a = entries[i - 1];
-      const NameEntry& b = entries[i];
-      const bool same = whole_names_needed(a, b) ? name_of(a) == name_of(b)
-                                                 : a.head == b.head && a.length == b.length;
-      if (!same) ++rank;
-    }
+    if (i > 0 && !same_name(entries[i - 1], entries[i])) ++rank;
     ranks[entries[i].position] = rank;
   }
   return ranks;
@@ -104,15 +102,22 @@ std::optional<std::uint64_t> NumberKey(const TCity& city, SortField field) {
   return std::nullopt;
 }
 
-std::vector<std::optional<std::uint64_t>> SortKeys(std::span<const TCity> cities, SortField field) {
-  std::vector<std::optional<std::uint64_t>> keys(cities.size());
+platform::LargeVector<std::optional<std::uint64_t>> SortKeys(std::span<const TCity> cities,
+                                                            SortField field) {
+  platform::LargeVector<std::optional<std::uint64_t>> keys(cities.size());
   if (field == SortField::kName) {
-    const std::vector<std::uint64_t> ranks = NameRanks(cities);
+    const platform::LargeVector<std::uint64_t> ranks = NameRanks(cities);
     std::copy(ranks.begin(), ranks.end(), keys.begin());
   } else {
     for (std::size_t i = 0; i < cities.size(); ++i) keys[i] = NumberKey(cities[i], field);
   }
   return keys;
+}
+
+// The keys are let go before the cities move.
+platform::LargeVector<std::int32_t> SortOrder(std::span<const TCity> cities, SortField field,
+                                              bool descending) {
+  return ExchangeSortOrder(SortKeys(cities, field), descending);
 }
 
 // A title, then one line per choice; the choices are numbered from 0.
@@ -152,8 +157,7 @@ std::optional<double> DensityKey(const TCity& city) {
 
 void DoSortCities(Cities& cities, SortField field, bool descending) {
   if (cities.Count() < 2) return;
-  const auto keys = SortKeys(cities.All(), field);
-  cities.Reorder(ExchangeSortOrder(keys, descending));
+  cities.Reorder(SortOrder(cities.All(), field, descending));
 }
 
 void SortCities(Dialogue& dialogue, Cities& cities) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace tarvila::platform {
 
@@ -31,5 +32,11 @@ struct LargeBlockAllocator {
   }
   friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) { return true; }
 };
+
+// A vector for the lists and the sort's work arrays, of a million entries
+// and more: every small page a fresh block touches costs a fault, and on a
+// virtual machine a fault costs more than filling the page.
+template <typename T>
+using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
 
 }  // namespace tarvila::platform
