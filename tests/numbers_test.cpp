@@ -415,6 +415,59 @@ TEST(FormatFixed, AgreesWithThePlainRuleOnRandomAndHalfwayValues) {
   }
 }
 
+// FixedNumberText's characters in bytes: ASCII, and the separator's own bytes.
+std::string AsciiWithSeparator(std::u16string_view text, char16_t separator,
+                               std::string_view separator_bytes) {
+  std::string bytes;
+  for (const char16_t c : text) {
+    if (c == separator) {
+      bytes += separator_bytes;
+    } else {
+      bytes += static_cast<char>(c);
+    }
+  }
+  return bytes;
+}
+
+// The quick bytes must be FixedNumberText's wherever they are written: over
+// random bit patterns, values near half hundredths, and the edges of the
+// quick way. Where it declines, the caller writes FixedNumberText itself.
+TEST(WriteQuickFixedNumber, WritesWhatFixedNumberTextWrites) {
+  constexpr char16_t kSeparator = u'\u066B';  // two bytes in UTF-8
+  const std::string separator_bytes = "\xD9\xAB";
+  std::mt19937_64 random(7);
+  std::vector<double> values = {0.0,    0.004,   0.005,   0.995,          1e-300,
+                                1.5e-8, 9.99e12, 1e13,    999999999999999.0, 1e15,
+                                2.5e20, kLargest, kSmallestSubnormal, kInfinity,
+                                std::numeric_limits<double>::quiet_NaN()};
+  for (int i = 0; i < 100'000; ++i) {
+    values.push_back(std::bit_cast<double>(random()));
+    values.push_back(static_cast<double>(random() % 10'000'000) / 100 + 0.005);
+  }
+  for (const double value : values) {
+    for (const double signed_value : {value, -value}) {
+      char text[kQuickFixedNumberRoom + 2];
+      const char* end = WriteQuickFixedNumber(text, signed_value, separator_bytes);
+      if (end == nullptr) continue;
+      ASSERT_EQ(std::string_view(text, end - text),
+                AsciiWithSeparator(FixedNumberText(signed_value, kSeparator), kSeparator,
+                                   separator_bytes))
+          << std::hexfloat << signed_value;
+    }
+  }
+}
+
+TEST(WriteQuickFixedNumber, TakesTheCommonValuesAndLeavesTheWords) {
+  char text[kQuickFixedNumberRoom + 1];
+  for (const double common : {0.0, -0.0, 12.5, -10527.42, 0.001, 9.99e12}) {
+    EXPECT_NE(WriteQuickFixedNumber(text, common, ","), nullptr) << common;
+  }
+  for (const double rare : {kInfinity, -kInfinity, std::numeric_limits<double>::quiet_NaN(), 1e15,
+                            kLargest}) {
+    EXPECT_EQ(WriteQuickFixedNumber(text, rare, ","), nullptr) << rare;
+  }
+}
+
 TEST(FormatFixed, ReplacesOnlyThePlaceholderInTheTemplate) {
   const std::u16string_view message = u"  Площадь: %f кв.км";
   EXPECT_EQ(FormatFixed(message, 12.5, u','), u"  Площадь: 12,50 кв.км");

@@ -56,7 +56,10 @@ void Dialogue::Put(AnsiText text) {
   if (output_is_ansi_ && !names_on_terminal_) {
     output_buffer_ += text.bytes;
   } else if (const AnsiToOutputTable* table = AnsiToOutput()) {
-    for (const char c : text.bytes) output_buffer_ += (*table)[static_cast<unsigned char>(c)];
+    for (const char c : text.bytes) {
+      const OutputCharacter& character = (*table)[static_cast<unsigned char>(c)];
+      output_buffer_.append(character.bytes.data(), character.size);
+    }
   } else {
     std::u16string name = ansi_codec_.Decode(text.bytes);
     if (names_on_terminal_) std::ranges::transform(name, name.begin(), ShownOnTerminal);
@@ -66,20 +69,33 @@ void Dialogue::Put(AnsiText text) {
 
 // Where every byte of 8-bit text is a character of its own, a name is written
 // byte by byte from a table, instead of through two conversions per name.
-const Dialogue::AnsiToOutputTable* Dialogue::AnsiToOutput() {
+// An encoding that needs more bytes than a table entry holds for one of them
+// (one with shift sequences) gets no table.
+const AnsiToOutputTable* Dialogue::AnsiToOutput() {
   if (!ansi_to_output_) {
     ansi_to_output_.emplace();
     if (const auto* characters = ansi_codec_.ByteCharacters()) {
       auto table = std::make_unique<AnsiToOutputTable>();
       for (std::size_t byte = 0; byte < table->size(); ++byte) {
         const char16_t c = (*characters)[byte];
-        (*table)[byte] =
+        const std::string bytes =
             output_codec_.Encode(std::u16string(1, names_on_terminal_ ? ShownOnTerminal(c) : c));
+        OutputCharacter& entry = (*table)[byte];
+        if (bytes.size() > entry.bytes.size()) return nullptr;
+        entry.size = static_cast<std::uint8_t>(bytes.size());
+        std::ranges::copy(bytes, entry.bytes.begin());
       }
       *ansi_to_output_ = std::move(table);
     }
   }
   return ansi_to_output_->get();
+}
+
+std::optional<Dialogue::DirectLines> Dialogue::WritesDirectLines() {
+  if (names_on_terminal_ || !output_codec_.KeepsAscii()) return std::nullopt;
+  if (output_is_ansi_) return DirectLines{nullptr};
+  if (const AnsiToOutputTable* table = AnsiToOutput()) return DirectLines{table};
+  return std::nullopt;
 }
 
 void Dialogue::Put(std::int64_t number) {

@@ -33,6 +33,14 @@ struct PreparedText {
   std::string bytes;
 };
 
+// One byte of 8-bit text, such as a name, as the bytes of its character in
+// an output encoding.
+struct OutputCharacter {
+  std::array<char, 7> bytes;
+  std::uint8_t size;
+};
+using AnsiToOutputTable = std::array<OutputCharacter, 256>;
+
 class Dialogue {
  public:
   struct Encodings {
@@ -116,6 +124,21 @@ class Dialogue {
   // writing through this dialogue only.
   PreparedText Prepare(std::u16string_view text) const { return {output_codec_.Encode(text)}; }
 
+  // A long listing may build its lines itself, in the output's bytes, and
+  // hand them over whole, instead of item by item: where the output is
+  // collected rather than shown at once, keeps ASCII as it is, and takes
+  // 8-bit text unchanged or byte by byte. Empty otherwise.
+  struct DirectLines {
+    // Each byte's characters in the output; null where 8-bit text passes unchanged.
+    const AnsiToOutputTable* ansi_bytes;
+  };
+  std::optional<DirectLines> WritesDirectLines();
+  // Whole lines, already in the output encoding; ends like every write.
+  void WriteDirectLines(std::string_view bytes) {
+    output_buffer_ += bytes;
+    EndWrite();
+  }
+
   // Writes out whatever output is still collected; raises on failure.
   void FlushOutput();
 
@@ -124,7 +147,6 @@ class Dialogue {
   void Put(const PreparedText& text) { output_buffer_ += text.bytes; }
   void Put(AnsiText text);
   void Put(std::int64_t number);
-  using AnsiToOutputTable = std::array<std::string, 256>;
   const AnsiToOutputTable* AnsiToOutput();
   void EndWrite();
   void WriteCollectedOutput(std::size_t held_back = 0);

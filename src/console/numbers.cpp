@@ -296,6 +296,20 @@ std::u16string FixedNumberText(double value, char16_t separator) {
   return FixedText(RoundedHundredths(rounded), negative, separator);
 }
 
+// The digits of FixedText straight from the hundredths: the whole part has
+// no leading zeros but its one "0", and the sign goes where FixedText puts it.
+char* WriteQuickFixedNumber(char* out, double value, std::string_view separator) {
+  const std::optional<std::uint64_t> hundredths = QuickHundredths(std::fabs(value));
+  if (!hundredths) return nullptr;
+  if (std::signbit(value) && *hundredths != 0) *out++ = '-';
+  out = std::to_chars(out, out + kQuickFixedNumberRoom, *hundredths / 100).ptr;
+  out = std::copy(separator.begin(), separator.end(), out);
+  const auto cents = static_cast<char>(*hundredths % 100);
+  *out++ = static_cast<char>('0' + cents / 10);
+  *out++ = static_cast<char>('0' + cents % 10);
+  return out;
+}
+
 std::optional<std::int32_t> ParseIntegerToken(std::string_view token) {
   const bool negative = TakeSign(token);
   if (const auto hex_digits = HexDigitsAfterPrefix(token)) {

@@ -40,6 +40,16 @@ std::u16string FormatFixed(std::u16string_view message_template, double value,
 // exponent form from 10^18 on.
 std::u16string FixedNumberText(double value, char16_t decimal_separator);
 
+// Room enough for any text WriteQuickFixedNumber writes, but the separator.
+inline constexpr std::size_t kQuickFixedNumberRoom = 24;
+// FixedNumberText of the common values, written at `out` straight in bytes:
+// ASCII, with `separator`, the decimal separator in the same encoding as the
+// rest of the output. Returns the end of the text, or null, having written
+// nothing, for the values that take the long way (not a number, infinities,
+// 10^15 and over, and the few that lie too close to a half hundredth): their
+// text is FixedNumberText's. For listings of many cities.
+char* WriteQuickFixedNumber(char* out, double value, std::string_view separator);
+
 // Read one number answer: skip blanks and empty lines, take the token, skip to
 // the next line, check. End of input gives 0; a rejected token raises
 // EInOutError 106 after its line was consumed.
