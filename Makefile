@@ -56,10 +56,13 @@ test-release:
 	JOBS=$(JOBS) BUILD_TYPE=Release tools/windows_tests.sh $(RELEASE_DIR) $(WINDOWS_RELEASE_DIR)
 
 # The whole program on a million cities against cat, cp and sqlite3; needs
-# hyperfine and sqlite3. CITIES=<n> sets the size of the list.
+# hyperfine and sqlite3. CITIES=<n> sets the size of the list, RUNS=<n> the
+# least number of runs. SCALE=1 times it on 10^4 to 10^7 cities instead
+# (SCALE_SIZES="<n> ..." for other sizes) to show how it grows with the list.
 bench: build
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvila_make_cities
-	bench/whole_program.sh $(BUILD_DIR) $(CITIES)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvila_make_cities tarvila_write_floor
+	SCALE='$(SCALE)' SCALE_SIZES='$(SCALE_SIZES)' RUNS='$(RUNS)' \
+	  bench/whole_program.sh $(BUILD_DIR) $(CITIES)
 
 # Micro-benchmarks of the hot pieces; they need Google Benchmark (libbenchmark-dev).
 microbench: build
