@@ -69,10 +69,12 @@ class RandomCities {
   }
 
   // Short names over a few bytes (zero and high bytes among them), and long
-  // ones sharing their first eight bytes or more.
+  // ones sharing their first eight bytes or more, up to the whole room.
   std::string Name() {
-    std::string name =
-        Pick<int>({0, 1, 2}) == 0 ? Pick<std::string>({"abcdefgh", "abcdefghij"}) : std::string();
+    std::string name = Pick<int>({0, 1, 2}) == 0
+                           ? Pick<std::string>({"abcdefgh", "abcdefghij", "abcdefghijklmnop",
+                                                std::string(kNameCapacity - 2, 'x')})
+                           : std::string();
     const int extra = Pick<int>({0, 1, 2, 3});
     for (int i = 0; i < extra; ++i) name += Pick<char>({'\0', 'a', 'b', '\xC0', '\xFF'});
     return name;

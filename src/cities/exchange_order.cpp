@@ -48,12 +48,42 @@ class PrefixCounts {
   std::vector<std::int32_t> tree_;
 };
 
+// A set of positions that tells how many of them lie below a position: a
+// bit per position, and the count of every 64 positions summed in a tree.
+// For a million positions both stay in the processor's cache, where a tree
+// over the keys' ranks, one slot per distinct name, did not.
+class PositionsTaken {
+ public:
+  void Reset(std::int32_t size) {
+    words_.assign(static_cast<std::size_t>(size) / kWordBits + 1, 0);
+    word_counts_.Reset(static_cast<std::int32_t>(words_.size()), 0);
+  }
+
+  void Take(std::int32_t position) {
+    words_[position / kWordBits] |= std::uint64_t{1} << (position % kWordBits);
+    word_counts_.Add(position / kWordBits, 1);
+  }
+
+  std::int32_t CountBelow(std::int32_t position) const {
+    const std::uint64_t below = (std::uint64_t{1} << (position % kWordBits)) - 1;
+    return word_counts_.SumBelow(position / kWordBits) +
+           std::popcount(words_[position / kWordBits] & below);
+  }
+
+ private:
+  static constexpr std::int32_t kWordBits = 64;
+  std::vector<std::uint64_t> words_;
+  PrefixCounts word_counts_;
+};
+
 // Buffers reused from stretch to stretch and from group to group.
 struct Workspace {
   platform::LargeVector<KeyedPosition> sorted;
   platform::LargeVector<KeyedPosition> scratch;
-  platform::LargeVector<std::int32_t> rank;     // by position in the stretch
-  platform::LargeVector<std::int32_t> smaller;  // cities with a smaller key in front, by position
+  // By position in the stretch, for cities whose key others share: how many
+  // cities with a smaller key stand in front.
+  platform::LargeVector<std::int32_t> smaller;
+  PositionsTaken taken;
   std::vector<std::int32_t> slots;    // per group member: where it stands in the queue's array
   PrefixCounts counts;
 };
@@ -125,22 +155,27 @@ void AppendDescending(std::int32_t first, std::int64_t extra_passes, Workspace& 
   const auto& sorted = work.sorted;
   const auto length = static_cast<std::int32_t>(sorted.size());
 
-  // Dense ranks of the keys, and where each rank's group starts.
+  // Where each group of equal keys starts.
   platform::LargeVector<std::int32_t> group_start;
-  work.rank.resize(length);
   for (std::int32_t i = 0; i < length; ++i) {
     if (i == 0 || sorted[i].key != sorted[i - 1].key) group_start.push_back(i);
-    work.rank[sorted[i].position - first] = static_cast<std::int32_t>(group_start.size()) - 1;
   }
   const auto groups = static_cast<std::int32_t>(group_start.size());
   group_start.push_back(length);
 
-  // For each city, in stretch order: how many with a smaller key stand in front.
+  // Groups go in by increasing key, so the positions taken when a group is
+  // reached are those of the smaller keys.
   work.smaller.resize(length);
-  work.counts.Reset(groups, 0);
-  for (std::int32_t i = 0; i < length; ++i) {
-    work.smaller[i] = work.counts.SumBelow(work.rank[i]);
-    work.counts.Add(work.rank[i], 1);
+  work.taken.Reset(length);
+  for (std::int32_t group = 0; group < groups; ++group) {
+    const std::span<const KeyedPosition> members(sorted.begin() + group_start[group],
+                                                 sorted.begin() + group_start[group + 1]);
+    if (members.size() > 1) {
+      for (const KeyedPosition& member : members) {
+        work.smaller[member.position - first] = work.taken.CountBelow(member.position - first);
+      }
+    }
+    for (const KeyedPosition& member : members) work.taken.Take(member.position - first);
   }
 
   std::vector<std::int32_t> joins;

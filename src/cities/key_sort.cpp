@@ -12,7 +12,8 @@ constexpr int kDigitBits = 8;
 constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
 constexpr int kDigits = 64 / kDigitBits;
 
-// Below this many entries the counting passes cost more than they save.
+// Below this many entries the counting passes cost more than they save, and
+// so does the buffer a library's stable sort takes on every call.
 constexpr std::size_t kFewestToCount = 256;
 
 unsigned Digit(std::uint64_t key, int digit) {
@@ -41,6 +42,16 @@ void DistributeByDigit(std::span<const KeyedPosition> from, std::span<KeyedPosit
   for (const KeyedPosition& entry : from) to[next[Digit(entry.key, digit)]++] = entry;
 }
 
+// Stable: an entry moves only past greater keys.
+void InsertionSortByKey(std::span<KeyedPosition> entries) {
+  for (auto next = entries.begin(); next != entries.end(); ++next) {
+    const KeyedPosition entry = *next;
+    auto hole = next;
+    for (; hole != entries.begin() && (hole - 1)->key > entry.key; --hole) *hole = *(hole - 1);
+    *hole = entry;
+  }
+}
+
 }  // namespace
 
 // Least significant digit first: each pass is stable, so after the last the
@@ -49,7 +60,7 @@ void DistributeByDigit(std::span<const KeyedPosition> from, std::span<KeyedPosit
 // pass; the counts of all digits are taken in one read of the entries.
 void SortByKey(std::span<KeyedPosition> entries, platform::LargeVector<KeyedPosition>& scratch) {
   if (entries.size() < kFewestToCount) {
-    SortByKeyComparing(entries);
+    InsertionSortByKey(entries);
     return;
   }
   const DigitCounts counts = CountDigits(entries);

@@ -30,56 +30,89 @@ std::uint64_t DoubleCode(double value) {
   return (bits & kSign) != 0 ? ~bits : bits | kSign;
 }
 
-// Names are coded by their rank among the list's distinct names. Most names
-// are told apart by their first eight bytes, so the ranking sorts those as
-// one number and compares whole names only within a run of equal heads.
-constexpr std::size_t kHeadBytes = sizeof(std::uint64_t);
+// Names are coded by their rank among the list's distinct names. The names
+// are ranked by their bytes eight at a time, each eight read as one number
+// and counted into order like the keys; only names that agree in those go
+// on to the next eight. No two names are ever compared as a whole.
+class NameRanking {
+ public:
+  explicit NameRanking(std::span<const TCity> cities) : cities_(cities), ranks_(cities.size()) {}
 
-// The first eight bytes, big-endian, padded with zeros.
-std::uint64_t NameHead(std::string_view name) {
-  std::uint64_t head = 0;
-  for (std::size_t i = 0; i < kHeadBytes; ++i) {
-    head <<= 8;
-    if (i < name.size()) head |= static_cast<unsigned char>(name[i]);
-  }
-  return head;
-}
-
-platform::LargeVector<std::uint64_t> NameRanks(std::span<const TCity> cities) {
-  platform::LargeVector<KeyedPosition> entries(cities.size());
-  for (std::size_t i = 0; i < cities.size(); ++i) {
-    entries[i] = {NameHead(cities[i].Name.View()), static_cast<std::int32_t>(i)};
-  }
-  platform::LargeVector<KeyedPosition> scratch;
-  SortByKey(entries, scratch);
-
-  // Bytes compare unsigned; a name that begins another is the smaller.
-  const auto name_of = [&](const KeyedPosition& entry) {
-    return cities[entry.position].Name.View();
-  };
-  const auto by_name = [&](const KeyedPosition& a, const KeyedPosition& b) {
-    return name_of(a) < name_of(b);
-  };
-  for (auto run = entries.begin(); run != entries.end();) {
-    const auto run_end = std::find_if(
-        run, entries.end(), [&](const KeyedPosition& entry) { return entry.key != run->key; });
-    if (run_end - run > 1) std::sort(run, run_end, by_name);
-    run = run_end;
+  platform::LargeVector<std::uint64_t> Ranks() && {
+    platform::LargeVector<KeyedPosition> entries(cities_.size());
+    for (std::size_t i = 0; i < cities_.size(); ++i) {
+      entries[i] = {Chunk(static_cast<std::int32_t>(i), 0), static_cast<std::int32_t>(i)};
+    }
+    Rank(entries, 0);
+    return std::move(ranks_);
   }
 
-  // Names with different heads differ; the names themselves, read from all
-  // over the list, are compared only where the heads agree.
-  const auto same_name = [&](const KeyedPosition& a, const KeyedPosition& b) {
-    return a.key == b.key && name_of(a) == name_of(b);
-  };
-  platform::LargeVector<std::uint64_t> ranks(cities.size());
-  std::uint64_t rank = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0 && !same_name(entries[i - 1], entries[i])) ++rank;
-    ranks[entries[i].position] = rank;
+ private:
+  static constexpr std::size_t kChunkBytes = sizeof(std::uint64_t);
+
+  std::string_view Name(std::int32_t position) const { return cities_[position].Name.View(); }
+
+  // The name's bytes from `depth` on, eight of them big-endian, padded with
+  // zeros: comparing chunks compares the bytes unsigned.
+  std::uint64_t Chunk(std::int32_t position, std::size_t depth) const {
+    const std::string_view name = Name(position);
+    std::uint64_t chunk = 0;
+    for (std::size_t i = depth; i < depth + kChunkBytes; ++i) {
+      chunk <<= 8;
+      if (i < name.size()) chunk |= static_cast<unsigned char>(name[i]);
+    }
+    return chunk;
   }
-  return ranks;
-}
+
+  // Ranks entries whose names agree before `depth` and whose keys hold the
+  // chunks at `depth`, after every name ranked so far.
+  void Rank(std::span<KeyedPosition> entries, std::size_t depth) {
+    SortByKey(entries, scratch_);
+    for (auto run = entries.begin(); run != entries.end();) {
+      const auto run_end = std::find_if(
+          run, entries.end(), [&](const KeyedPosition& entry) { return entry.key != run->key; });
+      RankAgreeing({run, run_end}, depth + kChunkBytes);
+      run = run_end;
+    }
+  }
+
+  // Ranks entries whose names agree in their bytes before `depth`, zeros past
+  // a name's end counted as bytes.
+  void RankAgreeing(std::span<KeyedPosition> entries, std::size_t depth) {
+    if (entries.size() == 1) {
+      ranks_[entries.front().position] = next_rank_++;
+      return;
+    }
+    // Each name is read once here, from anywhere in the list.
+    std::size_t longest = 0;
+    for (KeyedPosition& entry : entries) {
+      longest = std::max(longest, Name(entry.position).size());
+      entry.key = Chunk(entry.position, depth);
+    }
+    if (longest <= depth) {
+      RankByLength(entries);
+    } else {
+      Rank(entries, depth);
+    }
+  }
+
+  // Names equal but for the zeros past their ends: the shorter is a
+  // beginning of the longer, and the smaller.
+  void RankByLength(std::span<KeyedPosition> entries) {
+    for (KeyedPosition& entry : entries) entry.key = Name(entry.position).size();
+    SortByKey(entries, scratch_);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i > 0 && entries[i].key != entries[i - 1].key) ++next_rank_;
+      ranks_[entries[i].position] = next_rank_;
+    }
+    ++next_rank_;
+  }
+
+  std::span<const TCity> cities_;
+  platform::LargeVector<std::uint64_t> ranks_;
+  std::uint64_t next_rank_ = 0;
+  platform::LargeVector<KeyedPosition> scratch_;
+};
 
 // The key of every criterion but the name, which is ranked over the whole list.
 std::optional<std::uint64_t> NumberKey(const TCity& city, SortField field) {
@@ -106,7 +139,7 @@ platform::LargeVector<std::optional<std::uint64_t>> SortKeys(std::span<const TCi
                                                             SortField field) {
   platform::LargeVector<std::optional<std::uint64_t>> keys(cities.size());
   if (field == SortField::kName) {
-    const platform::LargeVector<std::uint64_t> ranks = NameRanks(cities);
+    const platform::LargeVector<std::uint64_t> ranks = NameRanking(cities).Ranks();
     std::copy(ranks.begin(), ranks.end(), keys.begin());
   } else {
     for (std::size_t i = 0; i < cities.size(); ++i) keys[i] = NumberKey(cities[i], field);
