@@ -150,9 +150,9 @@ void AppendGroup(std::span<const KeyedPosition> members, std::span<const std::in
   for (std::int64_t i = size - 1; i >= 0; --i) order.push_back(array[(play.front + i) % size]);
 }
 
-void AppendDescending(std::int32_t first, std::int64_t extra_passes, Workspace& work,
+void AppendDescending(std::span<const KeyedPosition> sorted, std::int32_t first,
+                      std::int64_t extra_passes, Workspace& work,
                       platform::LargeVector<std::int32_t>& order) {
-  const auto& sorted = work.sorted;
   const auto length = static_cast<std::int32_t>(sorted.size());
 
   // Where each group of equal keys starts.
@@ -193,6 +193,18 @@ void AppendDescending(std::int32_t first, std::int64_t extra_passes, Workspace& 
   }
 }
 
+// `sorted` holds the stretch's cities, first to last, in order of key and
+// position.
+void AppendSortedStretch(std::span<const KeyedPosition> sorted, std::int32_t first,
+                         std::int64_t extra_passes, bool descending, Workspace& work,
+                         platform::LargeVector<std::int32_t>& order) {
+  if (!descending) {
+    for (const KeyedPosition& city : sorted) order.push_back(city.position);
+    return;
+  }
+  AppendDescending(sorted, first, extra_passes, work, order);
+}
+
 void AppendStretch(std::span<const std::optional<std::uint64_t>> keys, std::int32_t first,
                    std::int32_t last, bool descending, Workspace& work,
                    platform::LargeVector<std::int32_t>& order) {
@@ -202,12 +214,8 @@ void AppendStretch(std::span<const std::optional<std::uint64_t>> keys, std::int3
     work.sorted.push_back({*keys[position], position});
   }
   SortByKey(work.sorted, work.scratch);
-  if (!descending) {
-    for (const KeyedPosition& city : work.sorted) order.push_back(city.position);
-    return;
-  }
   const std::int64_t extra_passes = static_cast<std::int64_t>(keys.size()) - 1 - last;
-  AppendDescending(first, extra_passes, work, order);
+  AppendSortedStretch(work.sorted, first, extra_passes, descending, work, order);
 }
 
 }  // namespace
@@ -229,6 +237,15 @@ platform::LargeVector<std::int32_t> ExchangeSortOrder(
     AppendStretch(keys, first, last, descending, work, order);
     first = last + 1;
   }
+  return order;
+}
+
+platform::LargeVector<std::int32_t> ExchangeSortOrderOfSorted(
+    std::span<const KeyedPosition> sorted, bool descending) {
+  platform::LargeVector<std::int32_t> order;
+  order.reserve(sorted.size());
+  Workspace work;
+  AppendSortedStretch(sorted, 0, 0, descending, work, order);
   return order;
 }
 

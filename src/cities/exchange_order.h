@@ -26,6 +26,7 @@
 #include <optional>
 #include <span>
 
+#include "cities/key_sort.h"
 #include "platform/memory.h"
 
 namespace tarvila {
@@ -36,5 +37,10 @@ namespace tarvila {
 // that ends at position i.
 platform::LargeVector<std::int32_t> ExchangeSortOrder(
     std::span<const std::optional<std::uint64_t>> keys, bool descending);
+
+// The same for a list in which every city has a key, from the cities' keys
+// and positions already in order of key and position.
+platform::LargeVector<std::int32_t> ExchangeSortOrderOfSorted(
+    std::span<const KeyedPosition> sorted, bool descending);
 
 }  // namespace tarvila

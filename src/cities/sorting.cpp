@@ -36,21 +36,30 @@ std::uint64_t DoubleCode(double value) {
 // on to the next eight. No two names are ever compared as a whole.
 class NameRanking {
  public:
-  explicit NameRanking(std::span<const TCity> cities) : cities_(cities), ranks_(cities.size()) {}
+  explicit NameRanking(std::span<const TCity> cities) : cities_(cities) {}
 
-  platform::LargeVector<std::uint64_t> Ranks() && {
+  // Every city's rank and position, in order of rank and position.
+  platform::LargeVector<KeyedPosition> Sorted() && {
     platform::LargeVector<KeyedPosition> entries(cities_.size());
     for (std::size_t i = 0; i < cities_.size(); ++i) {
       entries[i] = {Chunk(static_cast<std::int32_t>(i), 0), static_cast<std::int32_t>(i)};
     }
+    // Each counting pass is stable, so equal names keep their positions' order.
     Rank(entries, 0);
-    return std::move(ranks_);
+    return entries;
   }
 
  private:
   static constexpr std::size_t kChunkBytes = sizeof(std::uint64_t);
 
   std::string_view Name(std::int32_t position) const { return cities_[position].Name.View(); }
+
+  // The names of a run lie anywhere in the list; asking for the one some
+  // entries ahead while this one is read keeps many reads under way at once.
+  void FetchAhead(std::span<const KeyedPosition> entries, std::size_t at) const {
+    constexpr std::size_t kAhead = 16;
+    if (at + kAhead < entries.size()) __builtin_prefetch(&cities_[entries[at + kAhead].position]);
+  }
 
   // The name's bytes from `depth` on, eight of them big-endian, padded with
   // zeros: comparing chunks compares the bytes unsigned.
@@ -80,14 +89,15 @@ class NameRanking {
   // a name's end counted as bytes.
   void RankAgreeing(std::span<KeyedPosition> entries, std::size_t depth) {
     if (entries.size() == 1) {
-      ranks_[entries.front().position] = next_rank_++;
+      entries.front().key = next_rank_++;
       return;
     }
     // Each name is read once here, from anywhere in the list.
     std::size_t longest = 0;
-    for (KeyedPosition& entry : entries) {
-      longest = std::max(longest, Name(entry.position).size());
-      entry.key = Chunk(entry.position, depth);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      FetchAhead(entries, i);
+      longest = std::max(longest, Name(entries[i].position).size());
+      entries[i].key = Chunk(entries[i].position, depth);
     }
     if (longest <= depth) {
       RankByLength(entries);
@@ -99,17 +109,23 @@ class NameRanking {
   // Names equal but for the zeros past their ends: the shorter is a
   // beginning of the longer, and the smaller.
   void RankByLength(std::span<KeyedPosition> entries) {
-    for (KeyedPosition& entry : entries) entry.key = Name(entry.position).size();
-    SortByKey(entries, scratch_);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i > 0 && entries[i].key != entries[i - 1].key) ++next_rank_;
-      ranks_[entries[i].position] = next_rank_;
+      FetchAhead(entries, i);
+      entries[i].key = Name(entries[i].position).size();
+    }
+    SortByKey(entries, scratch_);
+    std::uint64_t length = entries.front().key;
+    for (KeyedPosition& entry : entries) {
+      if (entry.key != length) {
+        length = entry.key;
+        ++next_rank_;
+      }
+      entry.key = next_rank_;
     }
     ++next_rank_;
   }
 
   std::span<const TCity> cities_;
-  platform::LargeVector<std::uint64_t> ranks_;
   std::uint64_t next_rank_ = 0;
   platform::LargeVector<KeyedPosition> scratch_;
 };
@@ -135,22 +151,21 @@ std::optional<std::uint64_t> NumberKey(const TCity& city, SortField field) {
   return std::nullopt;
 }
 
-platform::LargeVector<std::optional<std::uint64_t>> SortKeys(std::span<const TCity> cities,
-                                                            SortField field) {
+platform::LargeVector<std::optional<std::uint64_t>> NumberKeys(std::span<const TCity> cities,
+                                                              SortField field) {
   platform::LargeVector<std::optional<std::uint64_t>> keys(cities.size());
-  if (field == SortField::kName) {
-    const platform::LargeVector<std::uint64_t> ranks = NameRanking(cities).Ranks();
-    std::copy(ranks.begin(), ranks.end(), keys.begin());
-  } else {
-    for (std::size_t i = 0; i < cities.size(); ++i) keys[i] = NumberKey(cities[i], field);
-  }
+  for (std::size_t i = 0; i < cities.size(); ++i) keys[i] = NumberKey(cities[i], field);
   return keys;
 }
 
 // The keys are let go before the cities move.
 platform::LargeVector<std::int32_t> SortOrder(std::span<const TCity> cities, SortField field,
                                               bool descending) {
-  return ExchangeSortOrder(SortKeys(cities, field), descending);
+  // Every name has a key, and the ranking leaves the names in order already.
+  if (field == SortField::kName) {
+    return ExchangeSortOrderOfSorted(NameRanking(cities).Sorted(), descending);
+  }
+  return ExchangeSortOrder(NumberKeys(cities, field), descending);
 }
 
 // A title, then one line per choice; the choices are numbered from 0.
