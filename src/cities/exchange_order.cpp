@@ -85,6 +85,7 @@ struct Workspace {
   platform::LargeVector<std::int32_t> smaller;
   PositionsTaken taken;
   std::vector<std::int32_t> slots;    // per group member: where it stands in the queue's array
+  std::vector<std::int32_t> array;    // the queue's array of one group
   PrefixCounts counts;
 };
 
@@ -122,14 +123,13 @@ QueuePlay PlayQueue(std::span<const std::int32_t> joins, std::int64_t moves,
 // The array once every member is in: a member's final place is fixed by the
 // insertions after its own, so they are undone last first, each taking the
 // free slot its index names.
-std::vector<std::int32_t> PlaceMembers(std::span<const KeyedPosition> members,
-                                       std::span<const std::int32_t> inserted_at, bool all_at_end,
-                                       PrefixCounts& free_slots) {
+void PlaceMembers(std::span<const KeyedPosition> members, std::span<const std::int32_t> inserted_at,
+                  bool all_at_end, PrefixCounts& free_slots, std::vector<std::int32_t>& array) {
   const auto size = static_cast<std::int32_t>(members.size());
-  std::vector<std::int32_t> array(size);
+  array.resize(size);
   if (all_at_end) {
     for (std::int32_t i = 0; i < size; ++i) array[i] = members[i].position;
-    return array;
+    return;
   }
   free_slots.Reset(size, 1);
   for (std::int32_t i = size - 1; i >= 0; --i) {
@@ -137,17 +137,19 @@ std::vector<std::int32_t> PlaceMembers(std::span<const KeyedPosition> members,
     array[slot] = members[i].position;
     free_slots.Add(slot, -1);
   }
-  return array;
 }
 
 // Appends the group in the queue's order reversed.
 void AppendGroup(std::span<const KeyedPosition> members, std::span<const std::int32_t> joins,
                  std::int64_t moves, Workspace& work, platform::LargeVector<std::int32_t>& order) {
   const QueuePlay play = PlayQueue(joins, moves, work.slots);
-  const std::vector<std::int32_t> array =
-      PlaceMembers(members, work.slots, play.all_at_end, work.counts);
-  const auto size = static_cast<std::int64_t>(array.size());
-  for (std::int64_t i = size - 1; i >= 0; --i) order.push_back(array[(play.front + i) % size]);
+  PlaceMembers(members, work.slots, play.all_at_end, work.counts, work.array);
+  const auto size = static_cast<std::int64_t>(work.array.size());
+  for (std::int64_t i = size - 1; i >= 0; --i) {
+    // front + i is below twice the size: one wrap at most.
+    const std::int64_t at = play.front + i;
+    order.push_back(work.array[at < size ? at : at - size]);
+  }
 }
 
 void AppendDescending(std::span<const KeyedPosition> sorted, std::int32_t first,
