@@ -69,21 +69,38 @@ std::vector<TCity> SampleCities() {
   return cities;
 }
 
+// Each quick way has its plain way beside it: the plain one is how the piece
+// was done before, and still the judge of the quick one in the tests.
+
+// A real number's text in the output's bytes: FixedNumberText, then
+// converted, against WriteQuickFixedNumber straight in bytes.
 void BM_FixedNumberText(benchmark::State& state) {
   const std::vector<TCity> cities = SampleCities();
+  const platform::TextCodec utf8("UTF-8");
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FixedNumberText(cities[i++ % cities.size()].Square, u','));
+    benchmark::DoNotOptimize(utf8.Encode(FixedNumberText(cities[i++ % cities.size()].Square, u',')));
+  }
+}
+void BM_QuickFixedNumber(benchmark::State& state) {
+  const std::vector<TCity> cities = SampleCities();
+  char text[kQuickFixedNumberRoom + 1];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(WriteQuickFixedNumber(text, cities[i++ % cities.size()].Square, ","));
   }
 }
 BENCHMARK(BM_FixedNumberText);
+BENCHMARK(BM_QuickFixedNumber);
 
+// A city's block, item by item (0) and built whole (1).
 void WriteBlocks(benchmark::State& state, const char* output_encoding) {
   const std::vector<TCity> cities = SampleCities();
   NoInput input;
   NullSink sink;
   Dialogue dialogue(input, sink, {"UTF-8", output_encoding, "CP1251"});
-  CityWriter writer(dialogue, u',');
+  const auto way = state.range(0) == 0 ? CityWriter::Way::kItemByItem : CityWriter::Way::kQuickest;
+  CityWriter writer(dialogue, u',', way);
   std::size_t i = 0;
   for (auto _ : state) writer.WriteBlock(cities[i++ % cities.size()]);
   state.SetItemsProcessed(state.iterations());
@@ -91,11 +108,29 @@ void WriteBlocks(benchmark::State& state, const char* output_encoding) {
 void BM_CityBlockToUtf8(benchmark::State& state) {
   WriteBlocks(state, "UTF-8");
 }
+void BM_CityBlockToKoi8r(benchmark::State& state) {
+  WriteBlocks(state, "KOI8-R");
+}
 void BM_CityBlockToCp1251(benchmark::State& state) {
   WriteBlocks(state, "CP1251");
 }
-BENCHMARK(BM_CityBlockToUtf8);
-BENCHMARK(BM_CityBlockToCp1251);
+BENCHMARK(BM_CityBlockToUtf8)->ArgName("quick")->Arg(0)->Arg(1);
+BENCHMARK(BM_CityBlockToKoi8r)->ArgName("quick")->Arg(0)->Arg(1);
+BENCHMARK(BM_CityBlockToCp1251)->ArgName("quick")->Arg(0)->Arg(1);
+
+// Whether a name holds a text: by upper-case units (0) and by case classes (1).
+void BM_NameSearch(benchmark::State& state) {
+  const std::vector<TCity> cities = SampleCities();
+  NoInput input;
+  NullSink sink;
+  Dialogue dialogue(input, sink, {"UTF-8", "UTF-8", "CP1251"});
+  const auto way = state.range(0) == 0 ? NameSearch::Way::kByUnits : NameSearch::Way::kQuickest;
+  const NameSearch search(dialogue, u"АБ", way);
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(search.Finds(cities[i++ % kCities].Name.View()));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NameSearch)->ArgName("quick")->Arg(0)->Arg(1);
 
 void BM_DecodeName(benchmark::State& state) {
   const std::vector<TCity> cities = SampleCities();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cities/city.h"
+#include "cities/key_sort.h"
 #include "cities/sorting.h"
 
 namespace tarvila {
@@ -157,6 +158,29 @@ void Cases(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_ExchangeOrder)->Apply(Cases);
 BENCHMARK(BM_StableSort)->Apply(Cases);
 
+// The sort beneath every criterion, a million keys with as many distinct
+// values as a list's populations have: by comparing (0), the way it was
+// done before, and by counting digits (1).
+void BM_SortByKey(benchmark::State& state) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<std::uint32_t> population(0, 20'000);
+  std::vector<KeyedPosition> entries(kCities);
+  for (int i = 0; i < kCities; ++i) entries[i] = {population(random) ^ 0x8000'0000u, i};
+  platform::LargeVector<KeyedPosition> scratch;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<KeyedPosition> sorted = entries;
+    state.ResumeTiming();
+    if (state.range(0) == 0) {
+      SortByKeyComparing(sorted);
+    } else {
+      SortByKey(sorted, scratch);
+    }
+    benchmark::DoNotOptimize(sorted.front());
+  }
+}
+BENCHMARK(BM_SortByKey)->ArgName("counting")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Collects the times as the runs finish, then prints one line per case with
 // the ratio of the exchange order's time to the stable sort's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -165,6 +189,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const std::string name = run.benchmark_name();
+      if (!name.starts_with("BM_ExchangeOrder/") && !name.starts_with("BM_StableSort/")) continue;
       const std::size_t slash = name.find('/');
       times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedRealTime();
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,30 @@ TEST(Cities, RemovingKeepsTheOrderOfTheOthers) {
   EXPECT_EQ(cities.Count(), 0);
   cities.Append(City("E"));
   EXPECT_EQ(Contents(cities), (std::vector{City("E")}));
+}
+
+// Large lists are reordered another way, by regions first; both must put
+// the city at position i where order[i] was, for any permutation.
+TEST(Cities, ReorderPutsEveryCityWhereTheOrderSaysInListsOfAnySize) {
+  std::mt19937 random(20261215);
+  for (const std::int32_t count : {1000, 65535, 65536, 200'003}) {
+    std::vector<std::int32_t> shuffled(count);
+    std::iota(shuffled.begin(), shuffled.end(), 0);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<std::int32_t> reversed(count);
+    std::iota(reversed.rbegin(), reversed.rend(), 0);
+    std::vector<std::int32_t> identity(count);
+    std::iota(identity.begin(), identity.end(), 0);
+    for (const auto& order : {shuffled, reversed, identity}) {
+      std::vector<TCity> cities(count);
+      for (std::int32_t i = 0; i < count; ++i) cities[i] = City(std::to_string(i), 0, i);
+      Cities list = ListOf(cities);
+      list.Reorder({order.begin(), order.end()});
+      for (std::int32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(list.At(i), cities[order[i]]) << count << " cities, position " << i;
+      }
+    }
+  }
 }
 
 TEST(Cities, ReorderFollowsEveryCycle) {
