@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,11 +151,39 @@ TEST(DatabaseFile, RefusesWhatItCannotLoad) {
        "Read beyond end of file"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ScratchDirectory scratch;
-    c.prepare(scratch);
-    EXPECT_THAT([&] { LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat")); },
-                ThrowsMessage<EInOutError>(c.message));
+    for (const LoadWay way : {LoadWay::kQuickest, LoadWay::kRecordByRecord}) {
+      SCOPED_TRACE(c.what);
+      const ScratchDirectory scratch;
+      c.prepare(scratch);
+      EXPECT_THAT([&] { LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat"), way); },
+                  ThrowsMessage<EInOutError>(c.message));
+    }
+  }
+}
+
+// Records of random bytes, names of every length, over several blocks: the
+// list read in place must be the one decoded record by record, and a name
+// too long for its room deep in the file is damage either way.
+TEST(DatabaseFile, ReadsInPlaceWhatItDecodesRecordByRecord) {
+  std::mt19937 random(20261215);
+  std::string image;
+  for (int i = 0; i < 5000; ++i) {
+    CityRecord record;
+    for (unsigned char& byte : record) byte = static_cast<unsigned char>(random());
+    record[city_record::kNameLengthOffset] = static_cast<unsigned char>(random() % (kNameCapacity + 1));
+    image += Bytes(record);
+  }
+  const ScratchDirectory scratch;
+  const std::u16string path = TypedPath(scratch / "City.dat");
+  WriteFile(scratch / "City.dat", image);
+  EXPECT_EQ(Contents(LoadCities(TestFileSystem(), path, LoadWay::kQuickest)),
+            Contents(LoadCities(TestFileSystem(), path, LoadWay::kRecordByRecord)));
+
+  image[4321 * city_record::kSize + city_record::kNameLengthOffset] = kNameCapacity + 1;
+  WriteFile(scratch / "City.dat", image);
+  for (const LoadWay way : {LoadWay::kQuickest, LoadWay::kRecordByRecord}) {
+    EXPECT_THAT([&] { LoadCities(TestFileSystem(), path, way); },
+                ThrowsMessage<EInOutError>("Read beyond end of file"));
   }
 }
 

@@ -127,6 +127,17 @@ void Cities::Reserve(std::size_t count) {
   }
 }
 
+std::span<TCity> Cities::AppendBlank(std::size_t count) {
+  const std::size_t size = cities_.size();
+  if (count > kMaxCount - size) throw EOutOfMemory();
+  try {
+    cities_.resize(size + count);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+  return std::span<TCity>(cities_).subspan(size);
+}
+
 void Cities::RemoveAt(std::int32_t position) {
   cities_.erase(cities_.begin() + position);
 }

@@ -60,6 +60,10 @@ class Cities {
   // Makes room for `count` cities in all, so appending them cannot fail;
   // raises EOutOfMemory when there is no room.
   void Reserve(std::size_t count);
+  // Appends `count` blank cities and gives them to the caller to fill in
+  // place; raises EOutOfMemory, leaving the list as it was, when there is no
+  // room.
+  std::span<TCity> AppendBlank(std::size_t count);
   // The cities after the position move down by one place.
   void RemoveAt(std::int32_t position);
   void Exchange(std::int32_t a, std::int32_t b);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "console/errors.h"
@@ -22,6 +24,17 @@ using namespace city_record;
 
 static_assert(kNameOffset + kNameCapacity < kPhoneCodeOffset);
 static_assert(kSquareOffset + sizeof(double) == kSize);
+
+// Whether a city in the list is its record's very bytes: this machine's
+// byte order and the compiler's layout agree with the file's. The gaps and
+// a name's unused bytes then hold whatever the file held, which means
+// nothing in the list either.
+constexpr bool kCitiesAreRecords =
+    std::endian::native == std::endian::little && std::is_trivially_copyable_v<TCity> &&
+    sizeof(TCity) == kSize && offsetof(TCity, Name) == 0 &&
+    offsetof(CityName, length) == kNameLengthOffset && offsetof(CityName, chars) == kNameOffset &&
+    offsetof(TCity, PhoneCode) == kPhoneCodeOffset && offsetof(TCity, Year) == kYearOffset &&
+    offsetof(TCity, Population) == kPopulationOffset && offsetof(TCity, Square) == kSquareOffset;
 
 // Records move between the file and the list this many at a time: few enough
 // (144 KiB) to stay in the processor's cache from the read to the decoding.
@@ -95,7 +108,37 @@ TCity DecodeCity(std::span<const unsigned char, kSize> record) {
   return city;
 }
 
-Cities LoadCities(const platform::FileSystem& files, std::u16string_view path) {
+namespace {
+
+// Reads the records into the list's own room, a block at a time so that
+// each block's names are checked while it is still in the cache.
+void ReadRecordsInPlace(platform::File& file, std::uint64_t count, Cities& cities) {
+  for (std::uint64_t done = 0; done < count;) {
+    const std::uint64_t records = std::min(count - done, kRecordsPerBlock);
+    const std::span<TCity> room = cities.AppendBlank(records);
+    ReadExactly(file, reinterpret_cast<unsigned char*>(room.data()), records * kSize);
+    for (const TCity& city : room) {
+      if (city.Name.length > kNameCapacity) throw EInOutError(inout_code::kReadBeyondEnd);
+    }
+    done += records;
+  }
+}
+
+void ReadRecordByRecord(platform::File& file, std::uint64_t count, Cities& cities) {
+  std::vector<unsigned char> block = RecordBlock(std::min(count, kRecordsPerBlock));
+  for (std::uint64_t done = 0; done < count;) {
+    const std::uint64_t records = std::min(count - done, kRecordsPerBlock);
+    ReadExactly(file, block.data(), records * kSize);
+    for (std::uint64_t i = 0; i < records; ++i) {
+      cities.Append(DecodeCity(std::span<const unsigned char, kSize>(&block[i * kSize], kSize)));
+    }
+    done += records;
+  }
+}
+
+}  // namespace
+
+Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, LoadWay way) {
   const auto [file, error] = files.OpenForUpdate(path);
   CheckFileOperation(error);
   std::uint64_t size = 0;
@@ -104,14 +147,10 @@ Cities LoadCities(const platform::FileSystem& files, std::u16string_view path) {
 
   Cities cities;
   cities.Reserve(count);
-  std::vector<unsigned char> block = RecordBlock(std::min(count, kRecordsPerBlock));
-  for (std::uint64_t done = 0; done < count;) {
-    const std::uint64_t records = std::min(count - done, kRecordsPerBlock);
-    ReadExactly(*file, block.data(), records * kSize);
-    for (std::uint64_t i = 0; i < records; ++i) {
-      cities.Append(DecodeCity(std::span<const unsigned char, kSize>(&block[i * kSize], kSize)));
-    }
-    done += records;
+  if (kCitiesAreRecords && way == LoadWay::kQuickest) {
+    ReadRecordsInPlace(*file, count, cities);
+  } else {
+    ReadRecordByRecord(*file, count, cities);
   }
   CheckFileOperation(file->Close());
   return cities;

@@ -50,9 +50,16 @@ CityRecord EncodeCity(const TCity& city);
 // name can be.
 TCity DecodeCity(std::span<const unsigned char, city_record::kSize> record);
 
+// How records become cities: where the list holds a city in the very bytes
+// of its record, they are read straight into the list and only the names'
+// lengths checked; record by record through DecodeCity is the plain way,
+// which the tests hold the quick one to.
+enum class LoadWay { kQuickest, kRecordByRecord };
+
 // All cities of the file, or a failure raised: EInOutError for the file,
 // EOutOfMemory for the list.
-Cities LoadCities(const platform::FileSystem& files, std::u16string_view path);
+Cities LoadCities(const platform::FileSystem& files, std::u16string_view path,
+                  LoadWay way = LoadWay::kQuickest);
 // Replaces the file's content with the cities, or raises EInOutError; see
 // ReplaceFileContent for what a failure leaves.
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities);
