@@ -26,14 +26,6 @@ bool operator==(const TCity& a, const TCity& b) {
          std::bit_cast<std::uint64_t>(a.Square) == std::bit_cast<std::uint64_t>(b.Square);
 }
 
-std::optional<double> PerSquareKilometre(double amount, double square) {
-  // Tested before dividing rather than trapped: the same cases fail.
-  if (square == 0 || std::isnan(square)) return std::nullopt;
-  const double quotient = amount / square;
-  if (std::isinf(quotient)) return std::nullopt;
-  return quotient;
-}
-
 namespace {
 
 // The count is a signed 32-bit number; a list at its top has no room either.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,7 +46,14 @@ struct TCity {
 
 // An amount per square kilometre of `square`; empty when the division fails:
 // the area is 0 or not a number, or the quotient is too large for a double.
-std::optional<double> PerSquareKilometre(double amount, double square);
+// Inline, as a listing or a sort computes it once per city.
+inline std::optional<double> PerSquareKilometre(double amount, double square) {
+  // Tested before dividing rather than trapped: the same cases fail.
+  if (square == 0 || std::isnan(square)) return std::nullopt;
+  const double quotient = amount / square;
+  if (std::isinf(quotient)) return std::nullopt;
+  return quotient;
+}
 
 // The growable list of cities. Positions run from 0 to Count() - 1; the user
 // sees the city at position i as number i + 1.
