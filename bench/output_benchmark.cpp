@@ -79,7 +79,8 @@ void BM_FixedNumberText(benchmark::State& state) {
   const platform::TextCodec utf8("UTF-8");
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(utf8.Encode(FixedNumberText(cities[i++ % cities.size()].Square, u',')));
+    benchmark::DoNotOptimize(
+        utf8.Encode(FixedNumberText(cities[i++ % cities.size()].Square, u',')));
   }
 }
 void BM_QuickFixedNumber(benchmark::State& state) {

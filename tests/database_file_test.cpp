@@ -170,7 +170,8 @@ TEST(DatabaseFile, ReadsInPlaceWhatItDecodesRecordByRecord) {
   for (int i = 0; i < 5000; ++i) {
     CityRecord record;
     for (unsigned char& byte : record) byte = static_cast<unsigned char>(random());
-    record[city_record::kNameLengthOffset] = static_cast<unsigned char>(random() % (kNameCapacity + 1));
+    record[city_record::kNameLengthOffset] =
+        static_cast<unsigned char>(random() % (kNameCapacity + 1));
     image += Bytes(record);
   }
   const ScratchDirectory scratch;

@@ -436,10 +436,11 @@ TEST(WriteQuickFixedNumber, WritesWhatFixedNumberTextWrites) {
   constexpr char16_t kSeparator = u'\u066B';  // two bytes in UTF-8
   const std::string separator_bytes = "\xD9\xAB";
   std::mt19937_64 random(7);
-  std::vector<double> values = {0.0,    0.004,   0.005,   0.995,          1e-300,
-                                1.5e-8, 9.99e12, 1e13,    999999999999999.0, 1e15,
-                                2.5e20, kLargest, kSmallestSubnormal, kInfinity,
-                                std::numeric_limits<double>::quiet_NaN()};
+  std::vector<double> values = {0.0, 0.004, 0.005, 0.995, 1e-300, 1.5e-8, 9.99e12, 1e13, 1e15};
+  for (const double edge : {999999999999999.0, 2.5e20, kLargest, kSmallestSubnormal, kInfinity,
+                            std::numeric_limits<double>::quiet_NaN()}) {
+    values.push_back(edge);
+  }
   for (int i = 0; i < 100'000; ++i) {
     values.push_back(std::bit_cast<double>(random()));
     values.push_back(static_cast<double>(random() % 10'000'000) / 100 + 0.005);
@@ -462,8 +463,8 @@ TEST(WriteQuickFixedNumber, TakesTheCommonValuesAndLeavesTheWords) {
   for (const double common : {0.0, -0.0, 12.5, -10527.42, 0.001, 9.99e12}) {
     EXPECT_NE(WriteQuickFixedNumber(text, common, ","), nullptr) << common;
   }
-  for (const double rare : {kInfinity, -kInfinity, std::numeric_limits<double>::quiet_NaN(), 1e15,
-                            kLargest}) {
+  for (const double rare :
+       {kInfinity, -kInfinity, std::numeric_limits<double>::quiet_NaN(), 1e15, kLargest}) {
     EXPECT_EQ(WriteQuickFixedNumber(text, rare, ","), nullptr) << rare;
   }
 }

@@ -66,9 +66,15 @@ std::string Written(const std::vector<TCity>& cities, Dialogue::Encodings encodi
   CityWriter writer(console.dialogue, separator, way);
   for (std::size_t i = 0; i < cities.size(); ++i) {
     switch (i % 3) {
-      case 0: writer.WriteNumberedBlock(static_cast<std::int64_t>(i) + 1, cities[i]); break;
-      case 1: writer.WriteBlock(cities[i]); break;
-      default: writer.WriteFacts(cities[i]); break;
+      case 0:
+        writer.WriteNumberedBlock(static_cast<std::int64_t>(i) + 1, cities[i]);
+        break;
+      case 1:
+        writer.WriteBlock(cities[i]);
+        break;
+      default:
+        writer.WriteFacts(cities[i]);
+        break;
     }
   }
   return console.Written();
@@ -103,8 +109,8 @@ TEST(NameSearch, FindsWhatThePlainWayFinds) {
   for (int i = 0; i < 2000; ++i) names.push_back(random.Name());
   // Texts of letters whose case pairs differ in their bytes, of a character
   // no name byte stands for, and pieces of the names themselves.
-  std::vector<std::u16string> searches = {u"Ё", u"ё", u"М", u"а", u"b", u"АБВ", u"€", u"日本",
-                                          u"\uFFFD"};
+  std::vector<std::u16string> searches = {u"Ё",   u"ё", u"М",    u"а",     u"b",
+                                          u"АБВ", u"€", u"日本", u"\uFFFD"};
   for (int i = 0; i < 200; ++i) {
     const std::string& name = names[i];
     const std::size_t from = name.empty() ? 0 : random.Name().size() % name.size();

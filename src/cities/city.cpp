@@ -64,7 +64,9 @@ void DistributeThenFollowCycles(std::span<TCity> cities,
                                 platform::LargeVector<std::int32_t> order) {
   const auto count = static_cast<std::int32_t>(cities.size());
   platform::LargeVector<std::int32_t> destination(cities.size());
-  for (std::int32_t position = 0; position < count; ++position) destination[order[position]] = position;
+  for (std::int32_t position = 0; position < count; ++position) {
+    destination[order[position]] = position;
+  }
   platform::LargeVector<std::int32_t>().swap(order);
 
   const int shift =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <vector>
 
 #include "cities/key_sort.h"
 
@@ -84,8 +85,8 @@ struct Workspace {
   // cities with a smaller key stand in front.
   platform::LargeVector<std::int32_t> smaller;
   PositionsTaken taken;
-  std::vector<std::int32_t> slots;    // per group member: where it stands in the queue's array
-  std::vector<std::int32_t> array;    // the queue's array of one group
+  std::vector<std::int32_t> slots;  // per group member: where it stands in the queue's array
+  std::vector<std::int32_t> array;  // the queue's array of one group
   PrefixCounts counts;
 };
 
@@ -183,13 +184,15 @@ void AppendDescending(std::span<const KeyedPosition> sorted, std::int32_t first,
   std::vector<std::int32_t> joins;
   for (std::int32_t group = groups - 1; group >= 0; --group) {
     const std::span<const KeyedPosition> members(sorted.begin() + group_start[group],
-                                         sorted.begin() + group_start[group + 1]);
+                                                 sorted.begin() + group_start[group + 1]);
     if (members.size() == 1) {
       order.push_back(members[0].position);
       continue;
     }
     joins.clear();
-    for (const KeyedPosition& member : members) joins.push_back(work.smaller[member.position - first]);
+    for (const KeyedPosition& member : members) {
+      joins.push_back(work.smaller[member.position - first]);
+    }
     const std::int64_t smaller_in_stretch = group_start[group];
     AppendGroup(members, joins, extra_passes + smaller_in_stretch, work, order);
   }
@@ -242,8 +245,8 @@ platform::LargeVector<std::int32_t> ExchangeSortOrder(
   return order;
 }
 
-platform::LargeVector<std::int32_t> ExchangeSortOrderOfSorted(
-    std::span<const KeyedPosition> sorted, bool descending) {
+platform::LargeVector<std::int32_t> ExchangeSortOrderOfSorted(std::span<const KeyedPosition> sorted,
+                                                              bool descending) {
   platform::LargeVector<std::int32_t> order;
   order.reserve(sorted.size());
   Workspace work;

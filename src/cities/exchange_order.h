@@ -40,7 +40,7 @@ platform::LargeVector<std::int32_t> ExchangeSortOrder(
 
 // The same for a list in which every city has a key, from the cities' keys
 // and positions already in order of key and position.
-platform::LargeVector<std::int32_t> ExchangeSortOrderOfSorted(
-    std::span<const KeyedPosition> sorted, bool descending);
+platform::LargeVector<std::int32_t> ExchangeSortOrderOfSorted(std::span<const KeyedPosition> sorted,
+                                                              bool descending);
 
 }  // namespace tarvila

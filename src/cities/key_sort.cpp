@@ -31,8 +31,8 @@ DigitCounts CountDigits(std::span<const KeyedPosition> entries) {
 }
 
 // One stable pass by one digit, from `from` into `to`.
-void DistributeByDigit(std::span<const KeyedPosition> from, std::span<KeyedPosition> to,
-                       int digit, const std::array<std::size_t, kDigitValues>& counts) {
+void DistributeByDigit(std::span<const KeyedPosition> from, std::span<KeyedPosition> to, int digit,
+                       const std::array<std::size_t, kDigitValues>& counts) {
   std::array<std::size_t, kDigitValues> next;
   std::size_t start = 0;
   for (std::size_t value = 0; value < kDigitValues; ++value) {

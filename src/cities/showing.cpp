@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/numbers.h"
@@ -93,10 +93,9 @@ CityWriter::CityWriter(Dialogue& dialogue, char16_t decimal_separator, Way way)
 }
 
 void CityWriter::PrepareQuickWay() {
-  const Text* texts[] = {&phone_code_,       &year_,          &year_unit_,
-                         &population_,       &population_unit_, &square_.before,
-                         &square_.after,     &density_.before,  &density_.after,
-                         &after_number_,     &line_end_};
+  const Text* texts[] = {&phone_code_,      &year_,          &year_unit_,    &population_,
+                         &population_unit_, &square_.before, &square_.after, &density_.before,
+                         &density_.after,   &after_number_,  &line_end_};
   if (!std::ranges::all_of(texts, &Text::fits_room)) return;
   direct_ = dialogue_.WritesDirectLines();
   if (!direct_) return;
@@ -169,7 +168,9 @@ void CityWriter::BuildFacts(LinesInPlace& lines, const TCity& city) const {
 
 void CityWriter::BuildBlock(LinesInPlace& lines, const TCity& city) const {
   BuildFacts(lines, city);
-  if (const std::optional<double> density = Density(city)) BuildFixedLine(lines, density_, *density);
+  if (const std::optional<double> density = Density(city)) {
+    BuildFixedLine(lines, density_, *density);
+  }
   lines.Put(line_end_);
 }
 
@@ -263,8 +264,7 @@ bool NameSearch::Finds(std::string_view name) const {
     if (found_nowhere_) return false;
     std::array<char, kNameCapacity> classes;
     const std::size_t size = std::min(name.size(), classes.size());
-    std::transform(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(size),
-                   classes.begin(),
+    std::transform(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(size), classes.begin(),
                    [this](char c) { return (*case_classes_)[static_cast<unsigned char>(c)]; });
     return std::string_view(classes.data(), size).find(search_classes_) != std::string_view::npos;
   }
@@ -278,9 +278,8 @@ std::u16string NameSearch::UpperCase(std::string_view name) const {
     return upper;
   }
   std::u16string upper(name.size(), u'\0');
-  std::ranges::transform(name, upper.begin(), [this](char c) {
-    return (*upper_units_)[static_cast<unsigned char>(c)];
-  });
+  std::ranges::transform(name, upper.begin(),
+                         [this](char c) { return (*upper_units_)[static_cast<unsigned char>(c)]; });
   return upper;
 }
 

@@ -80,7 +80,7 @@ class CityWriter {
   Text line_end_;
   // The quick way's; empty when the lines go item by item.
   std::optional<Dialogue::DirectLines> direct_;
-  std::string separator_;     // the decimal separator in the output's bytes
+  std::string separator_;    // the decimal separator in the output's bytes
   std::vector<char> block_;  // room for the longest block
 };
 
@@ -94,8 +94,7 @@ class NameSearch {
   enum class Way { kQuickest, kByUnits };
 
   // `upper_search` is the text, already in upper case; not empty.
-  NameSearch(const Dialogue& dialogue, std::u16string_view upper_search,
-             Way way = Way::kQuickest);
+  NameSearch(const Dialogue& dialogue, std::u16string_view upper_search, Way way = Way::kQuickest);
 
   // `name` holds at most kNameCapacity bytes.
   bool Finds(std::string_view name) const;

@@ -152,7 +152,7 @@ std::optional<std::uint64_t> NumberKey(const TCity& city, SortField field) {
 }
 
 platform::LargeVector<std::optional<std::uint64_t>> NumberKeys(std::span<const TCity> cities,
-                                                              SortField field) {
+                                                               SortField field) {
   platform::LargeVector<std::optional<std::uint64_t>> keys(cities.size());
   for (std::size_t i = 0; i < cities.size(); ++i) keys[i] = NumberKey(cities[i], field);
   return keys;
