@@ -233,7 +233,7 @@ floor_row() {
   awk -v label="$label" -v printing="${median_of[$print_command]}" -v load="${median_of[$load_command]}" \
     -v floor="$floor" -v bytes="$bytes" 'BEGIN {
     alone = printing - load
-    printf "| %s | %.1f ms | its %.0f MB written from memory in 64 KiB blocks | %.2f ms | %.0f | — |\n",
+    printf "| %s | %.1f ms | its %.0f MB written from memory in 256 KiB blocks | %.2f ms | %.0f | — |\n",
       label, alone * 1000, bytes / 1048576, floor * 1000, alone / floor }'
 }
 

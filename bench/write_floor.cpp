@@ -28,7 +28,7 @@ namespace {
 // The program writes its output in blocks of this size, and so makes one
 // system call per block; a single write of the whole buffer would skip those
 // calls, and on /dev/null cost almost nothing, a floor no program reaches.
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = 256 * 1024;
 
 bool ReadWhole(const char* path, std::string& bytes) {
   std::error_code error;

@@ -11,7 +11,10 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z
 constexpr std::size_t kInputBlock = 64 * 1024;
-constexpr std::size_t kOutputBlock = 64 * 1024;
+// Output that is not shown at once goes out in blocks this large: a report
+// file takes a quarter of the write calls it took in blocks of 64 KiB, and a
+// block still stays in the processor's cache.
+constexpr std::size_t kOutputBlock = 256 * 1024;
 // No character of any console encoding takes more bytes than this, so this
 // many bytes of a line always hold the characters of a whole name.
 constexpr std::size_t kMaxBytesPerCharacter = 16;
