@@ -9,10 +9,12 @@
 
 namespace tarvila::platform {
 
-// Writes every byte; returns 0, or the errno of the call that failed.
+// Writes every byte, waiting where the descriptor is non-blocking and full;
+// returns 0, or the errno of the call that failed.
 int WriteAll(int fd, const char* bytes, std::size_t size);
 
-// One read, started again when a signal interrupts it before it reads anything.
+// One read, started again when a signal interrupts it before it reads
+// anything, and waiting where the descriptor is non-blocking and empty.
 ByteSource::ReadResult ReadSome(int fd, char* buffer, std::size_t capacity);
 
 }  // namespace tarvila::platform

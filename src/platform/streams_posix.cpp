@@ -1,5 +1,4 @@
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,25 +17,11 @@ class DescriptorSource final : public ByteSource {
   explicit DescriptorSource(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
 
   ReadResult Read(char* buffer, std::size_t capacity) override {
-    for (;;) {
-      const ReadResult result = ReadSome(fd_, buffer, capacity);
-      // Some parents hand over a non-blocking input; waiting is ours to do.
-      if (result.error != EAGAIN && result.error != EWOULDBLOCK) return result;
-      if (const int error = WaitForInput(); error != 0) return {0, error};
-    }
+    return ReadSome(fd_, buffer, capacity);
   }
   bool IsTerminal() const override { return terminal_; }
 
  private:
-  // Returns 0 once a read will not find the input empty, or the error.
-  int WaitForInput() const {
-    pollfd ready{.fd = fd_, .events = POLLIN};
-    while (poll(&ready, 1, -1) < 0) {
-      if (errno != EINTR) return errno;
-    }
-    return 0;
-  }
-
   int fd_;
   bool terminal_;
 };

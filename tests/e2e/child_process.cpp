@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -57,11 +58,13 @@ bool BecomeUser(const RunOptions::User& user) {
     _exit(126);
   }
   if (options.nonblocking_input && fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK) != 0) _exit(126);
+  if (options.nonblocking_output && fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK) != 0) _exit(126);
   signal(SIGPIPE, SIG_DFL);
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-    // An ignored signal stays ignored in the program.
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(126);
+    // The signal keeps its default action, which ends the process: the
+    // program must see to it that a write past the limit only fails.
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(126);
   }
   const std::vector<std::string> environment = Program().environment.value_or(options.environment);
   std::vector<char*> env;
@@ -87,8 +90,16 @@ long PeakResidentKilobytes(pid_t process) {
 
 // Feeds the input and collects both outputs at once, so that neither side
 // can block the other on a full pipe.
-void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe& err,
-              RunResult& result) {
+bool HasEntryStartingWith(const std::string& directory, const std::string& prefix) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    if (entry.path().filename().string().starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+void Exchange(const RunOptions& options, const std::string& directory, pid_t child, Pipe& in,
+              Pipe& out, Pipe& err, RunResult& result) {
   const auto start = std::chrono::steady_clock::now();
   const auto timeout = start + std::chrono::seconds(options.timeout_seconds);
   const bool kill_first = options.kill_after && start + *options.kill_after < timeout;
@@ -109,6 +120,13 @@ void Exchange(const RunOptions& options, pid_t child, Pipe& in, Pipe& out, Pipe&
     }
     const bool input_due = now >= input_start;
     if (!input_due) left = std::min<std::chrono::nanoseconds>(left, input_start - now);
+    if (options.signal_on_file && !result.signal_sent) {
+      if (HasEntryStartingWith(directory, options.signal_on_file->prefix)) {
+        kill(child, options.signal_on_file->signal);
+        result.signal_sent = true;
+      }
+      left = std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(0));
+    }
     if (input_due && input_complete() && !options.measure_memory_at) CloseFd(in.write_end);
     const int pending_input = input_due && !input_complete() ? in.write_end : -1;
     pollfd fds[3] = {
@@ -164,7 +182,7 @@ RunResult RunTarvila(const RunOptions& options) {
   fcntl(in.write_end, F_SETFL, O_NONBLOCK);
 
   RunResult result;
-  Exchange(options, child, in, out, err, result);
+  Exchange(options, directory, child, in, out, err, result);
   CloseFd(out.read_end);
   CloseFd(err.read_end);
   int status = 0;

@@ -23,6 +23,9 @@ struct RunOptions {
   // leave it, and the input is fed only this long after the start.
   bool nonblocking_input = false;
   std::chrono::milliseconds input_delay{0};
+  // The program's end of the output pipe is non-blocking, as standard output
+  // is on a terminal that a parent left non-blocking.
+  bool nonblocking_output = false;
   // The child's whole environment; the default fixes a UTF-8 console.
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
   // Opened as standard input instead of the pipe.
@@ -33,8 +36,8 @@ struct RunOptions {
   bool close_output_early = false;
   // The reader of standard output goes away once it has this many bytes.
   std::optional<std::size_t> close_output_after;
-  // The largest file the program may write; a write beyond it fails with
-  // "file too large" instead of ending the program.
+  // The largest file the program may write (ulimit -f). The signal that a
+  // write beyond it raises keeps its default action, ending the process.
   std::optional<std::uint64_t> file_size_limit;
   // Where the program runs; a fresh scratch directory when empty.
   std::string working_directory;
@@ -43,6 +46,13 @@ struct RunOptions {
   // ends with this text, that is, until the program has answered everything
   // and waits for more; its peak memory is taken then.
   std::optional<std::string> measure_memory_at;
+  // The program gets `signal` as soon as an entry whose name begins with
+  // `prefix` appears in its working directory, such as a save's temporary file.
+  struct SignalOnFile {
+    int signal;
+    std::string prefix;
+  };
+  std::optional<SignalOnFile> signal_on_file;
   // The program is killed with SIGKILL this long after it was started.
   std::optional<std::chrono::microseconds> kill_after;
   // Another user the program runs as, by number (needs root).
@@ -60,7 +70,8 @@ struct RunResult {
   int exit_status = -1;  // -1 when the child did not exit normally
   int signal = 0;        // the signal that ended the child, if one did
   bool timed_out = false;
-  bool killed = false;  // by kill_after
+  bool killed = false;       // by kill_after
+  bool signal_sent = false;  // by signal_on_file
   // The program's largest resident set up to measure_memory_at; 0 when not taken.
   long peak_resident_kb = 0;
 };

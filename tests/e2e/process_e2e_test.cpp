@@ -107,6 +107,25 @@ TEST(NonBlockingInput, WaitsForInputThatComesLater) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
+// On a terminal the three standard streams are one open file: a parent that
+// leaves the input non-blocking leaves the output so too, and a long listing
+// then fills it faster than the reader takes it.
+TEST(NonBlockingOutput, WaitsForTheReaderInALongListing) {
+  if (Program().windows) GTEST_SKIP() << "wine's pipes are no POSIX descriptors";
+  std::string database;
+  for (int i = 0; i < 3000; ++i) database += Record("city", 1, 2, i, 3);
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", database);
+  const RunResult result = RunTarvila({.input = "read\nprint\nadd\nq\n0\n0\n0\n0\nsave\n",
+                                       .nonblocking_output = true,
+                                       .working_directory = scratch.path()});
+  EXPECT_EQ(result.error_output, "");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_NE(result.output.find("3000. city\r\n"), std::string::npos);
+  EXPECT_TRUE(result.output.ends_with(OnConsole(kSaved + ">")));
+  EXPECT_EQ(ReadFile(scratch / "City.dat").value_or("").size(), database.size() + 72);
+}
+
 // Only a terminal gets control characters of names as "?" (the terminal
 // suite shows it); a program reading a pipe, the export file and City.dat
 // get every byte.
