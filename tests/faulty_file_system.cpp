@@ -66,6 +66,9 @@ class FaultyFile final : public File {
     const int closed = file_->Close();
     return error != 0 ? error : closed;
   }
+  int Identify(platform::FileIdentity& identity) const override {
+    return file_->Identify(identity);
+  }
 
  private:
   std::unique_ptr<File> file_;
@@ -159,6 +162,10 @@ Opened<File> FaultyFileSystem::OpenForUpdate(std::u16string_view path) const {
 
 Opened<File> FaultyFileSystem::OpenForWriting(std::u16string_view path) const {
   return OpenUnlessFailing(*faults_, faults_, [&] { return files_.OpenForWriting(Rooted(path)); });
+}
+
+int FaultyFileSystem::Identify(std::u16string_view path, platform::FileIdentity& identity) const {
+  return files_.Identify(Rooted(path), identity);
 }
 
 Opened<SavePlace> FaultyFileSystem::FindSavePlace(std::u16string_view path) const {

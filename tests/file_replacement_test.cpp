@@ -4,23 +4,32 @@
 #include "storage/file_replacement.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "city_fixtures.h"
 #include "console/errors.h"
+#include "faulty_file_system.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
 #include "test_files.h"
@@ -29,6 +38,8 @@ namespace tarvila {
 namespace {
 
 using testing::City;
+using testing::FaultyFileSystem;
+using testing::FileOperation;
 using testing::ListOf;
 using testing::ReadFile;
 using testing::ScratchDirectory;
@@ -265,6 +276,211 @@ TEST(FileReplacement, AFullDiskLeavesTheOldContentWhole) {
     EXPECT_TRUE(ReadFile(path) == old_image);
     std::filesystem::remove(scratch / "disk/Link.dat");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "disk"), {}), 1);
+  }
+}
+
+// Extended attributes by name, the access control list among them.
+std::map<std::string, std::string> AttributesOf(const std::string& path) {
+  std::map<std::string, std::string> attributes;
+  std::string names(listxattr(path.c_str(), nullptr, 0), '\0');
+  names.resize(static_cast<std::size_t>(listxattr(path.c_str(), names.data(), names.size())));
+  for (std::size_t start = 0; start < names.size(); start = names.find('\0', start) + 1) {
+    const std::string name = names.c_str() + start;
+    std::string value(static_cast<std::size_t>(getxattr(path.c_str(), name.c_str(), nullptr, 0)),
+                      '\0');
+    getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    attributes[name] = value;
+  }
+  return attributes;
+}
+
+bool Succeeds(const std::string& command) {
+  return std::system((command + " 2>/dev/null").c_str()) == 0;
+}
+
+// A save by rename gives the new file what the old one had: no more, no less.
+TEST(FileReplacement, AFileKeepsItsControlListAndAttributes) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch / "City.dat";
+  WriteFile(path, kOld);
+  chmod(path.c_str(), 0640);
+  if (!Succeeds("setfacl -m u:nobody:rw " + path) ||
+      !Succeeds("setfattr -n user.note -v kept " + path)) {
+    GTEST_SKIP() << "setfacl and setfattr (acl, attr) or a file system with ACLs are missing";
+  }
+  const auto before = AttributesOf(path);
+  ASSERT_EQ(before.count("system.posix_acl_access"), 1u);
+  // The group bits show the list's mask: without the list they would let
+  // the whole group write.
+  const mode_t mode = IdentityOf(path).mode;
+  Save(path);
+  EXPECT_EQ(ReadFile(path), NewImage());
+  EXPECT_EQ(AttributesOf(path), before);
+  EXPECT_EQ(IdentityOf(path).mode, mode);
+}
+
+// A folder's default control list would let its group read a private file
+// that was made before the list.
+TEST(FileReplacement, APrivateFileInheritsNothingFromItsFolder) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch / "City.dat";
+  WriteFile(path, kOld);
+  chmod(path.c_str(), 0600);
+  if (!Succeeds("setfacl -d -m g:nogroup:r " + scratch.path())) {
+    GTEST_SKIP() << "setfacl (acl) or a file system with ACLs is missing";
+  }
+  Save(path);
+  EXPECT_EQ(ReadFile(path), NewImage());
+  EXPECT_EQ(AttributesOf(path).count("system.posix_acl_access"), 0u);
+  EXPECT_EQ(IdentityOf(path).mode, 0600u);
+}
+
+// Where a temporary file or its rename is refused for a reason of the place,
+// the content is written in place instead; a failure of the device is none.
+TEST(FileReplacement, ARefusedRenameFallsBackToWritingInPlace) {
+  struct Case {
+    const char* what;
+    int error;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"a mount on the file", EBUSY, true},
+      {"another file system", EXDEV, true},
+      {"the folder's rules", EPERM, true},
+      {"no right to the folder", EACCES, true},
+      {"an owner a container cannot name", EINVAL, true},
+      {"a name too long for the temporary file", ENAMETOOLONG, true},
+      {"a failing device", EIO, false},
+  };
+  for (const Case& c : cases) {
+    for (const FileOperation kind : {FileOperation::kOpen, FileOperation::kRename}) {
+      SCOPED_TRACE(std::string(c.what) + (kind == FileOperation::kOpen ? ", made" : ", renamed"));
+      const ScratchDirectory scratch;
+      WriteFile(scratch / "City.dat", kOld);
+      const ino_t inode = IdentityOf(scratch / "City.dat").inode;
+      FaultyFileSystem files(TestFileSystem(), scratch.path());
+      files.FailAt(kind, 1, c.error);
+      const auto save = [&] { SaveCities(files, u"City.dat", ListOf({City("new", 1)})); };
+      if (c.saved) {
+        EXPECT_NO_THROW(save());
+        EXPECT_EQ(ReadFile(scratch / "City.dat"), NewImage());
+        EXPECT_EQ(IdentityOf(scratch / "City.dat").inode, inode);
+      } else {
+        EXPECT_THROW(save(), EInOutError);
+        EXPECT_EQ(ReadFile(scratch / "City.dat"), kOld);
+      }
+      EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+    }
+  }
+}
+
+// A link to a name so long that the temporary file's name would pass the
+// system's limit.
+TEST(FileReplacement, ALinkToALongNameIsWrittenInPlace) {
+  const ScratchDirectory scratch;
+  const std::string long_name(250, 'n');
+  WriteFile(scratch / long_name, kOld);
+  std::filesystem::create_symlink(long_name, scratch / "City.dat");
+  EXPECT_NO_THROW(Save(scratch / "City.dat"));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch / "City.dat"));
+  EXPECT_EQ(ReadFile(scratch / long_name), NewImage());
+  EXPECT_EQ(scratch.Entries().size(), 2u);
+}
+
+// Root of a user namespace (a rootless container) cannot give a new file an
+// owner the namespace does not map: it writes such a file in place.
+TEST(FileReplacement, ARootlessContainerSavesAFileOfAnUnmappedOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file an unmapped owner";
+  const ScratchDirectory scratch;
+  chmod(scratch.path().c_str(), 0777);
+  const std::string path = scratch / "City.dat";
+  WriteFile(path, kOld);
+  Own(path, kOwner, kOwner, 0666);
+  const Identity before = IdentityOf(path);
+  const pid_t child = fork();
+  if (child == 0) {
+    const auto put = [](const char* file, const std::string& text) {
+      const int fd = open(file, O_WRONLY);
+      return fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    };
+    // The namespace maps its root to this root alone.
+    if (unshare(CLONE_NEWUSER) != 0) _exit(3);
+    if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 0 1") ||
+        !put("/proc/self/gid_map", "0 0 1")) {
+      _exit(3);
+    }
+    try {
+      Save(path);
+    } catch (const std::exception&) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no user namespaces here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(path), NewImage());
+  EXPECT_EQ(IdentityOf(path), before);
+}
+
+// Two saves at once of different lists, and a load among them: the file and
+// the loaded list are always one list whole, on either path.
+TEST(FileReplacement, SavesAtOnceLeaveOneWholeList) {
+  const Cities first = ListOf(std::vector<TCity>(3000, City("a", 1)));
+  const Cities second = ListOf(std::vector<TCity>(2000, City("b", 2)));
+  const auto image = [](const Cities& cities) {
+    std::string bytes;
+    for (const TCity& city : cities.All()) {
+      const CityRecord record = EncodeCity(city);
+      bytes.append(record.begin(), record.end());
+    }
+    return bytes;
+  };
+  const auto all_named = [](const Cities& cities, std::size_t count, char name) {
+    return cities.All().size() == count &&
+           std::all_of(cities.All().begin(), cities.All().end(), [&](const TCity& city) {
+             return city.Name.length == 1 && city.Name.chars[0] == name;
+           });
+  };
+  const auto whole = [&](const Cities& cities) {
+    return all_named(cities, 3000, 'a') || all_named(cities, 2000, 'b');
+  };
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "in place" : "by rename");
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    WriteFile(path, image(first));
+    if (linked) std::filesystem::create_hard_link(path, scratch / "Link.dat");
+    std::atomic<int> failures = 0, torn_loads = 0;
+    int mixtures = 0;
+    const auto save = [&](const Cities& cities) {
+      try {
+        SaveCities(TestFileSystem(), TypedPath(path), cities);
+      } catch (const std::exception&) {
+        ++failures;
+      }
+    };
+    for (int pair = 0; pair < 50; ++pair) {
+      std::thread a(save, std::cref(first));
+      std::thread b(save, std::cref(second));
+      std::thread reader([&] {
+        try {
+          if (!whole(LoadCities(TestFileSystem(), TypedPath(path)))) ++torn_loads;
+        } catch (const std::exception&) {
+          ++torn_loads;
+        }
+      });
+      a.join();
+      b.join();
+      reader.join();
+      const std::optional<std::string> bytes = ReadFile(path);
+      if (bytes != image(first) && bytes != image(second)) ++mixtures;
+    }
+    EXPECT_EQ(mixtures, 0);
+    EXPECT_EQ(torn_loads, 0);
+    EXPECT_EQ(failures, 0);
   }
 }
 

@@ -1,5 +1,6 @@
 // The database file and the export on POSIX files: modes, links, special
 // files and a full device, none of which a Windows file system has.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -53,6 +54,13 @@ TEST(DatabaseFile, RefusesToLoadWhatIsNoReadableFile) {
        "File access denied"},
       {"a directory", [](const ScratchDirectory& dir) { mkdir((dir / "City.dat").c_str(), 0755); },
        "I/O error 21"},
+      // Neither may pass for an empty database, which would empty the list.
+      {"a named pipe",
+       [](const ScratchDirectory& dir) { mkfifo((dir / "City.dat").c_str(), 0644); },
+       "I/O error 22"},
+      {"a link to a device of endless zeros",
+       [](const ScratchDirectory& dir) { symlink("/dev/zero", (dir / "City.dat").c_str()); },
+       "I/O error 22"},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,9 +83,10 @@ TEST(DatabaseFile, RefusesToReplaceWhatMayNotBeWritten) {
        "File access denied"},
       {"a directory", [](const ScratchDirectory& dir) { mkdir((dir / "City.dat").c_str(), 0755); },
        "I/O error 21"},
+      // Refused at once, without waiting for a reader that never comes.
       {"a named pipe",
        [](const ScratchDirectory& dir) { mkfifo((dir / "City.dat").c_str(), 0644); },
-       "I/O error 22"},
+       "I/O error 6"},
       {"a link to a device",
        [](const ScratchDirectory& dir) { symlink("/dev/null", (dir / "City.dat").c_str()); },
        "I/O error 22"},
@@ -159,6 +168,8 @@ TEST(TextExport, FailsWhereTheReportCannotBeWrittenWhole) {
        },
        "File access denied"},
       {"a full disk", "/dev/full", nullptr, "I/O error 28"},
+      {"a named pipe that nobody reads", scratch / "pipe",
+       [](const ScratchDirectory& dir) { mkfifo((dir / "pipe").c_str(), 0644); }, "I/O error 6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,6 +181,21 @@ TEST(TextExport, FailsWhereTheReportCannotBeWrittenWhole) {
     EXPECT_EQ(scratch.Entries(), before);
   }
   EXPECT_EQ(ReadFile(scratch / "kept.txt"), "kept");
+}
+
+// A pipe with a reader takes the report as a file would.
+TEST(TextExport, WritesToANamedPipeThatSomeoneReads) {
+  const ScratchDirectory scratch;
+  ASSERT_EQ(mkfifo((scratch / "pipe").c_str(), 0644), 0);
+  const int reader = open((scratch / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ExportToFile(TestFileSystem(), TypedPath(scratch / "pipe"), "CP1251", ListOf({kTver}), u'.');
+  std::string report(4096, '\0');
+  const ssize_t count = read(reader, report.data(), report.size());
+  close(reader);
+  ASSERT_GT(count, 0);
+  report.resize(static_cast<std::size_t>(count));
+  EXPECT_EQ(report.substr(0, 7), "\xD2\xE2\xE5\xF0\xFC\r\n");
 }
 
 // A write that fails halfway is answered like a name that cannot be opened.

@@ -108,5 +108,24 @@ TEST(ExportCities, AsksForTheNameAndAnswersWithOneLine) {
   EXPECT_EQ(ReadFile(name)->size(), Cp1251(kFixtureReport).size());
 }
 
+// A file name may hold escape sequences that would retitle the window or
+// clear the screen: on a terminal the closing line shows them as "?", while a
+// pipe gets the name as it is.
+TEST(ExportCities, NamesTheFileSafelyOnATerminal) {
+  const ScratchDirectory scratch;
+  const std::string name = scratch / "\x1B]2;owned\x07\x7F";
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "a terminal" : "a pipe");
+    TestConsole console({name + "\n"}, terminal);
+    ExportCities(console.dialogue, TestFileSystem(), Fixture(), u',');
+    const std::string shown = terminal ? scratch / "?]2;owned??" : name;
+    EXPECT_EQ(console.Written(),
+              "Введите имя файла для экспорта:\r\n"
+              "База данных экспортирована в файл " +
+                  shown + "\r\n");
+    EXPECT_TRUE(ReadFile(name).has_value());
+  }
+}
+
 }  // namespace
 }  // namespace tarvila

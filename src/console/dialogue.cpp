@@ -55,6 +55,13 @@ void Dialogue::Put(std::u16string_view text) {
   output_buffer_ += output_codec_.Encode(text);
 }
 
+void Dialogue::Put(TypedText text) {
+  if (!names_on_terminal_) return Put(text.text);
+  std::u16string shown(text.text);
+  std::ranges::transform(shown, shown.begin(), ShownOnTerminal);
+  Put(shown);
+}
+
 void Dialogue::Put(AnsiText text) {
   if (output_is_ansi_ && !names_on_terminal_) {
     output_buffer_ += text.bytes;

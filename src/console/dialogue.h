@@ -27,6 +27,12 @@ struct AnsiText {
   std::string_view bytes;
 };
 
+// Unicode text that a user typed or the system named, such as a file name,
+// written back: on a terminal its control characters show as "?".
+struct TypedText {
+  std::u16string_view text;
+};
+
 // Unicode text already converted to one dialogue's output encoding, for texts
 // written many times over; see Dialogue::Prepare.
 struct PreparedText {
@@ -52,7 +58,8 @@ class Dialogue {
   Dialogue(platform::ByteSource& input, platform::ByteSink& output, const Encodings& encodings);
 
   // Writes the items with no line end; the user answers on the same line.
-  // Items are Unicode texts, prepared texts, AnsiText and integers.
+  // Items are Unicode texts, typed texts, prepared texts, AnsiText and
+  // integers.
   template <typename... Items>
   void WritePrompt(const Items&... items) {
     (Put(items), ...);
@@ -145,6 +152,7 @@ class Dialogue {
  private:
   void Put(std::u16string_view text);
   void Put(const PreparedText& text) { output_buffer_ += text.bytes; }
+  void Put(TypedText text);
   void Put(AnsiText text);
   void Put(std::int64_t number);
   const AnsiToOutputTable* AnsiToOutput();

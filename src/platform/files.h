@@ -15,6 +15,13 @@
 
 namespace tarvila::platform {
 
+// Which file an open file or a path is, whatever names lead to it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // An open file. Dropping it unclosed closes it quietly; Close() reports.
 class File : public ByteSource, public ByteSink {
  public:
@@ -31,6 +38,8 @@ class File : public ByteSource, public ByteSink {
   virtual int Sync() = 0;
   // Closes the file, reporting what the system reports.
   virtual int Close() = 0;
+  // Which file this is.
+  virtual int Identify(FileIdentity& identity) const = 0;
 };
 
 template <typename Handle>
@@ -40,9 +49,13 @@ struct Opened {
 };
 
 // The file a save puts its content in, examined before anything is written:
-// through a symbolic link, the file it names. A new file renamed into its
-// place replaces it in one step; writing it in place keeps what a rename
-// could not (owner, group, links, a mount on it).
+// the file that opening the path finds, through a symbolic link only where
+// the system lets this process follow it. A new file renamed into its place
+// replaces it in one step; writing it in place keeps what a rename could not
+// (owner, group, links, a mount on it, attributes that cannot be copied).
+// While the place exists it holds the file locked against other saves and
+// loads, where the file system offers locks, so that two saves at once leave
+// one whole content or the other.
 class SavePlace {
  public:
   // Dropping the place removes a temporary file that was not renamed.
@@ -51,8 +64,10 @@ class SavePlace {
   // Whether a file renamed into the place can keep everything the old file
   // had; true for a file that does not exist yet.
   virtual bool ByRename() const = 0;
-  // An empty temporary file beside the target, with its owner, group and
-  // permissions (those of any new file where there is no target yet).
+  // An empty temporary file beside the target, with its owner, group,
+  // permissions and extended attributes (those of any new file where there
+  // is no target yet). Until it is renamed or removed, a signal that ends
+  // the process removes it first.
   virtual Opened<File> CreateTemporary() = 0;
   // Moves the closed temporary file over the target in one step.
   virtual int RenameOverTarget() = 0;
@@ -66,7 +81,7 @@ class SavePlace {
   // Puts the rename itself on disk.
   virtual int SyncFolder() = 0;
   // The target, opened for writing in place, its content kept until written
-  // over; created where it does not exist.
+  // over: the very file the place found; created where there was none.
   virtual Opened<File> OpenTarget() = 0;
 };
 
@@ -76,11 +91,16 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // An existing file, for reading and writing; never creates one.
+  // An existing regular file, for reading and writing; never creates one,
+  // and refuses a folder, a device or a pipe. While it is open, a save of
+  // the file waits for it, where the file system offers locks.
   virtual Opened<File> OpenForUpdate(std::u16string_view path) const = 0;
   // A file for writing, created where it does not exist; an existing file's
-  // content stays until it is cut.
+  // content stays until it is cut. A pipe that nobody reads is refused at
+  // once rather than waited for.
   virtual Opened<File> OpenForWriting(std::u16string_view path) const = 0;
+  // Which file the path names, following links.
+  virtual int Identify(std::u16string_view path, FileIdentity& identity) const = 0;
   // Where a save to the regular file at `path`, which need not exist yet,
   // puts its content.
   virtual Opened<SavePlace> FindSavePlace(std::u16string_view path) const = 0;
@@ -99,6 +119,7 @@ class SystemFileSystem final : public FileSystem {
   Opened<File> OpenForUpdate(std::u16string_view path) const override;
   Opened<File> OpenForWriting(std::u16string_view path) const override;
   Opened<SavePlace> FindSavePlace(std::u16string_view path) const override;
+  int Identify(std::u16string_view path, FileIdentity& identity) const override;
 
  private:
   struct Names;

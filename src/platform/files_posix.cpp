@@ -1,6 +1,8 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 
 #include "platform/descriptors_posix.h"
 #include "platform/encoding.h"
+#include "platform/extended_attributes_posix.h"
 #include "platform/files.h"
+#include "platform/removal_on_signal_posix.h"
 
 namespace tarvila::platform {
 
@@ -61,6 +65,7 @@ class DescriptorFile final : public File {
     fd_ = -1;
     return CloseDescriptor(fd);
   }
+  int Identify(FileIdentity& identity) const override;
 
  private:
   bool IsRegular(int& error) const {
@@ -99,19 +104,68 @@ int DescriptorFile::Truncate(std::uint64_t size) {
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : Failure();
 }
 
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+int DescriptorFile::Identify(FileIdentity& identity) const {
+  struct stat status;
+  if (::fstat(fd_, &status) != 0) return Failure();
+  identity = IdentityOf(status);
+  return 0;
+}
+
 int RefuseReadOnly(const struct stat& status) {
   return S_ISREG(status.st_mode) && (status.st_mode & kAnyoneMayWrite) == 0 ? EACCES : 0;
 }
 
+// What is no regular file cannot hold a database: a folder, a device that
+// reads as endless zeros, a pipe that ends whenever its writer likes.
+int RefuseIrregular(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return 0;
+  return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+// Opening never waits for the other end of a pipe; what is opened waits
+// again for its reads and writes, as the program expects of a file.
+int OpenWithoutWaiting(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+  if (fd < 0) return -1;
+  const int status_flags = ::fcntl(fd, F_GETFL);
+  if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    CloseDescriptor(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// Waits for the lock. A file system that offers no locks (some network ones)
+// leaves the file unlocked: the save goes on as it would without them.
+void Lock(int fd, int kind) {
+  while (::flock(fd, kind) != 0 && errno == EINTR) {
+  }
+}
+
+struct OpenOptions {
+  bool regular_only = false;
+  int lock = 0;  // LOCK_SH or LOCK_EX; 0 for none
+};
+
 // Opens an existing file, or creates one where `flags` say so, and refuses it
-// when it is read-only.
-Opened<File> OpenDescriptor(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+// when it is read-only, or not a regular file where it must be one.
+Opened<File> OpenDescriptor(const std::string& path, int flags, OpenOptions options = {}) {
+  const int fd = OpenWithoutWaiting(path, flags);
   if (fd < 0) return {nullptr, Failure()};
   auto file = std::make_unique<DescriptorFile>(fd);
   struct stat status;
   if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
+  if (options.regular_only) {
+    if (const int error = RefuseIrregular(status)) return {nullptr, error};
+  }
   if (const int error = RefuseReadOnly(status)) return {nullptr, error};
+  if (options.lock != 0) Lock(fd, options.lock);
   return {std::move(file), 0};
 }
 
@@ -166,8 +220,9 @@ bool RenameKeeps(const std::string& path, const struct stat& file, const std::st
 }
 
 // Gives the temporary file the target's owner and group where they differ,
-// then its permission bits, which a change of owner may clear.
-int KeepIdentity(int fd, const std::optional<struct stat>& target) {
+// its extended attributes (its access control list among them), then its
+// permission bits, which a change of owner may clear.
+int KeepIdentity(int fd, int target_fd, const std::optional<struct stat>& target) {
   if (!target) return ::fchmod(fd, NewFileMode()) == 0 ? 0 : Failure();
   struct stat mine;
   if (::fstat(fd, &mine) != 0) return Failure();
@@ -175,46 +230,68 @@ int KeepIdentity(int fd, const std::optional<struct stat>& target) {
   const gid_t group = target->st_gid == mine.st_gid ? static_cast<gid_t>(-1) : target->st_gid;
   const bool same = owner == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1);
   if (!same && ::fchown(fd, owner, group) != 0) return Failure();
+  if (const int error = CopyExtendedAttributes(target_fd, fd)) return error;
   return ::fchmod(fd, target->st_mode & kPermissionBits) == 0 ? 0 : Failure();
 }
 
 class PosixSavePlace final : public SavePlace {
  public:
-  PosixSavePlace(std::string target, std::optional<struct stat> status)
-      : target_(std::move(target)),
-        folder_(FolderOf(target_)),
+  // `rename_path`: where the target can be renamed over; empty where no path
+  // is known to name it. `target_fd`: the target, open and locked; -1 with
+  // no `status` where there is no file yet.
+  PosixSavePlace(std::string rename_path, int target_fd, std::optional<struct stat> status)
+      : path_(std::move(rename_path)),
+        folder_(FolderOf(path_)),
+        target_fd_(target_fd),
         status_(status),
-        by_rename_(!status_ || RenameKeeps(target_, *status_, folder_)) {}
-  ~PosixSavePlace() override { RemoveTemporary(); }
+        by_rename_(!path_.empty() && (!status_ || RenameKeeps(path_, *status_, folder_))) {}
+  ~PosixSavePlace() override {
+    RemoveTemporary();
+    // Releases the lock.
+    if (target_fd_ >= 0) CloseDescriptor(target_fd_);
+  }
 
   bool ByRename() const override { return by_rename_; }
 
   Opened<File> CreateTemporary() override {
-    std::string temporary = target_ + ".XXXXXX";
+    std::string temporary = path_ + ".XXXXXX";
+    const DeadlySignalsHeld held;
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return {nullptr, Failure()};
     temporary_ = std::move(temporary);
+    RemoveOnDeadlySignal(temporary_);
     auto file = std::make_unique<DescriptorFile>(fd);
-    if (const int error = KeepIdentity(fd, status_)) return {nullptr, error};
+    if (const int error = KeepIdentity(fd, target_fd_, status_)) {
+      identity_refused_ = IsAttributeRefusal(error);
+      return {nullptr, error};
+    }
     return {std::move(file), 0};
   }
 
   int RenameOverTarget() override {
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Failure();
+    const DeadlySignalsHeld held;
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) return Failure();
     temporary_.clear();
+    CancelRemovalOnSignal();
     return 0;
   }
 
   bool RefusedByPlace(int error) const override {
-    // EBUSY: a mount on the file; EXDEV: another file system; EPERM and
-    // EACCES: the folder's rules or a refused change of owner, where the
-    // file itself is writable.
-    return error == EBUSY || error == EXDEV || error == EPERM || error == EACCES;
+    // EBUSY: a mount on the file; EXDEV: another file system; EPERM, EACCES
+    // and EINVAL: the folder's rules, or an owner this process may not give
+    // (in a container, one it cannot even name); ENAMETOOLONG: no room for
+    // the temporary file's longer name; and any identity the new file could
+    // not take.
+    return error == EBUSY || error == EXDEV || error == EPERM || error == EACCES ||
+           error == EINVAL || error == ENAMETOOLONG || identity_refused_;
   }
 
   void RemoveTemporary() override {
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (temporary_.empty()) return;
+    const DeadlySignalsHeld held;
+    ::unlink(temporary_.c_str());
     temporary_.clear();
+    CancelRemovalOnSignal();
   }
 
   int SyncFolder() override {
@@ -225,34 +302,84 @@ class PosixSavePlace final : public SavePlace {
     return error != 0 ? error : close_error;
   }
 
-  Opened<File> OpenTarget() override { return OpenDescriptor(target_, O_WRONLY | O_CREAT); }
+  // The very file that was opened and locked, rather than whatever the path
+  // names by now.
+  Opened<File> OpenTarget() override {
+    if (target_fd_ < 0) return OpenDescriptor(path_, O_WRONLY | O_CREAT, {.regular_only = true});
+    const int fd = ::fcntl(target_fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return {nullptr, Failure()};
+    return {std::make_unique<DescriptorFile>(fd), 0};
+  }
 
  private:
-  std::string target_;
+  std::string path_;
   std::string folder_;
+  int target_fd_;
   std::optional<struct stat> status_;  // none where there is no file yet
   bool by_rename_;
+  bool identity_refused_ = false;
   std::string temporary_;  // empty while there is none
 };
 
-// Where a save must write: through a symbolic link to the file it names, so
-// that the link stays; the status of the file there, if there is one.
-int FindSaveTarget(std::string& path, std::optional<struct stat>& file) {
-  struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : Failure();
-  if (S_ISLNK(status.st_mode)) {
+// Where the opened file can be renamed over: the path itself, or for a link
+// the path of the file that it led to, as the system names the open file.
+// Empty where neither names that very file any more.
+std::string RenamePath(const std::string& path, int fd, const struct stat& file) {
+  struct stat named_status;
+  if (::lstat(path.c_str(), &named_status) != 0) return {};
+  std::string named = path;
+  if (S_ISLNK(named_status.st_mode)) {
     char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return Failure();
-    path = resolved;
-    if (::stat(resolved, &status) != 0) return Failure();
+    const std::string open_file = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(open_file.c_str(), resolved, sizeof resolved);
+    if (size <= 0 || static_cast<std::size_t>(size) == sizeof resolved) return {};
+    named.assign(resolved, static_cast<std::size_t>(size));
+    if (::lstat(named.c_str(), &named_status) != 0) return {};
   }
-  if (S_ISDIR(status.st_mode)) return EISDIR;
-  // A device or a pipe must not be swapped for a plain file: refused.
-  if (!S_ISREG(status.st_mode)) return EINVAL;
-  if (const int error = RefuseReadOnly(status)) return error;
-  if (!MayWrite(path)) return Failure();
-  file = status;
-  return 0;
+  return IdentityOf(named_status) == IdentityOf(file) ? named : std::string{};
+}
+
+// The file is fit to take a save: a regular file that someone may write.
+int Examine(int fd, struct stat& status) {
+  if (::fstat(fd, &status) != 0) return Failure();
+  if (const int error = RefuseIrregular(status)) return error;
+  return RefuseReadOnly(status);
+}
+
+// Whether the path still leads to the open file; another save may have
+// renamed a new file into it while this one waited for the lock.
+bool StillNamed(const std::string& path, const struct stat& file) {
+  struct stat now;
+  return ::stat(path.c_str(), &now) == 0 && IdentityOf(now) == IdentityOf(file);
+}
+
+// A save's place at `path`: the file that opening the path finds, as for any
+// other program, so that the system's rules on following links apply (a
+// link that another user planted in a shared folder is refused); then
+// locked, and taken anew where a save renamed another file into its place
+// meanwhile. A missing file is made anew, but a link to nothing is refused.
+Opened<SavePlace> OpenSavePlace(const std::string& path) {
+  constexpr int kAttempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    const int fd = OpenWithoutWaiting(path, O_WRONLY);
+    if (fd < 0) {
+      if (errno != ENOENT) return {nullptr, Failure()};
+      struct stat link;
+      if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return {nullptr, ENOENT};
+      return {std::make_unique<PosixSavePlace>(path, -1, std::nullopt), 0};
+    }
+    Lock(fd, LOCK_EX);
+    struct stat status;
+    if (const int error = Examine(fd, status)) {
+      CloseDescriptor(fd);
+      return {nullptr, error};
+    }
+    if (attempt < kAttempts && !StillNamed(path, status)) {
+      CloseDescriptor(fd);
+      continue;
+    }
+    return {std::make_unique<PosixSavePlace>(RenamePath(path, fd, status), fd, status), 0};
+  }
 }
 
 }  // namespace
@@ -270,14 +397,18 @@ struct SystemFileSystem::Names {
 };
 
 SystemFileSystem::SystemFileSystem(std::string_view name_encoding)
-    : names_(std::make_unique<Names>(name_encoding)) {}
+    : names_(std::make_unique<Names>(name_encoding)) {
+  // A write past the limit on file size (ulimit -f) must fail as on a full
+  // disk, with EFBIG, instead of ending the process and losing the list.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 SystemFileSystem::~SystemFileSystem() = default;
 
 Opened<File> SystemFileSystem::OpenForUpdate(std::u16string_view path) const {
   const std::optional<std::string> native = names_->Native(path);
   if (!native) return {nullptr, EINVAL};
-  return OpenDescriptor(*native, O_RDWR);
+  return OpenDescriptor(*native, O_RDWR, {.regular_only = true, .lock = LOCK_SH});
 }
 
 Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {
@@ -287,11 +418,18 @@ Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {
 }
 
 Opened<SavePlace> SystemFileSystem::FindSavePlace(std::u16string_view path) const {
-  std::optional<std::string> target = names_->Native(path);
+  const std::optional<std::string> target = names_->Native(path);
   if (!target) return {nullptr, EINVAL};
-  std::optional<struct stat> status;
-  if (const int error = FindSaveTarget(*target, status)) return {nullptr, error};
-  return {std::make_unique<PosixSavePlace>(std::move(*target), status), 0};
+  return OpenSavePlace(*target);
+}
+
+int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity) const {
+  const std::optional<std::string> native = names_->Native(path);
+  if (!native) return EINVAL;
+  struct stat status;
+  if (::stat(native->c_str(), &status) != 0) return Failure();
+  identity = IdentityOf(status);
+  return 0;
 }
 
 }  // namespace tarvila::platform

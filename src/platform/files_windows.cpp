@@ -44,6 +44,7 @@ class HandleFile final : public File {
   int Truncate(std::uint64_t size) override;
   int Sync() override { return FlushFileBuffers(handle_) ? 0 : Failure(); }
   int Close() override { return CloseQuietly(handle_); }
+  int Identify(FileIdentity& identity) const override;
 
  private:
   // Moves the end of the file to `size`; the position stays where it was, as
@@ -86,6 +87,19 @@ int HandleFile::Reserve(std::uint64_t size) {
   return SetEnd(size);
 }
 
+// The volume and the file's number on it, whatever names lead to it.
+int IdentifyHandle(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return Failure();
+  identity.device = information.dwVolumeSerialNumber;
+  identity.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  return 0;
+}
+
+int HandleFile::Identify(FileIdentity& identity) const {
+  return IdentifyHandle(handle_, identity);
+}
+
 int HandleFile::Truncate(std::uint64_t size) {
   if (GetFileType(handle_) != FILE_TYPE_DISK) return 0;
   return SetEnd(size);
@@ -123,21 +137,28 @@ int RefuseReadOnly(HANDLE handle) {
   return information.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? ERROR_ACCESS_DENIED : 0;
 }
 
+constexpr bool kDiskFileOnly = true;
+
 // Opens an existing file, or creates one where `disposition` says so, and
-// refuses it when it is read-only.
-Opened<File> OpenHandle(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition) {
+// refuses it when it is read-only, or no file on a disk where it must be one.
+Opened<File> OpenHandle(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition,
+                        bool disk_file_only = false) {
   const HANDLE handle = CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
   auto file = std::make_unique<HandleFile>(handle);
+  if (disk_file_only && GetFileType(handle) != FILE_TYPE_DISK) {
+    return {nullptr, ERROR_INVALID_FUNCTION};
+  }
   if (const int error = RefuseReadOnly(handle)) return {nullptr, error};
   return {std::move(file), 0};
 }
 
-Opened<File> OpenNamed(std::u16string_view path, DWORD access, DWORD sharing, DWORD disposition) {
+Opened<File> OpenNamed(std::u16string_view path, DWORD access, DWORD sharing, DWORD disposition,
+                       bool disk_file_only = false) {
   const std::optional<std::wstring> native = NativePath(path);
   if (!native) return {nullptr, ERROR_INVALID_NAME};
-  return OpenHandle(*native, access, sharing, disposition);
+  return OpenHandle(*native, access, sharing, disposition, disk_file_only);
 }
 
 // Other programs may read and write the database file while it is open.
@@ -218,14 +239,29 @@ SystemFileSystem::SystemFileSystem(std::string_view) : names_(std::make_unique<N
 
 SystemFileSystem::~SystemFileSystem() = default;
 
-// The system refuses write access to a folder.
+// The system refuses write access to a folder; a device such as NUL or a
+// pipe opens, but holds no database.
 Opened<File> SystemFileSystem::OpenForUpdate(std::u16string_view path) const {
-  return OpenNamed(path, GENERIC_READ | GENERIC_WRITE, kDatabaseSharing, OPEN_EXISTING);
+  return OpenNamed(path, GENERIC_READ | GENERIC_WRITE, kDatabaseSharing, OPEN_EXISTING,
+                   kDiskFileOnly);
 }
 
 // Other programs may read a report while it is written, but not write it.
 Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {
   return OpenNamed(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+}
+
+int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity) const {
+  const std::optional<std::wstring> native = NativePath(path);
+  if (!native) return ERROR_INVALID_NAME;
+  // No access is asked for: only the file's information is read.
+  const HANDLE handle =
+      CreateFileW(native->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Failure();
+  const int error = IdentifyHandle(handle, identity);
+  CloseHandle(handle);
+  return error;
 }
 
 Opened<SavePlace> SystemFileSystem::FindSavePlace(std::u16string_view path) const {

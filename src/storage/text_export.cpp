@@ -5,6 +5,7 @@
 
 #include "cities/showing.h"
 #include "console/errors.h"
+#include "storage/database_file.h"
 #include "storage/file_failures.h"
 
 namespace tarvila {
@@ -21,6 +22,17 @@ class NoInput final : public platform::ByteSource {
 // The length counts UTF-16 units, as the system that set the limit does.
 void CheckNameLength(std::u16string_view name) {
   if (name.size() > kMaxExportNameLength) throw EInOutError(inout_code::kPathNotFound);
+}
+
+// A report written over the database would destroy it, and a name can reach
+// the database in many spellings and through links: the file that was
+// opened is compared, not its name. Refused before anything is cut.
+void RefuseTheDatabase(const platform::FileSystem& files, const platform::File& report) {
+  platform::FileIdentity database;
+  if (files.Identify(kDatabaseFileName, database) != 0) return;  // no database to lose
+  platform::FileIdentity target;
+  CheckFileOperation(report.Identify(target));
+  if (target == database) throw EInOutError(inout_code::kAccessDenied);
 }
 
 }  // namespace
@@ -40,6 +52,7 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
   CheckNameLength(path);
   const auto [file, error] = files.OpenForWriting(path);
   CheckFileOperation(error);
+  RefuseTheDatabase(files, *file);
   // Emptied only once opened, so that a refused file keeps its text.
   CheckFileOperation(file->Truncate(0));
   NoInput no_input;
@@ -67,7 +80,7 @@ void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const C
     dialogue.WriteTextLine(kWriteFailed);
     return;
   }
-  dialogue.WriteTextLine(u"База данных экспортирована в файл ", name);
+  dialogue.WriteTextLine(u"База данных экспортирована в файл ", TypedText{name});
 }
 
 }  // namespace tarvila

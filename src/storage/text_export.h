@@ -20,7 +20,8 @@ inline constexpr std::size_t kMaxExportNameLength = 259;
 bool WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator);
 
 // Writes the report, in the 8-bit encoding `ansi_encoding`, to the file at
-// `path`, created or emptied; raises EInOutError when it is not written whole.
+// `path`, created or emptied; raises EInOutError when it is not written whole,
+// or when the file is the database file itself, which then stays whole.
 void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
                   std::string_view ansi_encoding, const Cities& cities, char16_t decimal_separator);
 

@@ -3,10 +3,13 @@
 // large inputs and files. Nothing may crash, hang or lose a saved database.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -262,6 +265,106 @@ TEST(FaultSession, AFullDiskInPlaceLeavesTheOldDatabase) {
             OnConsole(kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kWriteFailed + ">"));
   EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "Link.dat"}));
+}
+
+// A save that a signal interrupts on its way to the rename ends the program
+// as the signal would, but takes its half-written temporary file with it.
+TEST(FaultSession, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
+  if (Program().windows) GTEST_SKIP() << "these signals are POSIX's";
+  std::string old_database, new_database;
+  for (int i = 0; i < 300'000; ++i) old_database += Record("city", 1, 2, i, 3);
+  for (int i = 300'000; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", old_database);
+    const RunResult result = RunTarvila({.input = "read\nsort\n3\n1\nsave\n",
+                                         .working_directory = scratch.path(),
+                                         .signal_on_file = {{signal, "City.dat."}}});
+    ASSERT_TRUE(result.signal_sent);
+    EXPECT_EQ(result.signal, signal);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+    const std::optional<std::string> database = ReadFile(scratch / "City.dat");
+    EXPECT_TRUE(database == old_database || database == new_database);
+  }
+}
+
+// Neither a pipe nor a device is a database: reading one keeps the list, and
+// an export to a pipe that nobody reads is refused at once, not waited for.
+TEST(FaultSession, PipesAndDevicesInPlaceOfFiles) {
+  if (Program().windows) GTEST_SKIP() << "named pipes and /dev are POSIX's";
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device ? "a link to /dev/zero" : "a named pipe");
+    const ScratchDirectory scratch;
+    if (device) {
+      std::filesystem::create_symlink("/dev/zero", scratch / "City.dat");
+    } else {
+      ASSERT_EQ(mkfifo((scratch / "City.dat").c_str(), 0644), 0);
+    }
+    ASSERT_EQ(mkfifo((scratch / "pipe").c_str(), 0644), 0);
+    const RunResult result = RunTarvila({.input = "add\nq\n0\n0\n0\n0\nread\nexport\npipe\nprint\n",
+                                         .working_directory = scratch.path(),
+                                         .timeout_seconds = 10});
+    EXPECT_EQ(result.output,
+              OnConsole(kBanner + ">" + kAddQuestions + ">" + kReadFailed + ">" + kExportPrompt +
+                        kWriteFailed + ">" + ShownCity(1, "q", kZeroNumbers) + ">"));
+    EXPECT_FALSE(result.timed_out);
+  }
+}
+
+// The system's rule for links in shared sticky folders (fs.protected_symlinks),
+// set for the length of a test.
+class ProtectedSymlinks {
+ public:
+  ProtectedSymlinks() : old_(ReadFile(kSetting).value_or("")) {
+    set_ = !old_.empty() && Write("1\n");
+  }
+  ~ProtectedSymlinks() {
+    if (set_) Write(old_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+  static bool Write(const std::string& value) {
+    std::FILE* file = std::fopen(kSetting, "w");
+    if (file == nullptr) return false;
+    const bool written = std::fputs(value.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written;
+  }
+  std::string old_;
+  bool set_ = false;
+};
+
+// Another user plants City.dat -> ../victim.dat in a shared sticky folder.
+// The system refuses to follow such a link for anyone but its owner; a save
+// must not follow it by itself either, whoever runs it.
+TEST(FaultSession, ALinkAnotherUserPlantedIsNotFollowed) {
+  if (Program().windows) GTEST_SKIP() << "wine's prefix belongs to the user who made it";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  const ProtectedSymlinks rule;
+  if (!rule.set()) GTEST_SKIP() << "cannot set fs.protected_symlinks here";
+  constexpr unsigned kVictim = 1001, kPlanter = 65534;
+  const std::string victim_database = Record("victim", 1, 2, 3, 4);
+  for (const unsigned saver : {0u, kVictim}) {
+    SCOPED_TRACE(saver == 0 ? "root saves" : "the victim saves");
+    const ScratchDirectory scratch;
+    chmod(scratch.path().c_str(), 0755);
+    WriteFile(scratch / "victim.dat", victim_database);
+    ASSERT_EQ(chown((scratch / "victim.dat").c_str(), kVictim, kVictim), 0);
+    const std::string shared = scratch / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    std::filesystem::create_symlink("../victim.dat", shared + "/City.dat");
+    ASSERT_EQ(lchown((shared + "/City.dat").c_str(), kPlanter, kPlanter), 0);
+    const RunResult result = RunTarvila({.input = "read\nadd\nq\n0\n0\n0\n0\nsave\n",
+                                         .working_directory = shared,
+                                         .as_user = RunOptions::User{saver, saver, {}}});
+    EXPECT_EQ(result.output, OnConsole(kBanner + ">" + kReadFailed + ">" + kAddQuestions + ">" +
+                                       kWriteFailed + ">"));
+    EXPECT_EQ(ReadFile(scratch / "victim.dat"), victim_database);
+    EXPECT_TRUE(std::filesystem::is_symlink(shared + "/City.dat"));
+  }
 }
 
 // Positions are scrambled so that sorting by population moves every city.

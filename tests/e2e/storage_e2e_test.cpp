@@ -159,12 +159,21 @@ TEST(StorageSession, ExportsTheReport) {
        ">" + kExportPrompt + "База данных экспортирована в файл  empty \r\n>",
        // Windows drops the blanks at the end of a file name.
        {{Program().windows ? " empty" : " empty ", ""}}},
+      // A report over the database would destroy it, by whatever name.
       {"over the database file",
        Database(kMoscowRecord),
-       kAddTver + "export\nCity.dat\n",
-       ">" + kAddQuestions + ">" + kExportPrompt +
-           "База данных экспортирована в файл City.dat\r\n>",
-       {{"City.dat", kTverReport}}},
+       kAddTver + "export\nCity.dat\nexport\n./City.dat\nread\n",
+       ">" + kAddQuestions + ">" + kExportPrompt + kWriteFailed + ">" + kExportPrompt +
+           kWriteFailed + ">" + kLoaded + ">",
+       {{"City.dat", kMoscowRecord}}},
+      {"over the database through a second name",
+       [](const ScratchDirectory& dir) {
+         WriteFile(dir / "City.dat", kMoscowRecord);
+         std::filesystem::create_hard_link(dir / "City.dat", dir / "report.txt");
+       },
+       kAddTver + "export\nreport.txt\n",
+       ">" + kAddQuestions + ">" + kExportPrompt + kWriteFailed + ">",
+       {{"City.dat", kMoscowRecord}, {"report.txt", kMoscowRecord}}},
       {"to the console in its own encoding",
        nullptr,
        kAddTver + "export\n\n",
