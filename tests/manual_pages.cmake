@@ -3,7 +3,8 @@
 # ru/man1 carry the version, say the same in the same outline, and render with
 # no warning in the C locale and in ru_RU.UTF-8. The English page is plain
 # ASCII, which is what `man` in the C locale shows; the Russian one needs -k
-# (preconv) to read its UTF-8.
+# (preconv) to read its UTF-8. At every width from 60 to 120 columns no path
+# or variable name is split by a hyphen.
 
 function(tarvila_check_manual_pages man_dir version)
   set(english "${man_dir}/man1/tarvila.1")
@@ -43,6 +44,32 @@ function(tarvila_check_manual_pages man_dir version)
       if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
         message(FATAL_ERROR "${run} does not render cleanly (-T${device}, ${locale}):\n${warnings}")
       endif()
+    endforeach()
+  endforeach()
+  tarvila_check_unbroken_names("${GROFF}" "${english}" "${russian}")
+endfunction()
+
+# Renders both pages as plain text (no bold, no underline) at widths of 60 to
+# 120 columns: each name a user may copy must appear whole.
+function(tarvila_check_unbroken_names groff english russian)
+  set(names "City.dat" "$TARVILA_HISTORY" "$XDG_STATE_HOME/tarvila/history"
+            "~/.local/state/tarvila/history" "$EDITRC" "~/.editrc" "TARVILA_HISTORY"
+            "XDG_STATE_HOME" "Windows-1251")
+  foreach(width RANGE 60 120 5)
+    foreach(run "${english}" "-k;${russian}")
+      execute_process(
+        COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8
+                "${groff}" -man -Tutf8 -P-cbu -rLL=${width}n ${run}
+        OUTPUT_VARIABLE text RESULT_VARIABLE result)
+      if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${run} does not render at ${width} columns")
+      endif()
+      foreach(name IN LISTS names)
+        string(FIND "${text}" "${name}" found)
+        if(found EQUAL -1)
+          message(FATAL_ERROR "${run} at ${width} columns splits or lacks \"${name}\"")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
 endfunction()

@@ -55,6 +55,27 @@ void Dialogue::Put(std::u16string_view text) {
   output_buffer_ += output_codec_.Encode(text);
 }
 
+void Dialogue::SetDiagnostics(platform::ByteSink& sink, std::string_view encoding,
+                              std::u16string line_end) {
+  diagnostics_ = &sink;
+  diagnostics_codec_.emplace(encoding);
+  diagnostics_line_end_ = std::move(line_end);
+}
+
+void Dialogue::WriteDiagnostic(std::u16string_view subject, std::u16string_view reason) {
+  WriteDiagnostic(std::u16string(subject) + u": " + std::u16string(reason));
+}
+
+void Dialogue::WriteDiagnostic(std::u16string_view message) {
+  if (diagnostics_ == nullptr) return;
+  std::u16string line = u"tarvila: " + std::u16string(message);
+  if (diagnostics_->IsTerminal()) std::ranges::transform(line, line.begin(), ShownOnTerminal);
+  const std::string bytes = diagnostics_codec_->Encode(line + diagnostics_line_end_);
+  // The explanation is a courtesy beside the fixed line already written: a
+  // standard error that fails takes nothing from the dialogue.
+  diagnostics_->Write(bytes.data(), bytes.size());
+}
+
 void Dialogue::Put(TypedText text) {
   if (!names_on_terminal_) return Put(text.text);
   std::u16string shown(text.text);

@@ -149,6 +149,17 @@ class Dialogue {
   // Writes out whatever output is still collected; raises on failure.
   void FlushOutput();
 
+  // Where the lines that say why something failed go (standard error), in
+  // `encoding`, each ended with `line_end`. None by default.
+  void SetDiagnostics(platform::ByteSink& sink, std::string_view encoding,
+                      std::u16string line_end);
+  // "tarvila: ", what failed, ": " and why, as one line on the diagnostics'
+  // sink: beside the dialogue's own fixed lines, never in their place. On a
+  // terminal, control characters of either text show as "?".
+  void WriteDiagnostic(std::u16string_view subject, std::u16string_view reason);
+  // "tarvila: " and the message, likewise.
+  void WriteDiagnostic(std::u16string_view message);
+
  private:
   void Put(std::u16string_view text);
   void Put(const PreparedText& text) { output_buffer_ += text.bytes; }
@@ -206,6 +217,10 @@ class Dialogue {
   std::optional<std::span<const std::u16string_view>> command_words_;
   bool file_name_answer_ = false;  // over the same span
   std::optional<EInOutError> pending_;
+
+  platform::ByteSink* diagnostics_ = nullptr;
+  std::optional<platform::TextCodec> diagnostics_codec_;
+  std::u16string diagnostics_line_end_;
 };
 
 }  // namespace tarvila

@@ -1,5 +1,8 @@
 #include "console/errors.h"
 
+#include <new>
+#include <string_view>
+
 #include "platform/system.h"
 
 namespace tarvila {
@@ -30,22 +33,41 @@ std::string InOutMessage(int code) {
 
 }  // namespace
 
-EInOutError::EInOutError(int code) : EInOutError(code, InOutMessage(code)) {}
+EInOutError::EInOutError(int code) : EInOutError(code, InOutMessage(code), 0) {}
+
+EInOutError::EInOutError(int code, std::u16string reason) : EInOutError(code) {
+  reason_ = std::move(reason);
+}
 
 EInOutError EInOutError::FromSystemError(int native_code) {
+  const auto classified = [native_code](int code) {
+    return EInOutError(code, InOutMessage(code), native_code);
+  };
   switch (platform::ClassifySystemError(native_code)) {
     case platform::SystemError::kFileNotFound:
-      return EInOutError(inout_code::kFileNotFound);
+      return classified(inout_code::kFileNotFound);
     case platform::SystemError::kPathNotFound:
-      return EInOutError(inout_code::kPathNotFound);
+      return classified(inout_code::kPathNotFound);
     case platform::SystemError::kTooManyOpenFiles:
-      return EInOutError(inout_code::kTooManyOpenFiles);
+      return classified(inout_code::kTooManyOpenFiles);
     case platform::SystemError::kAccessDenied:
-      return EInOutError(inout_code::kAccessDenied);
+      return classified(inout_code::kAccessDenied);
     case platform::SystemError::kOther:
       break;
   }
-  return EInOutError(native_code, "I/O error " + std::to_string(native_code));
+  return EInOutError(native_code, "I/O error " + std::to_string(native_code), native_code);
+}
+
+std::u16string FailureReason(const std::exception& failure) {
+  if (const auto* inout = dynamic_cast<const EInOutError*>(&failure)) {
+    if (!inout->Reason().empty()) return inout->Reason();
+    if (inout->SystemCode() != 0) return platform::DescribeSystemError(inout->SystemCode());
+  }
+  if (dynamic_cast<const EOutOfMemory*>(&failure) || dynamic_cast<const std::bad_alloc*>(&failure)) {
+    return u"недостаточно памяти";
+  }
+  const std::string_view message = failure.what();
+  return std::u16string(message.begin(), message.end());
 }
 
 }  // namespace tarvila

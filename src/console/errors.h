@@ -38,6 +38,9 @@ class EInOutError : public Exception {
  public:
   // The message is chosen by the code table; unknown codes give "I/O error <code>".
   explicit EInOutError(int code);
+  // The same, with the program's own reason for the user, such as what is
+  // wrong with a damaged file.
+  EInOutError(int code, std::u16string reason);
 
   // A failure reported by the operating system with its native code. The
   // platform decides which native codes mean "file not found" and the like, so
@@ -47,10 +50,17 @@ class EInOutError : public Exception {
 
   const char* KindName() const noexcept override { return "EInOutError"; }
   int Code() const noexcept { return code_; }
+  // The system's own code of the failure; 0 where the program found it.
+  int SystemCode() const noexcept { return system_code_; }
+  // The program's own reason; empty where there is none.
+  const std::u16string& Reason() const noexcept { return reason_; }
 
  private:
-  EInOutError(int code, std::string message) : Exception(std::move(message)), code_(code) {}
+  EInOutError(int code, std::string message, int system_code)
+      : Exception(std::move(message)), code_(code), system_code_(system_code) {}
   int code_;
+  int system_code_ = 0;
+  std::u16string reason_;
 };
 
 class EZeroDivide : public Exception {
@@ -76,5 +86,10 @@ class EOutOfMemory : public Exception {
   EOutOfMemory() : Exception("Out of memory") {}
   const char* KindName() const noexcept override { return "EOutOfMemory"; }
 };
+
+// Why an operation failed, in the user's language, for a line on standard
+// error: the program's own reason, else the system's description of its
+// code, else the error's message.
+std::u16string FailureReason(const std::exception& failure);
 
 }  // namespace tarvila

@@ -63,6 +63,9 @@ struct StandardStreams {
   std::unique_ptr<ByteSink> output;
   std::string output_encoding;
   std::unique_ptr<ByteSink> error_output;
+  // A console may show standard error in another code page than the
+  // redirected standard output.
+  std::string error_output_encoding;
   // How the system's own tools end the lines of their messages, for texts
   // outside the dialogue (usage, a report on standard error): a line feed, or
   // CR LF on Windows. The dialogue ends every line with CR LF everywhere.

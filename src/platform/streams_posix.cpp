@@ -64,6 +64,7 @@ StandardStreams OpenStandardOutputs(const SystemFacts& facts) {
   streams.output = std::make_unique<DescriptorSink>(STDOUT_FILENO);
   streams.output_encoding = facts.console_encoding;
   streams.error_output = std::make_unique<DescriptorSink>(STDERR_FILENO);
+  streams.error_output_encoding = facts.console_encoding;
   // push_back, not `= u"\n"`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
   streams.message_line_end.push_back(u'\n');
   return streams;

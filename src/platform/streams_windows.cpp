@@ -57,7 +57,9 @@ StandardStreams OpenStandardOutputs(const SystemFacts&) {
   StandardStreams streams;
   streams.output = std::make_unique<HandleSink>(output);
   streams.output_encoding = StreamEncoding(output, GetConsoleOutputCP());
-  streams.error_output = std::make_unique<HandleSink>(GetStdHandle(STD_ERROR_HANDLE));
+  const HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
+  streams.error_output = std::make_unique<HandleSink>(error_output);
+  streams.error_output_encoding = StreamEncoding(error_output, GetConsoleOutputCP());
   streams.message_line_end = u"\r\n";
   return streams;
 }

@@ -13,9 +13,19 @@ struct SystemFacts {
   std::string console_encoding;
   // The encoding of file names, where the system names files with bytes.
   std::string file_name_encoding;
+  // The encoding of the program's command-line arguments.
+  std::string argument_encoding;
   // The user's decimal symbol, for writing real numbers.
   char16_t decimal_separator = u'.';
 };
+
+// How the system's command-line tools behave, for the usage to match.
+struct CommandLineConventions {
+  bool slash_options = false;    // "/?" asks for help
+  bool command_history = false;  // the line editor keeps a history file
+  bool manual_pages = false;     // `man tarvila` shows the manual
+};
+CommandLineConventions SystemConventions();
 
 // Reads the facts from the user's settings. Call once, before any other
 // platform function.
@@ -24,5 +34,7 @@ SystemFacts ReadSystemFacts();
 // What an operating-system error code means for the input/output messages.
 enum class SystemError { kFileNotFound, kPathNotFound, kTooManyOpenFiles, kAccessDenied, kOther };
 SystemError ClassifySystemError(int native_code);
+// The system's own description of an error code, in the user's language.
+std::u16string DescribeSystemError(int native_code);
 
 }  // namespace tarvila::platform

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <string.h>
 
 #include <stdexcept>
 
@@ -41,6 +42,10 @@ char16_t DecimalSeparator(const std::string& console_encoding) {
 
 }  // namespace
 
+CommandLineConventions SystemConventions() {
+  return {.slash_options = false, .command_history = true, .manual_pages = true};
+}
+
 SystemFacts ReadSystemFacts() {
   setlocale(LC_ALL, "");
   SystemFacts facts;
@@ -48,6 +53,7 @@ SystemFacts ReadSystemFacts() {
   facts.console_encoding = ConsoleEncoding();
   // Names typed on the console name files as the user's locale spells them.
   facts.file_name_encoding = facts.console_encoding;
+  facts.argument_encoding = facts.console_encoding;
   facts.decimal_separator = DecimalSeparator(facts.console_encoding);
   return facts;
 }
@@ -69,6 +75,11 @@ SystemError ClassifySystemError(int native_code) {
     default:
       return SystemError::kOther;
   }
+}
+
+std::u16string DescribeSystemError(int native_code) {
+  // The description speaks the locale's language in its encoding.
+  return TextCodec(ConsoleEncoding()).Decode(strerror(native_code));
 }
 
 }  // namespace tarvila::platform

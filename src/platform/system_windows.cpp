@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/code_pages_windows.h"
 #include "platform/system.h"
 
@@ -16,12 +18,20 @@ char16_t DecimalSeparator() {
 
 }  // namespace
 
+// The console keeps its own history in memory, and Windows has no manual
+// pages.
+CommandLineConventions SystemConventions() {
+  return {.slash_options = true, .command_history = false, .manual_pages = false};
+}
+
 SystemFacts ReadSystemFacts() {
   SystemFacts facts;
   facts.ansi_encoding = EncodingOfCodePage(GetACP());
   facts.console_encoding = StreamEncoding(GetStdHandle(STD_OUTPUT_HANDLE), GetConsoleOutputCP());
   // Files are named in UTF-16 here; no byte encoding is involved.
   facts.file_name_encoding = facts.ansi_encoding;
+  // main() receives its arguments in the ANSI code page.
+  facts.argument_encoding = facts.ansi_encoding;
   facts.decimal_separator = DecimalSeparator();
   return facts;
 }
@@ -40,6 +50,25 @@ SystemError ClassifySystemError(int native_code) {
     default:
       return SystemError::kOther;
   }
+}
+
+std::u16string DescribeSystemError(int native_code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(native_code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string description(text, text + length);
+  LocalFree(text);
+  // The system ends its messages with a full stop and a line end.
+  while (!description.empty() && (description.back() == u'\n' || description.back() == u'\r' ||
+                                  description.back() == u'.')) {
+    description.pop_back();
+  }
+  if (description.empty()) {
+    const std::string number = std::to_string(native_code);
+    description = u"ошибка " + std::u16string(number.begin(), number.end());
+  }
+  return description;
 }
 
 }  // namespace tarvila::platform

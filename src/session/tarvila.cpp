@@ -110,25 +110,30 @@ int Report(Dialogue& dialogue, const Exception& error, const ErrorOutput& error_
   }
 }
 
-// Answers --help, --version or arguments the program does not take; returns
-// the exit status.
+// Answers the help or the version request; returns the exit status.
 int AnswerArguments(Request request, const platform::StandardStreams& streams) {
-  const platform::TextCodec codec(streams.output_encoding);
   const std::u16string_view line_end = streams.message_line_end;
-  if (request == Request::kRefusal) {
-    const std::string refusal = codec.Encode(RefusalText(line_end));
-    streams.error_output->Write(refusal.data(), refusal.size());
-    return kUsageErrorStatus;
-  }
   const std::string answer =
-      codec.Encode(request == Request::kHelp ? UsageText(line_end) : VersionText(line_end));
+      platform::TextCodec(streams.output_encoding)
+          .Encode(request == Request::kHelp ? UsageText(line_end, platform::SystemConventions())
+                                            : VersionText(line_end));
   const int error = streams.output->Write(answer.data(), answer.size());
   if (error == 0) return 0;
   if (platform::IsClosedPipeError(error)) platform::EndAsClosedPipeWriter();
-  const std::string report =
-      codec.Encode(ReportText(EInOutError::FromSystemError(error)) + std::u16string(line_end));
+  const std::string report = platform::TextCodec(streams.error_output_encoding)
+                                 .Encode(ReportText(EInOutError::FromSystemError(error)) +
+                                         std::u16string(line_end));
   streams.error_output->Write(report.data(), report.size());
   return 1;
+}
+
+void NameUnusedArguments(Dialogue& dialogue, std::span<const std::string_view> unused,
+                         std::string_view argument_encoding) {
+  if (unused.empty()) return;
+  const platform::TextCodec codec(argument_encoding);
+  for (const std::string_view argument : unused) {
+    dialogue.WriteDiagnostic(UnusedArgumentText(codec.Decode(argument)));
+  }
 }
 
 }  // namespace
@@ -185,20 +190,23 @@ int RunSession(Session& session, const ErrorOutput& error_output) {
 }
 
 int Tarvila(std::span<const std::string_view> arguments) {
-  const Request request = ReadArguments(arguments);
+  const ArgumentReading reading = ReadArguments(arguments, platform::SystemConventions());
   platform::StandardStreams streams;
   std::optional<Dialogue> dialogue;
   std::optional<platform::SystemFileSystem> files;
   char16_t decimal_separator = u'.';
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
-    if (request != Request::kSession) {
-      return AnswerArguments(request, platform::OpenStandardOutputs(facts));
+    if (reading.request != Request::kSession) {
+      return AnswerArguments(reading.request, platform::OpenStandardOutputs(facts));
     }
     streams = platform::OpenStandardStreams(facts);
     dialogue.emplace(
         *streams.input, *streams.output,
         Dialogue::Encodings{streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
+    dialogue->SetDiagnostics(*streams.error_output, streams.error_output_encoding,
+                             streams.message_line_end);
+    NameUnusedArguments(*dialogue, reading.unused, facts.argument_encoding);
     files.emplace(facts.file_name_encoding);
     decimal_separator = facts.decimal_separator;
   } catch (const std::exception& failure) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <new>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -71,10 +72,22 @@ void ReadExactly(platform::File& file, unsigned char* buffer, std::size_t size) 
   while (size > 0) {
     const auto [count, error] = file.Read(reinterpret_cast<char*>(buffer), size);
     CheckFileOperation(error);
-    if (count == 0) throw EInOutError(inout_code::kReadBeyondEnd);
+    if (count == 0) throw EInOutError(inout_code::kReadBeyondEnd, u"файл стал короче при чтении");
     buffer += count;
     size -= count;
   }
+}
+
+std::u16string Decimal(std::uint64_t number) {
+  const std::string digits = std::to_string(number);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// A name longer than its room: the file is damaged, or no database at all.
+// Records are counted from 1, as the user counts cities.
+[[noreturn]] void RaiseDamagedRecord(std::uint64_t index, std::size_t name_length) {
+  throw EInOutError(inout_code::kReadBeyondEnd, u"запись " + Decimal(index + 1) +
+                                                    u": длина названия " + Decimal(name_length));
 }
 
 }  // namespace
@@ -117,8 +130,8 @@ void ReadRecordsInPlace(platform::File& file, std::uint64_t count, Cities& citie
     const std::uint64_t records = std::min(count - done, kRecordsPerBlock);
     const std::span<TCity> room = cities.AppendBlank(records);
     ReadExactly(file, reinterpret_cast<unsigned char*>(room.data()), records * kSize);
-    for (const TCity& city : room) {
-      if (city.Name.length > kNameCapacity) throw EInOutError(inout_code::kReadBeyondEnd);
+    for (std::size_t i = 0; i < room.size(); ++i) {
+      if (room[i].Name.length > kNameCapacity) RaiseDamagedRecord(done + i, room[i].Name.length);
     }
     done += records;
   }
@@ -130,7 +143,11 @@ void ReadRecordByRecord(platform::File& file, std::uint64_t count, Cities& citie
     const std::uint64_t records = std::min(count - done, kRecordsPerBlock);
     ReadExactly(file, block.data(), records * kSize);
     for (std::uint64_t i = 0; i < records; ++i) {
-      cities.Append(DecodeCity(std::span<const unsigned char, kSize>(&block[i * kSize], kSize)));
+      const std::span<const unsigned char, kSize> record(&block[i * kSize], kSize);
+      if (record[kNameLengthOffset] > kNameCapacity) {
+        RaiseDamagedRecord(done + i, record[kNameLengthOffset]);
+      }
+      cities.Append(DecodeCity(record));
     }
     done += records;
   }
@@ -175,15 +192,16 @@ void SaveCities(const platform::FileSystem& files, std::u16string_view path, con
   ReplaceFileContent(files, path, std::uint64_t{all.size()} * kSize, write_records);
 }
 
-// Any failure at all, of the file or of memory, is answered with the one line;
-// what went wrong is never shown.
+// Any failure at all, of the file or of memory, is answered with the one
+// line; why is said on standard error only.
 
 void OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities) {
   Cities loaded;
   try {
     loaded = LoadCities(files, kDatabaseFileName);
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
     dialogue.WriteTextLine(u"Ошибка чтения файла!");
+    dialogue.WriteDiagnostic(kDatabaseFileName, FailureReason(failure));
     return;
   }
   cities = std::move(loaded);
@@ -193,8 +211,9 @@ void OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cit
 void SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities) {
   try {
     SaveCities(files, kDatabaseFileName, cities);
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
     dialogue.WriteTextLine(kWriteFailed);
+    dialogue.WriteDiagnostic(kDatabaseFileName, FailureReason(failure));
     return;
   }
   dialogue.WriteTextLine(u"База данных сохранена в файл ", kDatabaseFileName);

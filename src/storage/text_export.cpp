@@ -21,7 +21,9 @@ class NoInput final : public platform::ByteSource {
 
 // The length counts UTF-16 units, as the system that set the limit does.
 void CheckNameLength(std::u16string_view name) {
-  if (name.size() > kMaxExportNameLength) throw EInOutError(inout_code::kPathNotFound);
+  if (name.size() > kMaxExportNameLength) {
+    throw EInOutError(inout_code::kPathNotFound, u"имя файла длиннее 259 знаков");
+  }
 }
 
 // A report written over the database would destroy it, and a name can reach
@@ -32,7 +34,14 @@ void RefuseTheDatabase(const platform::FileSystem& files, const platform::File& 
   if (files.Identify(kDatabaseFileName, database) != 0) return;  // no database to lose
   platform::FileIdentity target;
   CheckFileOperation(report.Identify(target));
-  if (target == database) throw EInOutError(inout_code::kAccessDenied);
+  if (target == database) throw EInOutError(inout_code::kAccessDenied, u"это файл базы данных");
+}
+
+// A name too long to be used is named by its start: it may be a whole
+// pasted document.
+std::u16string ShownInDiagnostic(std::u16string_view name) {
+  if (name.size() <= kMaxExportNameLength) return std::u16string(name);
+  return std::u16string(name.substr(0, kMaxExportNameLength)) + u"...";
 }
 
 }  // namespace
@@ -75,9 +84,11 @@ void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const C
     } else {
       ExportToFile(files, name, dialogue.AnsiEncoding(), cities, decimal_separator);
     }
-  } catch (const std::exception&) {
-    // Any failure at all is answered with the one line; what went wrong is never shown.
+  } catch (const std::exception& failure) {
+    // Any failure at all is answered with the one line; why is said on
+    // standard error only.
     dialogue.WriteTextLine(kWriteFailed);
+    dialogue.WriteDiagnostic(ShownInDiagnostic(name), FailureReason(failure));
     return;
   }
   dialogue.WriteTextLine(u"База данных экспортирована в файл ", TypedText{name});

@@ -63,8 +63,11 @@ bool BecomeUser(const RunOptions::User& user) {
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     // The signal keeps its default action, which ends the process: the
-    // program must see to it that a write past the limit only fails.
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(126);
+    // program must see to it that a write past the limit only fails. Wine,
+    // which runs the Windows program, does not, and Windows has no such
+    // signal to see to: there the limit stands only for a full disk.
+    const auto action = Program().windows ? SIG_IGN : SIG_DFL;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, action) == SIG_ERR) _exit(126);
   }
   const std::vector<std::string> environment = Program().environment.value_or(options.environment);
   std::vector<char*> env;

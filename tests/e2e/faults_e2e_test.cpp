@@ -75,8 +75,10 @@ TEST(FaultSession, NulAndInvalidBytesInEveryAnswer) {
       {"clear wants exactly да",
        "add\nq\n0\n0\n0\n0\nclear\nда" + nul + "\n\xD0\xB4\xFF\nда\nprint\n",
        ">" + kAddQuestions + ">" + kClearQuestion + ">" + kEmpty + ">"},
-      {"no file name holds NUL", "export\nr" + nul + "x\n",
-       ">" + kExportPrompt + kWriteFailed + ">"},
+      {"no file name holds NUL",
+       "export\nr" + nul + "x\n",
+       ">" + kExportPrompt + kWriteFailed + ">",
+       {{"r" + nul + "x", "Invalid argument"}}},
   });
 }
 
@@ -102,7 +104,10 @@ TEST(FaultSession, FiftyMegabyteLines) {
            ShownCity(1, "q", kZeroNumbers) + ">"},
       {"as a search text", "add\nq\n0\n0\n0\n0\nfind\n" + huge + "\n",
        ">" + kAddQuestions + ">" + kFindPrompt + ">"},
-      {"as a file name", "export\n" + huge + "\n", ">" + kExportPrompt + kWriteFailed + ">"},
+      {"as a file name",
+       "export\n" + huge + "\n",
+       ">" + kExportPrompt + kWriteFailed + ">",
+       {{std::string(259, 'x') + "...", "имя файла длиннее 259 знаков", false}}},
   });
 }
 

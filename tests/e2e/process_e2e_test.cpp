@@ -29,64 +29,97 @@ std::string Message(const std::vector<std::string>& utf8_lines) {
   return text;
 }
 
-const std::vector<std::string> kUsage = {
-    "Использование: tarvila [--help | --version]",
-    "",
-    "Тарвила - консольная база данных городов: название, телефонный код,",
-    "год основания, население и площадь каждого города.",
-    "Программа выводит приглашение > и выполняет команды, по одной в строке:",
-    "help - список команд, exit - выход.",
-    "",
-    "История команд, введённых на терминале, хранится в файле $TARVILA_HISTORY",
-    "(пустое значение - без файла истории), иначе в $XDG_STATE_HOME/tarvila/history,",
-    "иначе в ~/.local/state/tarvila/history.",
-    "",
-    "  --help     показать эту справку и выйти",
-    "  --version  показать версию и выйти",
-    "",
-    "Подробнее: man tarvila",
-};
+std::vector<std::string> Usage() {
+  std::vector<std::string> lines = {
+      "Использование: tarvila [-h | --help | -V | --version]",
+      "",
+      "Тарвила - консольная база данных городов: название, телефонный код,",
+      "год основания, население и площадь каждого города.",
+      "Программа выводит приглашение > и выполняет команды, по одной в строке:",
+      "help - список команд, exit - выход.",
+      "",
+  };
+  // Windows keeps no history file and has no manual pages: its usage names
+  // neither.
+  if (!Program().windows) {
+    lines.insert(lines.end(),
+                 {"История команд, введённых на терминале, хранится в файле $TARVILA_HISTORY",
+                  "(пустое значение - без файла истории), иначе в $XDG_STATE_HOME/tarvila/history,",
+                  "иначе в ~/.local/state/tarvila/history.", ""});
+  }
+  lines.insert(lines.end(), {"  -h, --help     показать эту справку и выйти",
+                             "  -V, --version  показать версию и выйти"});
+  if (!Program().windows) lines.insert(lines.end(), {"", "Подробнее: man tarvila"});
+  return lines;
+}
 
-const std::string kRefusal = "tarvila: программа не принимает аргументов; справка: tarvila --help";
+std::string Unused(const std::string& argument) {
+  return "tarvila: аргумент \"" + argument + "\" не используется; справка: tarvila --help";
+}
 
-// No session starts for any of them: the input is never read.
-TEST(CommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
+// Help and version are answered without a session: the input is never read.
+TEST(CommandLine, AnswersHelpAndVersion) {
   struct ArgumentsCase {
     const char* what;
     std::vector<std::string> arguments;
     std::string output;
-    std::string error_output;
-    int exit_status;
   };
-  const std::string refusal = Message({kRefusal});
-  const std::vector<ArgumentsCase> cases = {
-      {"help", {"--help"}, Message(kUsage), "", 0},
-      {"version", {"--version"}, Message({std::string("tarvila ") + TARVILA_VERSION}), "", 0},
-      {"a file name, which the program never opens", {"City.dat"}, "", refusal, 2},
-      {"a short option", {"-h"}, "", refusal, 2},
-      {"an option in the wrong case", {"--HELP"}, "", refusal, 2},
-      {"an empty argument", {""}, "", refusal, 2},
-      {"the end of options", {"--"}, "", refusal, 2},
-      {"help with more", {"--help", "--version"}, "", refusal, 2},
-      {"version with more", {"--version", "x"}, "", refusal, 2},
+  const std::string version = Message({std::string("tarvila ") + TARVILA_VERSION});
+  std::vector<ArgumentsCase> cases = {
+      {"help", {"--help"}, Message(Usage())},
+      {"short help", {"-h"}, Message(Usage())},
+      {"version", {"--version"}, version},
+      {"short version", {"-V"}, version},
+      {"the first of two", {"--version", "--help"}, version},
+      {"after an unused argument", {"City.dat", "-h"}, Message(Usage())},
   };
+  if (Program().windows) cases.push_back({"the Windows switch", {"/?"}, Message(Usage())});
   for (const ArgumentsCase& c : cases) {
     SCOPED_TRACE(c.what);
     const RunResult result = RunTarvila({.input = "help\nexit\n", .arguments = c.arguments});
     EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(result.error_output, c.error_output);
-    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.exit_status, 0);
+  }
+}
+
+// Any other argument is named on standard error, and the session starts as
+// without it: a file dropped onto the program still opens its prompt.
+TEST(CommandLine, NamesArgumentsItDoesNotUseAndStartsTheSession) {
+  struct ArgumentsCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> named;
+  };
+  std::vector<ArgumentsCase> cases = {
+      {"a file name, which the program never opens", {"City.dat"}, {Unused("City.dat")}},
+      {"a mistyped option", {"--verison"}, {Unused("--verison")}},
+      {"an option in the wrong case", {"--HELP"}, {Unused("--HELP")}},
+      {"an empty argument", {""}, {Unused("")}},
+      {"options after the end of options", {"--", "--help"}, {Unused("--help")}},
+      {"several, in their order", {"a b", "Тверь"}, {Unused("a b"), Unused("Тверь")}},
+  };
+  if (!Program().windows) cases.push_back({"the Windows switch", {"/?"}, {Unused("/?")}});
+  for (const ArgumentsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult result = RunTarvila({.input = "exit\n", .arguments = c.arguments});
+    EXPECT_EQ(result.output, OnConsole(kBanner + ">"));
+    EXPECT_EQ(result.error_output, Message(c.named));
+    EXPECT_EQ(result.exit_status, 0);
   }
 }
 
 TEST(CommandLine, SpeaksTheLocalesEncoding) {
   if (Program().windows) GTEST_SKIP() << "the Windows program's streams follow its code page";
   if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
-  const RunResult result = RunTarvila({.arguments = {"x"}, .environment = {"LC_ALL=ru_RU.KOI8-R"}});
-  // "программа" in KOI8-R
-  EXPECT_NE(result.error_output.find("\xD0\xD2\xCF\xC7\xD2\xC1\xCD\xCD\xC1"), std::string::npos)
+  // "Тверь" typed in KOI8-R, then named back in it.
+  const RunResult result = RunTarvila(
+      {.input = "exit\n", .arguments = {"\xF4\xD7\xC5\xD2\xD8"}, .environment = {"LC_ALL=ru_RU.KOI8-R"}});
+  // "аргумент \"Тверь\"" in KOI8-R
+  EXPECT_NE(result.error_output.find("\xC1\xD2\xC7\xD5\xCD\xC5\xCE\xD4 \"\xF4\xD7\xC5\xD2\xD8\""),
+            std::string::npos)
       << result.error_output;
-  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.exit_status, 0);
 }
 
 // A parent may leave the input pipe non-blocking and write to it later: the

@@ -44,20 +44,54 @@ inline const std::string kSortMenus =
 inline const std::string kDelQuestion = "Введите номер города для удаления (<=0 - отмена)\r\n";
 inline const std::string kFindPrompt = "Введите часть имени города для поиска: ";
 
+// A line on standard error that says why a file failed.
+struct Diagnostic {
+  std::string subject;
+  std::string reason;
+  // The system's description of its error code, as strerror gives it in the
+  // C locale; the Windows program's words are the system's own, and only
+  // the subject is compared.
+  bool from_system = true;
+};
+
+// Whether standard error holds exactly these lines, in their order.
+inline void ExpectDiagnostics(const std::string& error_output,
+                              const std::vector<Diagnostic>& expected) {
+  const std::string& line_end = Program().message_line_end;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < error_output.size();) {
+    const std::size_t end = error_output.find(line_end, start);
+    ASSERT_NE(end, std::string::npos) << "an unended line on standard error: " << error_output;
+    lines.push_back(error_output.substr(start, end - start));
+    start = end + line_end.size();
+  }
+  ASSERT_EQ(lines.size(), expected.size()) << error_output;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string prefix = "tarvila: " + expected[i].subject + ": ";
+    if (Program().windows && expected[i].from_system) {
+      EXPECT_TRUE(lines[i].starts_with(Typed(prefix)) && lines[i].size() > prefix.size())
+          << lines[i];
+    } else {
+      EXPECT_EQ(lines[i], Typed(prefix + expected[i].reason));
+    }
+  }
+}
+
 struct SessionCase {
   const char* what;
   std::string input;
   std::string output;  // after the banner
+  std::vector<Diagnostic> diagnostics = {};
 };
 
 // Each session must end normally, with exactly its output and nothing on
-// standard error.
+// standard error but the lines that say why a file failed.
 inline void ExpectSessions(const std::vector<SessionCase>& cases) {
   for (const SessionCase& c : cases) {
     SCOPED_TRACE(c.what);
     const RunResult result = RunTarvila({.input = Typed(c.input)});
     EXPECT_EQ(result.output, OnConsole(kBanner + c.output));
-    EXPECT_EQ(result.error_output, "");
+    ExpectDiagnostics(result.error_output, c.diagnostics);
     EXPECT_EQ(result.exit_status, 0);
   }
 }

@@ -45,6 +45,8 @@ struct StorageCase {
   // Files afterwards: each name with its bytes, or with no value where there
   // must be nothing of that name.
   std::vector<std::pair<std::string, std::optional<std::string>>> files;
+  // Why each failed command failed, on standard error.
+  std::vector<Diagnostic> diagnostics = {};
 };
 
 void ExpectStorageSessions(const std::vector<StorageCase>& cases) {
@@ -55,7 +57,7 @@ void ExpectStorageSessions(const std::vector<StorageCase>& cases) {
     const RunResult result =
         RunTarvila({.input = Typed(c.input), .working_directory = scratch.path()});
     EXPECT_EQ(result.output, OnConsole(kBanner + c.output));
-    EXPECT_EQ(result.error_output, "");
+    ExpectDiagnostics(result.error_output, c.diagnostics);
     EXPECT_EQ(result.exit_status, 0);
     for (const auto& [name, bytes] : c.files) {
       SCOPED_TRACE(name);
@@ -125,23 +127,29 @@ TEST(StorageSession, AFailureChangesNothing) {
        nullptr,
        kAddMoscow + "read\nprint\n",
        ">" + kAddQuestions + ">" + kReadFailed + ">1. " + kMoscow + ">",
-       {{"City.dat", {}}}},
+       {{"City.dat", {}}},
+       {{"City.dat", "No such file or directory"}}},
       {"a damaged record fails the whole load",
        Database(kMoscowRecord + damaged),
        kAddTver + "read\nprint\n",
        ">" + kAddQuestions + ">" + kReadFailed + ">1. " + kTver + ">",
-       {{"City.dat", kMoscowRecord + damaged}}},
+       {{"City.dat", kMoscowRecord + damaged}},
+       {{"City.dat", "запись 2: длина названия 51", false}}},
       {"a read-only file is neither loaded nor saved",
        Database(kMoscowRecord, 0444),
        kAddTver + "read\nsave\nprint\n",
        ">" + kAddQuestions + ">" + kReadFailed + ">" + kWriteFailed + ">1. " + kTver + ">",
-       {{"City.dat", kMoscowRecord}}},
+       {{"City.dat", kMoscowRecord}},
+       {{"City.dat", "Permission denied"}, {"City.dat", "Permission denied"}}},
       {"a folder named City.dat",
        DatabaseFolder,
        kAddTver + "read\nsave\nexport\nCity.dat\nprint\n",
        ">" + kAddQuestions + ">" + kReadFailed + ">" + kWriteFailed + ">" + kExportPrompt +
            kWriteFailed + ">1. " + kTver + ">",
-       {}},
+       {},
+       {{"City.dat", "Is a directory"},
+        {"City.dat", "Is a directory"},
+        {"City.dat", "Is a directory"}}},
   });
 }
 
@@ -165,7 +173,8 @@ TEST(StorageSession, ExportsTheReport) {
        kAddTver + "export\nCity.dat\nexport\n./City.dat\nread\n",
        ">" + kAddQuestions + ">" + kExportPrompt + kWriteFailed + ">" + kExportPrompt +
            kWriteFailed + ">" + kLoaded + ">",
-       {{"City.dat", kMoscowRecord}}},
+       {{"City.dat", kMoscowRecord}},
+       {{"City.dat", "это файл базы данных", false}, {"./City.dat", "это файл базы данных", false}}},
       {"over the database through a second name",
        [](const ScratchDirectory& dir) {
          WriteFile(dir / "City.dat", kMoscowRecord);
@@ -173,7 +182,8 @@ TEST(StorageSession, ExportsTheReport) {
        },
        kAddTver + "export\nreport.txt\n",
        ">" + kAddQuestions + ">" + kExportPrompt + kWriteFailed + ">",
-       {{"City.dat", kMoscowRecord}, {"report.txt", kMoscowRecord}}},
+       {{"City.dat", kMoscowRecord}, {"report.txt", kMoscowRecord}},
+       {{"report.txt", "это файл базы данных", false}}},
       {"to the console in its own encoding",
        nullptr,
        kAddTver + "export\n\n",
@@ -185,17 +195,20 @@ TEST(StorageSession, ExportsTheReport) {
        nullptr,
        kAddTver + "export\n/dev/full\n",
        ">" + kAddQuestions + ">" + kExportPrompt + kWriteFailed + ">",
-       {}},
+       {},
+       {{"/dev/full", "No space left on device"}}},
       {"to a missing folder",
        nullptr,
        kAddTver + "export\nnone/report.txt\n",
        ">" + kAddQuestions + ">" + kExportPrompt + kWriteFailed + ">",
-       {{"none", {}}}},
+       {{"none", {}}},
+       {{"none/report.txt", "No such file or directory"}}},
       {"a name of 260 characters",
        nullptr,
        "export\n" + std::string(260, 'n') + "\n",
        ">" + kExportPrompt + kWriteFailed + ">",
-       {}},
+       {},
+       {{std::string(259, 'n') + "...", "имя файла длиннее 259 знаков", false}}},
   });
 }
 
