@@ -14,7 +14,7 @@ define build_with_tests
 	cmake --build $(1) -j $(JOBS)
 endef
 
-.PHONY: all build run tests-built test test-release bench microbench package clean
+.PHONY: all build run tests-built test test-release bench microbench package lint-package clean
 
 all: build
 
@@ -30,10 +30,24 @@ run: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvila
 	$(BUILD_DIR)/tarvila
 
-# The Debian package $(BUILD_DIR)/tarvila_<version>_amd64.deb; it needs dpkg-dev,
-# whose dpkg-shlibdeps reads the dependencies from the program.
-package: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target package
+# The Debian package $(PACKAGE_DIR)/tarvila_<version>_amd64.deb, made from a
+# Release build of the program alone, in a folder of its own: no tests, no
+# benchmarks. It needs dpkg-dev, whose dpkg-shlibdeps reads the dependencies
+# from the program. A folder already configured is used as it is: CI packages
+# the Release build it has tested.
+PACKAGE_DIR ?= build-package
+
+$(PACKAGE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+
+package: $(PACKAGE_DIR)/CMakeCache.txt
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
+
+# lintian's verdict on that package (needs lintian): any error, warning or
+# pedantic finding but the accepted malformed-contact fails.
+lint-package: package
+	tools/lintian_check.sh $(PACKAGE_DIR)/tarvila_*_amd64.deb
 
 # The suite as built, then under the sanitizers, then the Windows program's
 # tests under wine (skipped, with a message, where mingw-w64 or wine is missing).
@@ -71,7 +85,7 @@ microbench: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_BUILD_DIR) $(RELEASE_DIR) \
-	  $(WINDOWS_RELEASE_DIR)
+	  $(WINDOWS_RELEASE_DIR) $(PACKAGE_DIR) $(WINDOWS_PACKAGE_DIR)
 
 # The whole test suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the end-to-end tests then run the instrumented
