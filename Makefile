@@ -135,6 +135,27 @@ $(WINDOWS_BUILD_DIR)/CMakeCache.txt:
 windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target tarvila
 
+# The Windows zip $(WINDOWS_PACKAGE_DIR)/tarvila-<version>-win64.zip, made from
+# a Release build of the program alone in a folder of its own; a folder
+# already configured is used as it is (CI zips the Windows Release build it
+# has tested).
+WINDOWS_PACKAGE_DIR ?= build-windows-package
+
+.PHONY: package-windows check-package-windows
+
+$(WINDOWS_PACKAGE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_PACKAGE_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+
+package-windows: $(WINDOWS_PACKAGE_DIR)/CMakeCache.txt
+	cmake --build $(WINDOWS_PACKAGE_DIR) -j $(JOBS) --target package
+
+# The zip unpacked and its tarvila.exe run under wine: its file list, texts and
+# version, and one session against the native program of $(BUILD_DIR)
+# (tools/windows_package_check.sh; needs wine and the locale ru_RU.UTF-8).
+check-package-windows: package-windows build
+	tools/windows_package_check.sh $(WINDOWS_PACKAGE_DIR) $(BUILD_DIR)/tarvila
+
 # Its unit tests and the end-to-end suite under wine, against the native
 # build's end-to-end tests; skipped, with a message, where the cross compiler
 # or wine is missing.
