@@ -14,7 +14,7 @@ define build_with_tests
 	cmake --build $(1) -j $(JOBS)
 endef
 
-.PHONY: all build run tests-built test test-release bench microbench package clean
+.PHONY: all build run tests-built test test-release bench microbench package lint-package clean
 
 all: build
 
@@ -30,10 +30,24 @@ run: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvila
 	$(BUILD_DIR)/tarvila
 
-# The Debian package $(BUILD_DIR)/tarvila_<version>_amd64.deb; it needs dpkg-dev,
-# whose dpkg-shlibdeps reads the dependencies from the program.
-package: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target package
+# The Debian package $(PACKAGE_DIR)/tarvila_<version>_amd64.deb, made from a
+# Release build of the program alone, in a folder of its own: no tests, no
+# benchmarks. It needs dpkg-dev, whose dpkg-shlibdeps reads the dependencies
+# from the program. A folder already configured is used as it is: CI packages
+# the Release build it has tested.
+PACKAGE_DIR ?= build-package
+
+$(PACKAGE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+
+package: $(PACKAGE_DIR)/CMakeCache.txt
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
+
+# lintian's verdict on that package (needs lintian): any error, warning or
+# pedantic finding but the accepted malformed-contact fails.
+lint-package: package
+	tools/lintian_check.sh $(PACKAGE_DIR)/tarvila_*_amd64.deb
 
 # The suite as built, then under the sanitizers, then the Windows program's
 # tests under wine (skipped, with a message, where mingw-w64 or wine is missing).
@@ -71,7 +85,7 @@ microbench: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_BUILD_DIR) $(RELEASE_DIR) \
-	  $(WINDOWS_RELEASE_DIR)
+	  $(WINDOWS_RELEASE_DIR) $(PACKAGE_DIR) $(WINDOWS_PACKAGE_DIR)
 
 # The whole test suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the end-to-end tests then run the instrumented
@@ -120,6 +134,27 @@ $(WINDOWS_BUILD_DIR)/CMakeCache.txt:
 
 windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target tarvila
+
+# The Windows zip $(WINDOWS_PACKAGE_DIR)/tarvila-<version>-win64.zip, made from
+# a Release build of the program alone in a folder of its own; a folder
+# already configured is used as it is (CI zips the Windows Release build it
+# has tested).
+WINDOWS_PACKAGE_DIR ?= build-windows-package
+
+.PHONY: package-windows check-package-windows
+
+$(WINDOWS_PACKAGE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_PACKAGE_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+
+package-windows: $(WINDOWS_PACKAGE_DIR)/CMakeCache.txt
+	cmake --build $(WINDOWS_PACKAGE_DIR) -j $(JOBS) --target package
+
+# The zip unpacked and its tarvila.exe run under wine: its file list, texts and
+# version, and one session against the native program of $(BUILD_DIR)
+# (tools/windows_package_check.sh; needs wine and the locale ru_RU.UTF-8).
+check-package-windows: package-windows build
+	tools/windows_package_check.sh $(WINDOWS_PACKAGE_DIR) $(BUILD_DIR)/tarvila
 
 # Its unit tests and the end-to-end suite under wine, against the native
 # build's end-to-end tests; skipped, with a message, where the cross compiler

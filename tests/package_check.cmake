@@ -1,6 +1,9 @@
 # Makes the Debian package, unpacks it with dpkg-deb into a fresh folder, and
-# checks what it holds: its name and computed dependencies, a short session of
-# the unpacked program, its manual pages, the README and the copyright.
+# checks what it holds: its name, version and computed dependencies, a short
+# session of the unpacked program, its compressed manual pages, the README,
+# the copyright and the changelog. The version of the package, of its file
+# name, of the changelog, of the program's --version and of both manual pages
+# must all be the project's.
 # Called with -DBUILD_DIR, -DWORK_DIR and -DVERSION; prints "SKIPPED: ..."
 # where the Debian tools are missing.
 include("${CMAKE_CURRENT_LIST_DIR}/manual_pages.cmake")
@@ -28,6 +31,10 @@ if(NOT EXISTS "${package}")
   message(FATAL_ERROR "no ${package}; made: ${made}")
 endif()
 
+execute_process(COMMAND dpkg-deb -f "${package}" Version OUTPUT_VARIABLE package_version)
+if(NOT package_version STREQUAL "${VERSION}\n")
+  message(FATAL_ERROR "the package's Version is ${package_version}, not ${VERSION}")
+endif()
 execute_process(COMMAND dpkg-deb -f "${package}" Depends OUTPUT_VARIABLE depends)
 if(NOT depends MATCHES "libedit2 " OR NOT depends MATCHES "libc6 ")
   message(FATAL_ERROR "the dependencies lack libedit2 or libc6: ${depends}")
@@ -38,11 +45,26 @@ execute_process(COMMAND dpkg-deb -x "${package}" "${root}" RESULT_VARIABLE resul
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -x failed")
 endif()
-foreach(path usr/share/doc/tarvila/README.md usr/share/doc/tarvila/copyright)
+foreach(path usr/share/doc/tarvila/README.md usr/share/doc/tarvila/copyright
+             usr/share/doc/tarvila/changelog.gz)
   if(NOT EXISTS "${root}/${path}")
     message(FATAL_ERROR "not in the package: ${path}")
   endif()
 endforeach()
+
+# Compressed files, read through gzip, which every Debian system has.
+function(tarvila_gunzip compressed plain)
+  execute_process(COMMAND gzip -dc "${compressed}" OUTPUT_FILE "${plain}" RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "gzip -dc ${compressed} failed")
+  endif()
+endfunction()
+
+tarvila_gunzip("${root}/usr/share/doc/tarvila/changelog.gz" "${WORK_DIR}/changelog")
+file(STRINGS "${WORK_DIR}/changelog" latest LIMIT_COUNT 1)
+if(NOT latest MATCHES "^tarvila \\(${VERSION}\\) ")
+  message(FATAL_ERROR "the changelog's latest entry is not version ${VERSION}: ${latest}")
+endif()
 
 # The unpacked program: its version, then a short session in a folder of its
 # own that adds a city, saves it, loads it back and shows it.
@@ -63,5 +85,11 @@ if(NOT result EQUAL 0 OR NOT errors STREQUAL "" OR shown EQUAL -1
   message(FATAL_ERROR "the session went wrong (status ${result}):\n${dialogue}\n${errors}")
 endif()
 
-tarvila_check_manual_pages("${root}/usr/share/man" "${VERSION}")
+set(pages "${WORK_DIR}/man")
+foreach(page man1/tarvila.1 ru/man1/tarvila.1)
+  get_filename_component(folder "${pages}/${page}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  tarvila_gunzip("${root}/usr/share/man/${page}.gz" "${pages}/${page}")
+endforeach()
+tarvila_check_manual_pages("${pages}" "${VERSION}")
 file(REMOVE_RECURSE "${WORK_DIR}")

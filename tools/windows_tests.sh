@@ -36,25 +36,9 @@ cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cma
   -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_TESTING=ON -DTARVILA_WERROR=ON >/dev/null
 cmake --build "$windows_build" -j "$jobs"
 
-# A prefix of our own, inside the ignored build folder, and a wine server kept
-# running for all the tests, whose services wineboot starts with their
-# standard streams on /dev/null. Services started by a test program instead
-# would inherit its pipes and hold them open after it has ended: the test
-# would wait for ever.
-export WINEPREFIX="$windows_build/wineprefix"
-# Every wine step runs as a Russian user, wineboot first: it writes the
-# locale's regional settings into a new prefix. A prefix made in another
-# locale is rewritten by the first programs that start in this one, and
-# programs started meanwhile still see the old decimal symbol.
-export LC_ALL=$locale
-export WINEDEBUG=-all
-# No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
-timeout 60 wineserver -p
-trap 'timeout 60 wineserver -k || true' EXIT
-echo "Starting wine in $WINEPREFIX"
-timeout 300 wineboot -i </dev/null >/dev/null 2>&1
+# A prefix of our own, inside the ignored build folder.
+source tools/wine_prefix.sh
+start_wine_prefix "$windows_build/wineprefix"
 
 # The tests expect what a Russian Windows shows: a program that sees other
 # settings is a fault of this machine, not of the program. One short session
