@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cwchar>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -30,6 +32,7 @@ namespace {
 constexpr int kHistorySize = 1000;
 constexpr const char* kCompleteFunction = "tarvila-complete";
 constexpr const char* kEndOrDeleteFunction = "tarvila-end-or-delete";
+constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as the end
 
 // What Ctrl+Left and Ctrl+Right (and the same with Alt) send: xterm, GNOME
 // Terminal and tmux, then rxvt, then older xterms.
@@ -157,7 +160,10 @@ bool IsFolder(const std::string& folder, const dirent& entry) {
 
 // The files and folders whose path begins with `typed`, as a shell offers
 // them: a folder with a slash after it, names that start with a dot only
-// when the typed name does.
+// when the typed name does. A name with a control character in it is never
+// offered: inserted, its line feeds would end the answer early and make the
+// rest of the name answers to the questions after it, and listed, its escape
+// sequences would drive the terminal.
 std::vector<Candidate> FileCandidates(const std::string& typed) {
   const std::size_t slash = typed.rfind('/');
   const std::string folder_part = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
@@ -170,6 +176,7 @@ std::vector<Candidate> FileCandidates(const std::string& typed) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == ".." || !name.starts_with(name_part)) continue;
     if (name.starts_with('.') && !name_part.starts_with('.')) continue;
+    if (HoldsControlCharacter(name)) continue;
     const std::string shown = std::string(name) + (IsFolder(folder, *entry) ? "/" : "");
     candidates.push_back({folder_part + shown, shown});
   }
@@ -186,6 +193,32 @@ std::optional<std::string> EditrcPath() {
     return std::string(home) + "/.editrc";
   }
   return std::nullopt;
+}
+
+// One line of the editor is one answer. The dialogue ends an answer at a
+// line feed or an end-of-input mark, and the editor's buffer may hold either
+// inside the line (typed after Ctrl+V): each becomes the replacement
+// character there, as a byte that decodes to nothing does, and the line gets
+// its one line feed at the end.
+std::string AsOneLine(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  char replacement[MB_LEN_MAX];
+  std::mbstate_t state{};
+  std::size_t size = std::wcrtomb(replacement, ReplacementCharacter(), &state);
+  if (size == static_cast<std::size_t>(-1)) {
+    replacement[0] = '?';
+    size = 1;
+  }
+  std::string one_line;
+  for (const char c : line) {
+    if (c == '\n' || c == kEndOfInputMark) {
+      one_line.append(replacement, size);
+    } else {
+      one_line += c;
+    }
+  }
+  one_line += '\n';
+  return one_line;
 }
 
 class LibeditLineEditor final : public ByteSource {
@@ -417,7 +450,7 @@ ByteSource::ReadResult LibeditLineEditor::ReadLine() {
     // Nothing read without a failure is the end-of-input key.
     return {0, count < 0 ? (errno != 0 ? errno : EIO) : 0};
   }
-  line_.assign(line, static_cast<std::size_t>(count));
+  line_ = AsOneLine(std::string_view(line, static_cast<std::size_t>(count)));
   if (command) Remember(line_);
   return {0, 0};
 }
@@ -459,7 +492,7 @@ void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates)
   std::string list = "\n";
   for (std::string_view shown : sorted) {
     if (list.size() > 1) list += "  ";
-    list += shown;
+    list += ShownOnTerminal(shown);
   }
   list += "\n";
   FILE* output = nullptr;
