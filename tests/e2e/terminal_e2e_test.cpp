@@ -537,6 +537,21 @@ TEST_F(TerminalSessionTest, TheUsersEditrcSwitchesToViMode) {
   }
 }
 
+TEST_F(TerminalSessionTest, LinesOfTheEditrcTooLongForTheLibraryAreSkipped) {
+  testing::ScratchDirectory settings;
+  // Each of the long lines overran the library's stack at the start.
+  testing::WriteFile(settings / "editrc", "bind -s x \"" + std::string(4000, 'a') + "\"\n" +
+                                              "bind " + std::string(4000, 'b') + "\n" +
+                                              "bind -s y \"" + std::string(1200, 'c') + "\"\n" +
+                                              "bind -v\n");
+  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + (settings / "editrc")}});
+  terminal.WaitForLastRow(">");
+  terminal.Type("help");
+  terminal.Press({"Escape"});
+  terminal.Type("0x");
+  terminal.WaitForLastRow(">elp");
+}
+
 TEST_F(TerminalSessionTest, AnInvalidTypedByteBecomesAQuestionMarkInAName) {
   TerminalSession terminal;
   Answer(terminal, ">", "add");
