@@ -106,7 +106,10 @@ TEST(ControlCharacters, AreFoundAndShownAsQuestionMarksByTheLocalesCharacters) {
       {"a line feed", "C.UTF-8", "report\nsave", true, "report?save"},
       {"a title sequence", "C.UTF-8", "\x1b]2;owned\x07", true, "?]2;owned?"},
       {"DEL", "C.UTF-8", "a\x7f", true, "a?"},
-      {"C1 CSI as UTF-8", "C.UTF-8", "a\xc2\x9b" "2J", true, "a?2J"},
+      {"C1 CSI as UTF-8", "C.UTF-8",
+       "a\xc2\x9b"
+       "2J",
+       true, "a?2J"},
       {"a lone 0x9B byte is no character in UTF-8", "C.UTF-8", "a\x9b", false, "a?"},
       {"0x9B is a letter of KOI8-R", "ru_RU.KOI8-R", "a\x9b", false, "a\x9b"},
       {"and ESC is still ESC there", "ru_RU.KOI8-R", "\x1b[2J", true, "?[2J"},

@@ -116,7 +116,8 @@ RenameOutcome ReplaceByRename(SavePlace& place, const std::string& bytes) {
     // Dropping the place removes the temporary file.
     if (!WriteFile(*file, bytes)) return RenameOutcome::kFailed;
     error = place.RenameOverTarget();
-    if (error == 0) return place.SyncFolder() == 0 ? RenameOutcome::kWritten : RenameOutcome::kFailed;
+    if (error == 0)
+      return place.SyncFolder() == 0 ? RenameOutcome::kWritten : RenameOutcome::kFailed;
   }
   place.RemoveTemporary();
   return place.RefusedByPlace(error) ? RenameOutcome::kRefusedByPlace : RenameOutcome::kFailed;

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
-#include <cwchar>
 #include <array>
+#include <climits>
 #include <cstring>
+#include <cwchar>
 #include <optional>
 #include <string_view>
 #include <vector>

@@ -468,8 +468,7 @@ TEST_F(TerminalSessionTest, ALineFeedInsertedInTheLineKeepsItOneAnswer) {
   terminal.Press({"C-x", "Enter"});
   terminal.WaitForLastRow(">");
   const std::string name = "report\uFFFDsave\uFFFDsave";
-  EXPECT_THAT(terminal.Capture(),
-              ::testing::Contains("База данных экспортирована в файл " + name));
+  EXPECT_THAT(terminal.Capture(), ::testing::Contains("База данных экспортирована в файл " + name));
   struct stat status {};
   EXPECT_EQ(stat((terminal.directory() + "/" + name).c_str(), &status), 0);
   EXPECT_TRUE(testing::ReadFile(terminal.directory() + "/City.dat") == database);
