@@ -112,6 +112,9 @@ TEST(ExportCities, AsksForTheNameAndAnswersWithOneLine) {
 // clear the screen: on a terminal the closing line shows them as "?", while a
 // pipe gets the name as it is.
 TEST(ExportCities, NamesTheFileSafelyOnATerminal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names hold no C0 control characters";
+#endif
   const ScratchDirectory scratch;
   const std::string name = scratch / "\x1B]2;owned\x07\x7F";
   for (const bool terminal : {false, true}) {
