@@ -199,9 +199,11 @@ std::optional<std::string> EditrcPath() {
 
 // One line of the editor is one answer. The dialogue ends an answer at a
 // line feed or an end-of-input mark, and the editor's buffer may hold either
-// inside the line (typed after Ctrl+V): each becomes the replacement
-// character there, as a byte that decodes to nothing does, and the line gets
-// its one line feed at the end.
+// inside the line (inserted after Ctrl+V, as a key macro of the user's
+// settings can do where the terminal would turn a typed line feed into a
+// carriage return): each becomes the replacement character there, as a byte
+// that decodes to nothing does, and the line gets its one line feed at the
+// end.
 std::string AsOneLine(std::string_view line) {
   if (line.ends_with('\n')) line.remove_suffix(1);
   char replacement[MB_LEN_MAX];
