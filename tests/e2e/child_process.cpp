@@ -63,8 +63,11 @@ bool BecomeUser(const RunOptions::User& user) {
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     // The signal keeps its default action, which ends the process: the
-    // program must see to it that a write past the limit only fails.
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(126);
+    // program must see to it that a write past the limit only fails. Windows
+    // has no such signal, so wine, standing in for it, ignores it: there a
+    // write past the limit fails as on a full disk.
+    const auto action = Program().windows ? SIG_IGN : SIG_DFL;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, action) == SIG_ERR) _exit(126);
   }
   const std::vector<std::string> environment = Program().environment.value_or(options.environment);
   std::vector<char*> env;
