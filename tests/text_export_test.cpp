@@ -113,9 +113,6 @@ TEST(ExportCities, AsksForTheNameAndAnswersWithOneLine) {
 // pipe gets the name as it is. Windows refuses C0 controls in names, but not
 // DEL or the C1 introducer of a control sequence.
 TEST(ExportCities, NamesTheFileSafelyOnATerminal) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows file names hold no C0 control characters";
-#endif
   const ScratchDirectory scratch;
 #ifdef _WIN32
   const std::string name = scratch / "\xC2\x9B" "2J\x7F";
