@@ -31,8 +31,11 @@ if(BUILD_TESTING)
   add_executable(tarvila_tests ${tarvila_unit_tests}
     tests/files_windows_test.cpp
     tests/storage_windows_test.cpp
+    tests/streams_windows_test.cpp
     tests/system_windows_test.cpp
   )
   target_include_directories(tarvila_tests PRIVATE tests)
   target_link_libraries(tarvila_tests PRIVATE tarvila_core gmock gtest_main)
+  # A test runs the program itself, from beside the tests.
+  add_dependencies(tarvila_tests tarvila)
 endif()

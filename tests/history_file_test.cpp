@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <map>
@@ -120,6 +121,69 @@ TEST_F(HistoryFileTest, AWriteThatFailsKeepsTheCommandForTheNextOne) {
   ASSERT_EQ(unlink(folder.c_str()), 0);
   EXPECT_TRUE(history->Add("find"));
   EXPECT_EQ(ReadFile(folder + "/history"), "print\nfind\n");
+}
+
+TEST_F(HistoryFileTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
+  // A device, as /dev/null is, which only the superuser can make.
+  if (geteuid() != 0) GTEST_SKIP() << "making a device needs root";
+  const std::string path = scratch_ / "history";
+  ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  EXPECT_FALSE(HistoryFile::Open(path)) << "no history lasts in a device";
+  // A device in place of the file by the time of the write.
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  auto history = HistoryFile::Open(path);
+  ASSERT_TRUE(history);
+  ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  EXPECT_FALSE(history->Add("print"));
+  struct stat status {};
+  ASSERT_EQ(lstat(path.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
+  EXPECT_THAT(scratch_.Entries(), ElementsAre("history"));
+}
+
+TEST_F(HistoryFileTest, ASymbolicLinkStaysOneAndItsFileTakesTheHistory) {
+  const std::string kept = scratch_ / "kept";
+  ASSERT_EQ(mkdir(kept.c_str(), 0700), 0);
+  WriteFile(kept + "/history", "print\n");
+  const std::string path = scratch_ / "history";
+  ASSERT_EQ(symlink("kept/history", path.c_str()), 0);
+  auto history = HistoryFile::Open(path);
+  ASSERT_TRUE(history);
+  EXPECT_TRUE(history->Add("find"));
+  struct stat status {};
+  ASSERT_EQ(lstat(path.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(ReadFile(kept + "/history"), "print\nfind\n");
+  EXPECT_THAT(scratch_.Entries(), ElementsAre("history", "kept"));
+}
+
+// Root running with a user's HOME (sudo -E) must leave the home usable by
+// its owner: everything made there is the owner's, and stays so.
+TEST_F(HistoryFileTest, RootMakesItsFoldersAndFileForTheOwnerOfTheHome) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  constexpr uid_t kUser = 65534;
+  constexpr gid_t kGroup = 65533;
+  const std::string home = scratch_ / "home";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
+  const std::string path = home + "/.local/state/tarvila/history";
+  auto history = HistoryFile::Open(path);
+  ASSERT_TRUE(history);
+  EXPECT_TRUE(history->Add("print"));
+  EXPECT_TRUE(history->Add("find"));  // over a file that is there now
+  EXPECT_EQ(ReadFile(path), "print\nfind\n");
+  struct Made {
+    std::string path;
+    mode_t mode;
+  };
+  for (const Made& made : {Made{home + "/.local", 0700}, Made{home + "/.local/state", 0700},
+                           Made{home + "/.local/state/tarvila", 0700}, Made{path, 0600}}) {
+    struct stat status {};
+    ASSERT_EQ(lstat(made.path.c_str(), &status), 0) << made.path;
+    EXPECT_EQ(status.st_uid, kUser) << made.path;
+    EXPECT_EQ(status.st_gid, kGroup) << made.path;
+    EXPECT_EQ(status.st_mode & 07777, made.mode) << made.path;
+  }
 }
 
 }  // namespace

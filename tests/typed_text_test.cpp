@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "locales.h"
+
 namespace tarvila::platform {
 namespace {
 
@@ -87,6 +89,40 @@ TEST(IsText, RefusesNulAndUndecodableBytes) {
   EXPECT_FALSE(IsText(std::string("print\0", 6)));
   EXPECT_FALSE(IsText("K\xf6ln"));
   EXPECT_FALSE(IsText("cut \xd0"));
+}
+
+// A file name must not reach the terminal or the line with a control
+// character in it, whichever encoding the locale decodes it by.
+TEST(ControlCharacters, AreFoundAndShownAsQuestionMarksByTheLocalesCharacters) {
+  struct Case {
+    const char* what;
+    const char* locale;
+    std::string bytes;
+    bool control;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain text", "C.UTF-8", "Кёльн.txt", false, "Кёльн.txt"},
+      {"a line feed", "C.UTF-8", "report\nsave", true, "report?save"},
+      {"a title sequence", "C.UTF-8", "\x1b]2;owned\x07", true, "?]2;owned?"},
+      {"DEL", "C.UTF-8", "a\x7f", true, "a?"},
+      {"C1 CSI as UTF-8", "C.UTF-8",
+       "a\xc2\x9b"
+       "2J",
+       true, "a?2J"},
+      {"a lone 0x9B byte is no character in UTF-8", "C.UTF-8", "a\x9b", false, "a?"},
+      {"0x9B is a letter of KOI8-R", "ru_RU.KOI8-R", "a\x9b", false, "a\x9b"},
+      {"and ESC is still ESC there", "ru_RU.KOI8-R", "\x1b[2J", true, "?[2J"},
+  };
+  for (const Case& c : cases) {
+    // The KOI8-R cases come last, as a missing locale skips the rest.
+    if (!tarvila::testing::LocaleAvailable(c.locale)) {
+      GTEST_SKIP() << "the locale " << c.locale << " is not generated";
+    }
+    InLocale locale(c.locale);
+    EXPECT_EQ(HoldsControlCharacter(c.bytes), c.control) << c.what;
+    EXPECT_EQ(ShownOnTerminal(c.bytes), c.shown) << c.what;
+  }
 }
 
 }  // namespace

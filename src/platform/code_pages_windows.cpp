@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/encoding.h"
+#include "platform/handles_windows.h"
 
 namespace tarvila::platform {
 
@@ -50,7 +51,7 @@ std::optional<UINT> CodePageOfEncoding(std::string_view encoding) {
 }
 
 std::string StreamEncoding(HANDLE stream, UINT console_code_page) {
-  const bool console = GetFileType(stream) == FILE_TYPE_CHAR && console_code_page != 0;
+  const bool console = IsConsole(stream) && console_code_page != 0;
   return EncodingOfCodePage(console ? console_code_page : GetACP());
 }
 

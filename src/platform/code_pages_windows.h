@@ -19,8 +19,8 @@ std::string EncodingOfCodePage(UINT code_page);
 std::optional<UINT> CodePageOfEncoding(std::string_view encoding);
 
 // The encoding of a standard stream: the console's code page when the stream
-// is a console (a character device), the ANSI code page when it is a file or
-// a pipe.
+// is a console, the ANSI code page when it is a file, a pipe or another
+// character device (NUL).
 std::string StreamEncoding(HANDLE stream, UINT console_code_page);
 
 }  // namespace tarvila::platform

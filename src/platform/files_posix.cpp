@@ -17,6 +17,7 @@
 #include "platform/extended_attributes_posix.h"
 #include "platform/files.h"
 #include "platform/removal_on_signal_posix.h"
+#include "platform/save_place_posix.h"
 
 namespace tarvila::platform {
 
@@ -353,6 +354,8 @@ bool StillNamed(const std::string& path, const struct stat& file) {
   return ::stat(path.c_str(), &now) == 0 && IdentityOf(now) == IdentityOf(file);
 }
 
+}  // namespace
+
 // A save's place at `path`: the file that opening the path finds, as for any
 // other program, so that the system's rules on following links apply (a
 // link that another user planted in a shared folder is refused); then
@@ -381,8 +384,6 @@ Opened<SavePlace> OpenSavePlace(const std::string& path) {
     return {std::make_unique<PosixSavePlace>(RenamePath(path, fd, status), fd, status), 0};
   }
 }
-
-}  // namespace
 
 struct SystemFileSystem::Names {
   explicit Names(std::string_view encoding) : codec(encoding) {}

@@ -27,6 +27,11 @@ int WriteAll(HANDLE handle, const char* bytes, std::size_t size) {
   return 0;
 }
 
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+}
+
 ByteSource::ReadResult ReadSome(HANDLE handle, char* buffer, std::size_t capacity) {
   DWORD count = 0;
   if (!ReadFile(handle, buffer, OneCallSize(capacity), &count, nullptr)) {

@@ -24,8 +24,8 @@ std::optional<std::string> HistoryFilePath(const EnvironmentLookup& environment)
 class HistoryFile {
  public:
   // The history at `path`, empty when there is no file yet. None when the
-  // file cannot serve: unreadable, a folder, or not text in the current
-  // locale. The session then keeps its history to itself.
+  // file cannot serve: unreadable, no regular file (a folder, /dev/null), or
+  // not text in the current locale. The session then keeps its history to itself.
   static std::optional<HistoryFile> Open(std::string path);
 
   // The commands of the file as last read or written, oldest first.
@@ -33,9 +33,12 @@ class HistoryFile {
 
   // Adds a command and writes the file anew: the file as it is now (another
   // run may have added to it), then every command of this run not yet
-  // written. The file is replaced whole by a rename, so two runs writing at
-  // once leave one whole file or the other. A write that fails keeps the
-  // command for the next one; false then.
+  // written. The file is saved as City.dat is: replaced whole by a rename
+  // where the new file keeps everything the old one had, so two runs writing
+  // at once leave one whole file or the other, else written in place; a
+  // symbolic link stays one. What is no regular file is never replaced. The
+  // superuser gives what it makes to the owner of the folder it makes it in.
+  // A write that fails keeps the command for the next one; false then.
   bool Add(std::string command);
 
  private:

@@ -7,6 +7,7 @@
 
 #include "platform/descriptors_posix.h"
 #include "platform/history_file.h"
+#include "platform/save_place_posix.h"
 #include "platform/typed_text.h"
 
 namespace tarvila::platform {
@@ -15,10 +16,17 @@ namespace {
 
 constexpr std::string_view kStateFolder = "/tarvila/history";
 
-// The whole file; none when it cannot be read. A missing file is empty.
+// The whole file; none when it cannot be read or is no regular file (such
+// as /dev/null, the usual way to keep no history). A missing file is empty.
 std::optional<std::string> ReadWhole(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a pipe waits for no writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
   std::string bytes;
   char block[16 * 1024];
   for (;;) {
@@ -48,12 +56,71 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
   return lines;
 }
 
-// Makes every missing folder on the way to the file, for the user alone.
-void MakeFolders(const std::string& path) {
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What the superuser makes in another user's folder goes to that user: root
+// working with a user's HOME (sudo -E) must leave nothing in the home that
+// its owner cannot use. False where it cannot be given.
+bool GiveToFolderOwner(int fd, const std::string& path) {
+  if (geteuid() != 0) return true;
+  struct stat folder {};
+  struct stat made {};
+  if (stat(FolderOf(path).c_str(), &folder) != 0 || fstat(fd, &made) != 0) return false;
+  if (folder.st_uid == made.st_uid && folder.st_gid == made.st_gid) return true;
+  return fchown(fd, folder.st_uid, folder.st_gid) == 0;
+}
+
+// Makes every missing folder on the way to the file, for its owner alone;
+// false where one cannot be made so.
+bool MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
-    mkdir(path.substr(0, slash).c_str(), 0700);
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0) continue;  // there already, or the file will fail
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool given = fd >= 0 && GiveToFolderOwner(fd, folder);
+    if (fd >= 0) close(fd);
+    if (!given) {
+      rmdir(folder.c_str());
+      return false;
+    }
   }
+  return true;
+}
+
+// Makes the file where there is none yet, for its owner alone, so that it is
+// then saved like one that was there.
+bool MakeFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST;
+  const bool given = GiveToFolderOwner(fd, path);
+  close(fd);
+  if (!given) unlink(path.c_str());
+  return given;
+}
+
+bool WriteFile(File& file, const std::string& bytes) {
+  return file.Write(bytes.data(), bytes.size()) == 0 && file.Truncate(bytes.size()) == 0 &&
+         file.Sync() == 0 && file.Close() == 0;
+}
+
+enum class RenameOutcome { kWritten, kFailed, kRefusedByPlace };
+
+RenameOutcome ReplaceByRename(SavePlace& place, const std::string& bytes) {
+  auto [file, error] = place.CreateTemporary();
+  if (error == 0) {
+    // Dropping the place removes the temporary file.
+    if (!WriteFile(*file, bytes)) return RenameOutcome::kFailed;
+    error = place.RenameOverTarget();
+    if (error == 0)
+      return place.SyncFolder() == 0 ? RenameOutcome::kWritten : RenameOutcome::kFailed;
+  }
+  place.RemoveTemporary();
+  return place.RefusedByPlace(error) ? RenameOutcome::kRefusedByPlace : RenameOutcome::kFailed;
 }
 
 }  // namespace
@@ -92,18 +159,22 @@ bool HistoryFile::Add(std::string command) {
   return true;
 }
 
+// Saved as City.dat is: the file that opening the path finds, so a link
+// stays a link and leads to the new content; replaced by a rename where the
+// new file keeps its owner and all, else written in place. Anything but a
+// regular file is left alone.
 bool HistoryFile::Write(const std::vector<std::string>& lines) const {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + '\n';
-  MakeFolders(path_);
-  // The temporary file is made for its owner alone (0600).
-  std::string temporary = path_ + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes.data(), bytes.size()) == 0 && fsync(fd) == 0;
-  if (close(fd) == 0 && written && rename(temporary.c_str(), path_.c_str()) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
+  if (!MakeFolders(path_) || !MakeFile(path_)) return false;
+  const auto [place, error] = OpenSavePlace(path_);
+  if (error != 0) return false;
+  if (place->ByRename()) {
+    const RenameOutcome outcome = ReplaceByRename(*place, bytes);
+    if (outcome != RenameOutcome::kRefusedByPlace) return outcome == RenameOutcome::kWritten;
+  }
+  const auto [file, open_error] = place->OpenTarget();
+  return open_error == 0 && WriteFile(*file, bytes);
 }
 
 }  // namespace tarvila::platform

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <histedit.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -13,11 +14,14 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
+#include <cwchar>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/descriptors_posix.h"
 #include "platform/encoding.h"
 #include "platform/history_file.h"
 #include "platform/line_editor.h"
@@ -30,6 +34,7 @@ namespace {
 constexpr int kHistorySize = 1000;
 constexpr const char* kCompleteFunction = "tarvila-complete";
 constexpr const char* kEndOrDeleteFunction = "tarvila-end-or-delete";
+constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as the end
 
 // What Ctrl+Left and Ctrl+Right (and the same with Alt) send: xterm, GNOME
 // Terminal and tmux, then rxvt, then older xterms.
@@ -157,7 +162,10 @@ bool IsFolder(const std::string& folder, const dirent& entry) {
 
 // The files and folders whose path begins with `typed`, as a shell offers
 // them: a folder with a slash after it, names that start with a dot only
-// when the typed name does.
+// when the typed name does. A name with a control character in it is never
+// offered: inserted, its line feeds would end the answer early and make the
+// rest of the name answers to the questions after it, and listed, its escape
+// sequences would drive the terminal.
 std::vector<Candidate> FileCandidates(const std::string& typed) {
   const std::size_t slash = typed.rfind('/');
   const std::string folder_part = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
@@ -170,6 +178,7 @@ std::vector<Candidate> FileCandidates(const std::string& typed) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == ".." || !name.starts_with(name_part)) continue;
     if (name.starts_with('.') && !name_part.starts_with('.')) continue;
+    if (HoldsControlCharacter(name)) continue;
     const std::string shown = std::string(name) + (IsFolder(folder, *entry) ? "/" : "");
     candidates.push_back({folder_part + shown, shown});
   }
@@ -186,6 +195,85 @@ std::optional<std::string> EditrcPath() {
     return std::string(home) + "/.editrc";
   }
   return std::nullopt;
+}
+
+// One line of the editor is one answer. The dialogue ends an answer at a
+// line feed or an end-of-input mark, and the editor's buffer may hold either
+// inside the line (inserted after Ctrl+V, as a key macro of the user's
+// settings can do where the terminal would turn a typed line feed into a
+// carriage return): each becomes the replacement character there, as a byte
+// that decodes to nothing does, and the line gets its one line feed at the
+// end.
+std::string AsOneLine(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  char replacement[MB_LEN_MAX];
+  std::mbstate_t state{};
+  std::size_t size = std::wcrtomb(replacement, ReplacementCharacter(), &state);
+  if (size == static_cast<std::size_t>(-1)) {
+    replacement[0] = '?';
+    size = 1;
+  }
+  std::string one_line;
+  for (const char c : line) {
+    if (c == '\n' || c == kEndOfInputMark) {
+      one_line.append(replacement, size);
+    } else {
+      one_line += c;
+    }
+  }
+  one_line += '\n';
+  return one_line;
+}
+
+// The library copies the words of a settings line into buffers of 1024
+// characters (EL_BUFSIZ) without checking their length, and a longer word
+// overruns its stack. No word of a line shorter than the buffers can.
+constexpr std::size_t kLongestSettingsLine = 1023;  // bytes, without the line feed
+
+// The lines of the user's settings file that the library can take. Only a
+// regular file: the start must not wait on a pipe.
+std::vector<std::string> SettingsLines(const std::string& path) {
+  std::vector<std::string> lines;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return lines;
+  struct stat status {};
+  std::string bytes;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    char block[16 * 1024];
+    for (;;) {
+      const ByteSource::ReadResult got = ReadSome(fd, block, sizeof block);
+      if (got.error != 0 || got.count == 0) break;
+      bytes.append(block, got.count);
+    }
+  }
+  close(fd);
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    if (end <= kLongestSettingsLine) lines.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return lines;
+}
+
+// What the library's own reading of the file does with each line, on lines
+// that are safe to hand over: blank lines and comments pass, the first
+// setting the library refuses ends the file.
+void ApplySettings(EditLine* editor, const std::vector<std::string>& lines) {
+  Tokenizer* words = tok_init(nullptr);
+  if (words == nullptr) return;
+  for (const std::string& line : lines) {
+    const std::size_t start = line.find_first_not_of(" \t\r\f\v");
+    if (start == std::string::npos || line[start] == '#') continue;
+    int count = 0;
+    const char** argv = nullptr;
+    // A quote left open asks for more lines, which a setting never has.
+    const bool whole = tok_str(words, line.c_str() + start, &count, &argv) == 0;
+    const bool refused = whole && count > 0 && el_parse(editor, count, argv) == -1;
+    tok_reset(words);
+    if (refused) break;
+  }
+  tok_end(words);
 }
 
 class LibeditLineEditor final : public ByteSource {
@@ -281,7 +369,7 @@ void LibeditLineEditor::Configure() {
   }
   // Last, so that the user's own bindings win.
   if (const std::optional<std::string> editrc = EditrcPath()) {
-    if (access(editrc->c_str(), R_OK) == 0) el_source(editor_, editrc->c_str());
+    ApplySettings(editor_, SettingsLines(*editrc));
   }
 }
 
@@ -417,7 +505,7 @@ ByteSource::ReadResult LibeditLineEditor::ReadLine() {
     // Nothing read without a failure is the end-of-input key.
     return {0, count < 0 ? (errno != 0 ? errno : EIO) : 0};
   }
-  line_.assign(line, static_cast<std::size_t>(count));
+  line_ = AsOneLine(std::string_view(line, static_cast<std::size_t>(count)));
   if (command) Remember(line_);
   return {0, 0};
 }
@@ -459,7 +547,7 @@ void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates)
   std::string list = "\n";
   for (std::string_view shown : sorted) {
     if (list.size() > 1) list += "  ";
-    list += shown;
+    list += ShownOnTerminal(shown);
   }
   list += "\n";
   FILE* output = nullptr;

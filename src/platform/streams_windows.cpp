@@ -8,10 +8,6 @@ namespace tarvila::platform {
 
 namespace {
 
-bool IsConsole(HANDLE handle) {
-  return GetFileType(handle) == FILE_TYPE_CHAR;
-}
-
 class HandleSource final : public ByteSource {
  public:
   explicit HandleSource(HANDLE handle) : handle_(handle), console_(IsConsole(handle)) {}

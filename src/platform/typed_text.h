@@ -28,4 +28,12 @@ wchar_t ReplacementCharacter();
 // Whether the current locale decodes every byte of `bytes` and none is NUL.
 bool IsText(std::string_view bytes);
 
+// Whether `bytes` hold a control character (C0, DEL or C1) as the current
+// locale decodes them; bytes that begin no valid character are none.
+bool HoldsControlCharacter(std::string_view bytes);
+
+// `bytes` as a terminal may safely be shown them, as ls shows names: every
+// control character and every byte that begins no valid character as "?".
+std::string ShownOnTerminal(std::string_view bytes);
+
 }  // namespace tarvila::platform

@@ -1,5 +1,6 @@
 #include <climits>
 #include <cwchar>
+#include <optional>
 
 #include "platform/typed_text.h"
 
@@ -9,6 +10,30 @@ namespace {
 
 constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
 constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
+
+bool IsControl(wchar_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// Calls `each` with every character of `bytes` and the bytes it took: a
+// character, or a byte that begins none (then with no character).
+template <typename Each>
+void ForEachCharacter(std::string_view bytes, Each each) {
+  std::mbstate_t state{};
+  while (!bytes.empty()) {
+    wchar_t character = 0;
+    std::size_t used = std::mbrtowc(&character, bytes.data(), bytes.size(), &state);
+    const bool valid = used != kInvalid && used != kIncomplete;
+    if (!valid) {
+      state = std::mbstate_t{};
+      used = 1;
+    } else if (used == 0) {
+      used = 1;  // NUL
+    }
+    each(bytes.substr(0, used), valid ? std::optional<wchar_t>(character) : std::nullopt);
+    bytes.remove_prefix(used);
+  }
+}
 
 }  // namespace
 
@@ -46,6 +71,26 @@ bool IsText(std::string_view bytes) {
     bytes.remove_prefix(used);
   }
   return true;
+}
+
+bool HoldsControlCharacter(std::string_view bytes) {
+  bool control = false;
+  ForEachCharacter(bytes, [&](std::string_view, std::optional<wchar_t> character) {
+    control = control || (character && IsControl(*character));
+  });
+  return control;
+}
+
+std::string ShownOnTerminal(std::string_view bytes) {
+  std::string shown;
+  ForEachCharacter(bytes, [&](std::string_view taken, std::optional<wchar_t> character) {
+    if (character && !IsControl(*character)) {
+      shown += taken;
+    } else {
+      shown += '?';
+    }
+  });
+  return shown;
 }
 
 }  // namespace tarvila::platform

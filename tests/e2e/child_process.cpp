@@ -63,9 +63,9 @@ bool BecomeUser(const RunOptions::User& user) {
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     // The signal keeps its default action, which ends the process: the
-    // program must see to it that a write past the limit only fails. Wine,
-    // which runs the Windows program, does not, and Windows has no such
-    // signal to see to: there the limit stands only for a full disk.
+    // program must see to it that a write past the limit only fails. Windows
+    // has no such signal, so wine, standing in for it, ignores it: there a
+    // write past the limit fails as on a full disk.
     const auto action = Program().windows ? SIG_IGN : SIG_DFL;
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, action) == SIG_ERR) _exit(126);
   }

@@ -421,6 +421,59 @@ TEST_F(TerminalSessionTest, TabCompletesFileNamesAtTheExportQuestionAndNothingEl
       "the city with its code whole");
 }
 
+TEST_F(TerminalSessionTest, FileNameCompletionOffersNoNameWithAControlCharacter) {
+  TerminalSession terminal;
+  const std::string database = Record("Tver", 4822, 1135, 416, 152.0);
+  testing::WriteFile(terminal.directory() + "/City.dat", database);
+  ASSERT_EQ(mkdir((terminal.directory() + "/downloads").c_str(), 0700), 0);
+  // Inserted whole, the line feeds would answer the questions that follow.
+  testing::WriteFile(terminal.directory() + "/downloads/report\nclear\nда\nsave", "");
+  // Listed raw, the sequence would retitle the window; C1 CSI and DEL besides.
+  testing::WriteFile(terminal.directory() + "/downloads/rep\x1b]2;owned\x07", "");
+  testing::WriteFile(terminal.directory() + "/downloads/rep\u009b2J", "");
+  testing::WriteFile(terminal.directory() + "/downloads/rep\x7f", "");
+  testing::WriteFile(terminal.directory() + "/downloads/report.txt", "");
+  testing::WriteFile(terminal.directory() + "/downloads/repo.txt", "");
+  const std::string title = terminal.PaneTitle();
+  Answer(terminal, ">", "export");
+  terminal.WaitForLastRow("Введите имя файла для экспорта:");
+  terminal.Type("downloads/r");
+  terminal.Press({"Tab"});
+  terminal.WaitForLastRow("downloads/repo");
+  terminal.Press({"Tab"});
+  const Screen listed = {"downloads/repo", "repo.txt  report.txt", "downloads/repo"};
+  EXPECT_EQ(WaitForTail(terminal, listed), listed);
+  EXPECT_EQ(terminal.PaneTitle(), title);
+  terminal.Type("r");
+  terminal.Press({"Tab"});
+  terminal.WaitForLastRow("downloads/report.txt");
+  terminal.Press({"Enter"});
+  terminal.WaitForLastRow(">");
+  EXPECT_THAT(terminal.Capture(),
+              ::testing::Contains("База данных экспортирована в файл downloads/report.txt"));
+  EXPECT_TRUE(testing::ReadFile(terminal.directory() + "/City.dat") == database);
+}
+
+TEST_F(TerminalSessionTest, ALineFeedInsertedInTheLineKeepsItOneAnswer) {
+  // A key that types Ctrl+V and a line feed, which the terminal itself never
+  // passes on: Ctrl+V inserts it into the line as it is. Ctrl+Z the same way.
+  testing::ScratchDirectory settings;
+  testing::WriteFile(settings / "editrc", "bind -s ^X report^V^Jsave^V^Zsave\n");
+  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + (settings / "editrc")}});
+  const std::string database = Record("Tver", 4822, 1135, 416, 152.0);
+  testing::WriteFile(terminal.directory() + "/City.dat", database);
+  Answer(terminal, ">", "export");
+  terminal.WaitForLastRow("Введите имя файла для экспорта:");
+  // Split at either, the line would make "save" a command that empties City.dat.
+  terminal.Press({"C-x", "Enter"});
+  terminal.WaitForLastRow(">");
+  const std::string name = "report\uFFFDsave\uFFFDsave";
+  EXPECT_THAT(terminal.Capture(), ::testing::Contains("База данных экспортирована в файл " + name));
+  struct stat status {};
+  EXPECT_EQ(stat((terminal.directory() + "/" + name).c_str(), &status), 0);
+  EXPECT_TRUE(testing::ReadFile(terminal.directory() + "/City.dat") == database);
+}
+
 TEST_F(TerminalSessionTest, WordKeysMoveByWordInEveryTerminalsSequence) {
   struct Key {
     const char* what;
@@ -481,6 +534,21 @@ TEST_F(TerminalSessionTest, TheUsersEditrcSwitchesToViMode) {
     terminal.Type("0x");
     terminal.WaitForLastRow(">elp");
   }
+}
+
+TEST_F(TerminalSessionTest, LinesOfTheEditrcTooLongForTheLibraryAreSkipped) {
+  testing::ScratchDirectory settings;
+  // Each of the long lines overran the library's stack at the start.
+  testing::WriteFile(settings / "editrc", "bind -s x \"" + std::string(4000, 'a') + "\"\n" +
+                                              "bind " + std::string(4000, 'b') + "\n" +
+                                              "bind -s y \"" + std::string(1200, 'c') + "\"\n" +
+                                              "bind -v\n");
+  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + (settings / "editrc")}});
+  terminal.WaitForLastRow(">");
+  terminal.Type("help");
+  terminal.Press({"Escape"});
+  terminal.Type("0x");
+  terminal.WaitForLastRow(">elp");
 }
 
 TEST_F(TerminalSessionTest, AnInvalidTypedByteBecomesAQuestionMarkInAName) {

@@ -163,6 +163,10 @@ std::string TerminalSession::PaneTty() const {
   return PaneFormat("#{pane_tty}");
 }
 
+std::string TerminalSession::PaneTitle() const {
+  return PaneFormat("#{pane_title}");
+}
+
 std::string TerminalSession::PaneFormat(const std::string& format) const {
   std::string value = Tmux({"display-message", "-p", "-t", kSession, format});
   while (!value.empty() && value.back() == '\n') value.pop_back();

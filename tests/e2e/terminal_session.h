@@ -51,6 +51,8 @@ class TerminalSession {
   std::string PaneCommand() const;
   // The pane's terminal device ("/dev/pts/3").
   std::string PaneTty() const;
+  // The title the program in the pane gave it.
+  std::string PaneTitle() const;
 
   // Where the program runs.
   const std::string& directory() const { return work_.path(); }
