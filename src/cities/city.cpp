@@ -106,6 +106,7 @@ void Cities::Append(const TCity& city) {
   if (cities_.size() >= kMaxCount) throw EOutOfMemory();
   try {
     cities_.push_back(city);
+    ++revision_;
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
@@ -128,18 +129,27 @@ std::span<TCity> Cities::AppendBlank(std::size_t count) {
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
+  ++revision_;
   return std::span<TCity>(cities_).subspan(size);
 }
 
 void Cities::RemoveAt(std::int32_t position) {
   cities_.erase(cities_.begin() + position);
+  ++revision_;
 }
 
 void Cities::Exchange(std::int32_t a, std::int32_t b) {
   std::swap(cities_[a], cities_[b]);
+  if (a != b) ++revision_;
 }
 
 void Cities::Reorder(platform::LargeVector<std::int32_t> order) {
+  // A list already in order has not changed.
+  std::int32_t position = 0;
+  if (std::ranges::all_of(order, [&position](std::int32_t from) { return from == position++; })) {
+    return;
+  }
+  ++revision_;
   if (cities_.size() < kFewestToDistribute) {
     FollowCycles(cities_, order);
   } else {
@@ -148,6 +158,7 @@ void Cities::Reorder(platform::LargeVector<std::int32_t> order) {
 }
 
 void Cities::Clear() {
+  if (!cities_.empty()) ++revision_;
   decltype(cities_)().swap(cities_);
 }
 

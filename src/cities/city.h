@@ -81,8 +81,13 @@ class Cities {
   // Empties the list and gives its storage back.
   void Clear();
 
+  // Grows with every change of the list, so that whoever kept an earlier
+  // value knows whether the list has changed since.
+  std::uint64_t Revision() const { return revision_; }
+
  private:
   platform::LargeVector<TCity> cities_;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace tarvila

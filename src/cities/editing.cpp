@@ -24,6 +24,8 @@ TCity AskNewCity(Dialogue& dialogue) {
     city.Population = ReadIntegerLine(dialogue);
     dialogue.WritePrompt(u"Введите площадь (кв.км): ");
     city.Square = ReadRealLine(dialogue);
+  } catch (const CommandCancelled&) {
+    throw;  // no city at all
   } catch (const std::exception&) {
     // Whatever went wrong, the user learns it here, and the city is still
     // added with what was answered before.

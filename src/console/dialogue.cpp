@@ -209,6 +209,9 @@ std::string_view Dialogue::Available() {
     }
     input_pos_ = input_end_ = 0;
     const auto result = input_.Read(input_buffer_.data(), input_buffer_.size());
+    if (result.count == 0 && result.error == 0 && input_.TakeDroppedAnswer()) {
+      throw CommandCancelled();
+    }
     if (result.error != 0) {
       // The read goes on as if the input had ended; the check reports it.
       SetPending(EInOutError::FromSystemError(result.error));

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,6 +26,15 @@ namespace tarvila {
 // 8-bit text in the program's 8-bit encoding, such as a city's name.
 struct AnsiText {
   std::string_view bytes;
+};
+
+// Raised by a read when the user gives up a command with the interrupt key
+// (Ctrl+C) at one of its questions on a terminal: the command loop goes back
+// to its prompt, and the command changes nothing. It is no error, and no
+// handler's catch-all may take it for one.
+class CommandCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "command cancelled"; }
 };
 
 // Unicode text that a user typed or the system named, such as a file name,
@@ -113,6 +123,8 @@ class Dialogue {
   // True once a file or pipe on the input has reached its end: nothing more
   // will ever be read. Never true for a terminal.
   bool InputExhausted() const { return input_exhausted_; }
+  // Whether a person answers: both the input and the output are a terminal.
+  bool TalksToTerminal() const { return input_.IsTerminal() && output_.IsTerminal(); }
 
   // True when the user asked a listing to the terminal to stop (Ctrl+C).
   bool StopRequested() const { return input_.InterruptRequested(); }

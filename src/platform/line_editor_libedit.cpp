@@ -19,6 +19,7 @@
 #include <cwchar>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/descriptors_posix.h"
@@ -290,6 +291,7 @@ class LibeditLineEditor final : public ByteSource {
   bool DrawsPrompt() const override { return true; }
   void PrepareLine(LineRequest request) override { request_ = std::move(request); }
   bool InterruptRequested() const override { return interrupt_requested != 0; }
+  bool TakeDroppedAnswer() override { return std::exchange(answer_dropped_, false); }
 
  private:
   static char* Prompt(EditLine* editor);
@@ -317,6 +319,7 @@ class LibeditLineEditor final : public ByteSource {
   TypedTextDecoder decoder_;
   std::wstring keys_;                    // decoded, not yet handed to the library
   bool dropping_line_ = false;           // Ctrl+C ended the line being read
+  bool answer_dropped_ = false;          // and it was an answer
   std::string line_;                     // what the reader has not taken yet of the last line
   std::optional<std::string> tab_left_;  // the typed text as the last Tab left it
 };
@@ -418,6 +421,10 @@ int LibeditLineEditor::NextKey(wchar_t& key) {
       interrupt_requested = 0;
       decoder_.Reset();
       dropping_line_ = true;
+      // Marks the dropped text, as shells do, so that it is not taken for a
+      // line that was entered.
+      static constexpr char kMark[] = "^C";
+      [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kMark, sizeof kMark - 1);
       key = L'\n';
       return 1;
     }
@@ -492,15 +499,21 @@ ByteSource::ReadResult LibeditLineEditor::ReadLine() {
   interrupt_requested = 0;
   int count = 0;
   const char* line = nullptr;
+  const bool command = request_.command;
   do {
-    // A line dropped by Ctrl+C is asked for again with the same prompt.
+    // A command line dropped by Ctrl+C is asked for again with the same
+    // prompt; an answer dropped so gives its command up.
     dropping_line_ = false;
     tab_left_.reset();
     errno = 0;
     line = el_gets(editor_, &count);
-  } while (dropping_line_);
-  const bool command = request_.command;
+  } while (dropping_line_ && command);
   request_ = LineRequest{};
+  if (dropping_line_) {
+    dropping_line_ = false;
+    answer_dropped_ = true;
+    return {0, 0};
+  }
   if (line == nullptr || count <= 0) {
     // Nothing read without a failure is the end-of-input key.
     return {0, count < 0 ? (errno != 0 ? errno : EIO) : 0};

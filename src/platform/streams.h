@@ -46,6 +46,11 @@ class ByteSource {
   // that keeps the session running: a listing to the terminal stops at it.
   // Cleared when the next line is read.
   virtual bool InterruptRequested() const { return false; }
+
+  // True, once, when the last Read found nothing because the user dropped
+  // an answer (not a command line) with the interrupt key on a terminal:
+  // the question's command is to be given up.
+  virtual bool TakeDroppedAnswer() { return false; }
 };
 
 class ByteSink {

@@ -47,10 +47,10 @@ void Find(Session& s) {
   FindCities(s.dialogue, s.cities, s.decimal_separator);
 }
 void Load(Session& s) {
-  OpenFile(s.dialogue, s.files, s.cities);
+  if (OpenFile(s.dialogue, s.files, s.cities)) s.stored_revision = s.cities.Revision();
 }
 void Save(Session& s) {
-  SaveFile(s.dialogue, s.files, s.cities);
+  if (SaveFile(s.dialogue, s.files, s.cities)) s.stored_revision = s.cities.Revision();
 }
 void Export(Session& s) {
   ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator);
@@ -158,17 +158,49 @@ void PrintHelp(Dialogue& dialogue) {
   dialogue.WriteTextLine(u"  export - экспорт базы данных в текстовый файл");
 }
 
+namespace {
+
+// On a terminal, the first "exit" after the list changed unsaved warns
+// instead of leaving, and the next one right after leaves. A script gets
+// the dialogue as written: its "exit" leaves at once.
+bool LeavesNow(Session& session) {
+  Dialogue& dialogue = session.dialogue;
+  if (!dialogue.TalksToTerminal() || session.warned_of_changes ||
+      session.cities.Revision() == session.stored_revision) {
+    return true;
+  }
+  dialogue.WriteTextLine(
+      u"Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения");
+  session.warned_of_changes = true;
+  return false;
+}
+
+// Ctrl+C at a question gives the command up: it has changed nothing, and
+// the prompt comes back.
+void Run(const Command& command, Session& session) {
+  try {
+    command.handler(session);
+  } catch (const CommandCancelled&) {
+  }
+}
+
+}  // namespace
+
 void ReadCmd(Session& session) {
   Dialogue& dialogue = session.dialogue;
   for (;;) {
     dialogue.WritePrompt(u">");
     const std::u16string cmd = dialogue.ReadCommandLine(kCommandWords);
-    if (cmd == kExitWord) return;
+    if (cmd == kExitWord) {
+      if (LeavesNow(session)) return;
+      continue;
+    }
+    session.warned_of_changes = false;
     // A file or pipe at its end would answer every prompt with an empty line
     // for ever; stop as after "exit" instead.
     if (cmd.empty() && dialogue.InputExhausted()) return;
     if (const Command* command = FindCommand(cmd)) {
-      command->handler(session);
+      Run(*command, session);
     } else {
       dialogue.WriteTextLine(u"Неверная команда!");
     }

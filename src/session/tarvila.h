@@ -2,6 +2,7 @@
 // and the top-level report of an error that no command handled.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -18,6 +19,10 @@ struct Session {
   const platform::FileSystem& files;
   Cities cities;  // starts empty; nothing is saved at the end
   char16_t decimal_separator = u'.';
+  // The list's revision when it last matched City.dat, by a save or a read.
+  std::uint64_t stored_revision = 0;
+  // The user asked to leave with unsaved changes and was warned.
+  bool warned_of_changes = false;
 };
 
 // Runs the program on the process's standard streams with the command-line

@@ -195,28 +195,30 @@ void SaveCities(const platform::FileSystem& files, std::u16string_view path, con
 // Any failure at all, of the file or of memory, is answered with the one
 // line; why is said on standard error only.
 
-void OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities) {
+bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities) {
   Cities loaded;
   try {
     loaded = LoadCities(files, kDatabaseFileName);
   } catch (const std::exception& failure) {
     dialogue.WriteTextLine(u"Ошибка чтения файла!");
     dialogue.WriteDiagnostic(kDatabaseFileName, FailureReason(failure));
-    return;
+    return false;
   }
   cities = std::move(loaded);
   dialogue.WriteTextLine(u"База данных загружена из файла ", kDatabaseFileName);
+  return true;
 }
 
-void SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities) {
+bool SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities) {
   try {
     SaveCities(files, kDatabaseFileName, cities);
   } catch (const std::exception& failure) {
     dialogue.WriteTextLine(kWriteFailed);
     dialogue.WriteDiagnostic(kDatabaseFileName, FailureReason(failure));
-    return;
+    return false;
   }
   dialogue.WriteTextLine(u"База данных сохранена в файл ", kDatabaseFileName);
+  return true;
 }
 
 }  // namespace tarvila

@@ -65,9 +65,10 @@ Cities LoadCities(const platform::FileSystem& files, std::u16string_view path,
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities);
 
 // "read"/"open": replaces the list with the cities of "City.dat", or keeps it
-// as it was when the file cannot be read whole.
-void OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities);
-// "write"/"save": stores the list in "City.dat", or says it could not.
-void SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities);
+// as it was when the file cannot be read whole. True when it was read.
+bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities);
+// "write"/"save": stores the list in "City.dat", or says it could not. True
+// when it was stored.
+bool SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities);
 
 }  // namespace tarvila

@@ -227,42 +227,76 @@ TEST_F(TerminalSessionTest, ExitLeavesTheTerminalAsItWasAndCtrlCEndsARedirectedR
   terminal.WaitForLastRow("$");
 }
 
-TEST_F(TerminalSessionTest, CtrlCDropsTheTypedLineAndAsksAgain) {
+// At the prompt Ctrl+C drops the line, marked "^C"; at any question it
+// gives the whole command up, which then changes nothing.
+TEST_F(TerminalSessionTest, CtrlCDropsTheTypedLineOrLeavesTheCommand) {
   TerminalSession terminal;
   terminal.WaitForLastRow(">");
   terminal.Type("hel");
   terminal.Press({"C-c"});
-  const Screen at_command = {">hel", ">"};
+  const Screen at_command = {">hel^C", ">"};
   EXPECT_EQ(WaitForTail(terminal, at_command), at_command);
   Answer(terminal, ">", "add");
   terminal.WaitForLastRow("Введите название города:");
   terminal.Type("Мос");
   terminal.Press({"C-c"});
-  const Screen at_question = {"Введите название города: Мос", "Введите название города:"};
-  EXPECT_EQ(WaitForTail(terminal, at_question), at_question);
-  terminal.Type("Тверь");
-  terminal.Press({"Enter"});
+  const Screen at_name = {"Введите название города: Мос^C", ">"};
+  EXPECT_EQ(WaitForTail(terminal, at_name), at_name);
+  Answer(terminal, ">", "add");
+  Answer(terminal, "Введите название города:", "Тверь");
   Answer(terminal, "Введите телефонный код:", "4822");
   Answer(terminal, "Введите год основания:", "1135");
-  // A number question asks again too.
+  // A number question, after four answers: still no city.
   terminal.WaitForLastRow("Введите численность населения (тыс. чел.):");
   terminal.Type("4");
   terminal.Press({"C-c"});
-  terminal.WaitForLastRow("Введите численность населения (тыс. чел.):");
-  terminal.Type("416");
-  terminal.Press({"Enter"});
-  Answer(terminal, "Введите площадь (кв.км):", "152");
+  terminal.WaitForLastRow(">");
+  Answer(terminal, ">", "clear");
+  terminal.WaitForLastRow("Вы уверены, что хотите очистить базу данных (да/нет)?");
+  terminal.Press({"C-c"});
+  terminal.WaitForLastRow(">");
   Answer(terminal, ">", "print");
-  const Screen city = {">print",
-                       "1. Тверь",
-                       "  Тел.код: 4822",
-                       "  Основан в: 1135г.",
-                       "  Население: 416 тыс.чел.",
-                       "  Площадь: 152.00 кв.км",
-                       "  Плотность населения: 2736.84 чел./кв.км",
-                       "",
-                       ">"};
-  EXPECT_EQ(WaitForTail(terminal, city), city);
+  const Screen empty = {">print", "Список городов пуст!", ">"};
+  EXPECT_EQ(WaitForTail(terminal, empty), empty);
+}
+
+// On a terminal the first "exit" after an unsaved change warns; the next one
+// right after leaves. A saved list leaves at once.
+TEST_F(TerminalSessionTest, ExitWarnsOnceOfAnUnsavedList) {
+  TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
+  // Appended, not `"'" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
+  const std::string program = std::string("'").append(TARVILA_BINARY).append("'");
+  Answer(terminal, "$", program);
+  Answer(terminal, ">", "add");
+  Answer(terminal, "Введите название города:", "Тверь");
+  Answer(terminal, "Введите телефонный код:", "4822");
+  Answer(terminal, "Введите год основания:", "1135");
+  Answer(terminal, "Введите численность населения (тыс. чел.):", "424");
+  Answer(terminal, "Введите площадь (кв.км):", "152");
+  Answer(terminal, ">", "exit");
+  const Screen warned = {">exit",
+                         "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения",
+                         ">"};
+  EXPECT_EQ(WaitForTail(terminal, warned), warned);
+  // Another command in between: the next "exit" warns again.
+  Answer(terminal, ">", "help");
+  WaitForTail(terminal, {kHelpRows.back(), ">"});
+  Answer(terminal, ">", "exit");
+  EXPECT_EQ(WaitForTail(terminal, warned), warned);
+  Answer(terminal, ">", "exit");
+  terminal.WaitForLastRow("$");
+  // Saved, nothing to lose.
+  Answer(terminal, "$", program);
+  Answer(terminal, ">", "add");
+  Answer(terminal, "Введите название города:", "Тверь");
+  Answer(terminal, "Введите телефонный код:", "4822");
+  Answer(terminal, "Введите год основания:", "1135");
+  Answer(terminal, "Введите численность населения (тыс. чел.):", "424");
+  Answer(terminal, "Введите площадь (кв.км):", "152");
+  Answer(terminal, ">", "save");
+  WaitForTail(terminal, {"База данных сохранена в файл City.dat", ">"});
+  Answer(terminal, ">", "exit");
+  terminal.WaitForLastRow("$");
 }
 
 // Cities numbered from 1, one block of seven rows each on the screen.
@@ -330,8 +364,9 @@ TEST_F(TerminalSessionTest, CtrlCDuringASaveWaitsForItAndThenDoesNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   terminal.Press({"C-c"});
-  // Should the key come late, at the next prompt, that prompt is asked again.
-  const Screen saved = {">save", "База данных сохранена в файл City.dat", ">"};
+  // Should the key come late, at the next prompt, that prompt is asked again
+  // after "^C".
+  const Screen saved = {">save", "База данных сохранена в файл City.dat"};
   terminal.WaitFor(
       [&](const Screen& s) {
         return !s.empty() && s.back() == ">" &&
