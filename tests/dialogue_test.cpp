@@ -264,5 +264,38 @@ TEST(Dialogue, FailedReadRaisesOnceThenTheStatusIsClear) {
   EXPECT_FALSE(dialogue.InputExhausted()) << "a failure is not the end of the input";
 }
 
+// The line that says why a file failed goes to its own sink in its own
+// encoding; a name made to retitle a terminal is shown harmless there, and
+// a failing sink takes nothing from the dialogue.
+TEST(Dialogue, SaysWhyOnItsDiagnosticsSink) {
+  struct Case {
+    const char* what;
+    bool terminal;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"a pipe gets every byte", false,
+       "tarvila: \x1B]2;x\x07\xF2\xE2\xE5\xF0\xFC: \xED\xE5\xF2\r\n"},
+      {"a terminal sees no control character", true,
+       "tarvila: ?]2;x?\xF2\xE2\xE5\xF0\xFC: \xED\xE5\xF2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestConsole console({});
+    testing::MemorySink errors(c.terminal);
+    console.dialogue.SetDiagnostics(errors, "CP1251", u"\r\n");
+    console.dialogue.WriteDiagnostic(u"\x1B]2;x\aтверь", u"нет");
+    EXPECT_EQ(errors.bytes(), c.written);
+    EXPECT_EQ(console.Written(), "");
+  }
+  testing::TestConsole console({});
+  testing::MemorySink failing;
+  failing.FailWith(EIO);
+  console.dialogue.SetDiagnostics(failing, "UTF-8", u"\n");
+  console.dialogue.WriteDiagnostic(u"City.dat", u"нет");
+  console.dialogue.WriteTextLine(u"дальше");
+  EXPECT_EQ(console.Written(), "дальше\r\n");
+}
+
 }  // namespace
 }  // namespace tarvila
