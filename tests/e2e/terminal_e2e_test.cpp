@@ -203,10 +203,25 @@ TEST_F(TerminalSessionTest, CtrlDIsTheEndOfInputOnAnEmptyLineOnly) {
 // The shell's prompt in tests that start the program from a shell.
 const std::vector<std::string> kShellEnvironment = {"LC_ALL=C.UTF-8", "PS1=$ "};
 
+// The program's path as the shell's command line takes it.
+std::string ProgramForTheShell() {
+  // Appended, not `"'" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
+  return std::string("'").append(TARVILA_BINARY).append("'");
+}
+
+// Answers every question of "add" at the prompt.
+void AddTver(TerminalSession& terminal) {
+  Answer(terminal, ">", "add");
+  Answer(terminal, "Введите название города:", "Тверь");
+  Answer(terminal, "Введите телефонный код:", "4822");
+  Answer(terminal, "Введите год основания:", "1135");
+  Answer(terminal, "Введите численность населения (тыс. чел.):", "424");
+  Answer(terminal, "Введите площадь (кв.км):", "152");
+}
+
 TEST_F(TerminalSessionTest, ExitLeavesTheTerminalAsItWasAndCtrlCEndsARedirectedRun) {
   TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
-  // Appended, not `"'" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
-  const std::string program = std::string("'").append(TARVILA_BINARY).append("'");
+  const std::string program = ProgramForTheShell();
   Answer(terminal, "$", "stty -g > before; " + program);
   Answer(terminal, ">", "exit");
   Answer(terminal, "$", "stty -g > after");
@@ -264,15 +279,9 @@ TEST_F(TerminalSessionTest, CtrlCDropsTheTypedLineOrLeavesTheCommand) {
 // right after leaves. A saved list leaves at once.
 TEST_F(TerminalSessionTest, ExitWarnsOnceOfAnUnsavedList) {
   TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
-  // Appended, not `"'" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
-  const std::string program = std::string("'").append(TARVILA_BINARY).append("'");
+  const std::string program = ProgramForTheShell();
   Answer(terminal, "$", program);
-  Answer(terminal, ">", "add");
-  Answer(terminal, "Введите название города:", "Тверь");
-  Answer(terminal, "Введите телефонный код:", "4822");
-  Answer(terminal, "Введите год основания:", "1135");
-  Answer(terminal, "Введите численность населения (тыс. чел.):", "424");
-  Answer(terminal, "Введите площадь (кв.км):", "152");
+  AddTver(terminal);
   Answer(terminal, ">", "exit");
   const Screen warned = {">exit",
                          "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения",
@@ -287,12 +296,7 @@ TEST_F(TerminalSessionTest, ExitWarnsOnceOfAnUnsavedList) {
   terminal.WaitForLastRow("$");
   // Saved, nothing to lose.
   Answer(terminal, "$", program);
-  Answer(terminal, ">", "add");
-  Answer(terminal, "Введите название города:", "Тверь");
-  Answer(terminal, "Введите телефонный код:", "4822");
-  Answer(terminal, "Введите год основания:", "1135");
-  Answer(terminal, "Введите численность населения (тыс. чел.):", "424");
-  Answer(terminal, "Введите площадь (кв.км):", "152");
+  AddTver(terminal);
   Answer(terminal, ">", "save");
   WaitForTail(terminal, {"База данных сохранена в файл City.dat", ">"});
   Answer(terminal, ">", "exit");
@@ -382,8 +386,7 @@ TEST_F(TerminalSessionTest, CtrlCDuringASaveWaitsForItAndThenDoesNothing) {
 
 TEST_F(TerminalSessionTest, ARestartRecallsThePreviousRunsCommands) {
   TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
-  // Appended, not `"'" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
-  const std::string program = std::string("'").append(TARVILA_BINARY).append("'");
+  const std::string program = ProgramForTheShell();
   Answer(terminal, "$", program);
   Answer(terminal, ">", "help");
   WaitForTail(terminal, {kHelpRows.back(), ">"});
