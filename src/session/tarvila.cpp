@@ -252,8 +252,11 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
       imports ? platform::OpenStandardStreams(facts) : platform::OpenStandardOutputs(facts);
   NoInput no_input;
   platform::ByteSource& input = streams.input ? *streams.input : no_input;
+  // Without standard input there is no input encoding: the dialogue reads nothing.
+  const std::string_view input_encoding =
+      streams.input ? std::string_view(streams.input_encoding) : streams.output_encoding;
   Dialogue dialogue(input, *streams.output,
-                    {streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
+                    {input_encoding, streams.output_encoding, facts.ansi_encoding});
   dialogue.SetDiagnostics(*streams.error_output, streams.error_output_encoding,
                           streams.message_line_end);
   NameUnusedArguments(dialogue, reading.unused, facts.argument_encoding);
