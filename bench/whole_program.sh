@@ -191,9 +191,38 @@ comparison_table() {
   compare "read, save, exit" "$(session_command save.in)" \
     "cp City.dat copy.dat && sync" "cp + sync" "at most 3"
   rm -f copy.dat
+  csv_rows
   start_row
   memory_row
   floor_row
+}
+
+# The CSV export and import against SQLite's of the same rows: its CSV output
+# of the table, and its .import of the program's own export into a new table.
+csv_rows() {
+  local sqlite_import
+  "$tarvila" --export-csv cities-export.csv
+  sqlite_import="rm -f imported.db && sqlite3 imported.db 'CREATE TABLE cities(name TEXT,"
+  sqlite_import+=" phone_code INTEGER, year INTEGER, population INTEGER, area REAL);'"
+  sqlite_import+=" '.import --csv --skip 1 cities-export.csv cities'"
+  compare "export CSV (--export-csv)" "$tarvila --export-csv out.csv" \
+    "sqlite3 -csv -header $database 'SELECT * FROM cities' >out.csv" "sqlite3 -csv SELECT *" "at most 1"
+  compare "import CSV into a new file (--import-csv --replace)" \
+    "$tarvila --file imported.dat --import-csv cities-export.csv --replace" \
+    "$sqlite_import" "sqlite3 .import" "at most 1"
+  csv_memory_row "peak memory of --export-csv" "--export-csv out.csv"
+  csv_memory_row "peak memory of --import-csv --replace" \
+    "--file imported.dat --import-csv cities-export.csv --replace"
+  rm -f out.csv imported.dat imported.db cities-export.csv
+}
+
+csv_memory_row() {
+  local label=$1 arguments=$2 goal="at most 2" peak_kb
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  peak_kb=$(/usr/bin/time -f %M "$tarvila" $arguments 2>&1 >/dev/null | tail -n 1)
+  awk -v label="$label" -v kb="$peak_kb" -v size="$(stat -c %s City.dat)" -v goal="$goal" 'BEGIN {
+    printf "| %s | %.0f MB | City.dat | %.0f MB | %.2f | %s |\n",
+      label, kb / 1024, size / 1048576, kb * 1024 / size, goal }'
 }
 
 # Starting costs little next to a large list, so it is timed on none, over more runs.

@@ -35,6 +35,7 @@ if(BUILD_TESTING)
     tests/system_windows_test.cpp
   )
   target_include_directories(tarvila_tests PRIVATE tests)
+  target_compile_definitions(tarvila_tests PRIVATE TARVILA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(tarvila_tests PRIVATE tarvila_core gmock gtest_main)
   # A test runs the program itself, from beside the tests.
   add_dependencies(tarvila_tests tarvila)

@@ -412,6 +412,19 @@ Opened<File> SystemFileSystem::OpenForUpdate(std::u16string_view path) const {
   return OpenDescriptor(*native, O_RDWR, {.regular_only = true, .lock = LOCK_SH});
 }
 
+Opened<File> SystemFileSystem::OpenForReading(std::u16string_view path) const {
+  const std::optional<std::string> native = names_->Native(path);
+  if (!native) return {nullptr, EINVAL};
+  // A pipe is waited for: its writer may not have opened it yet.
+  const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {nullptr, Failure()};
+  auto file = std::make_unique<DescriptorFile>(fd);
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
+  if (S_ISDIR(status.st_mode)) return {nullptr, EISDIR};
+  return {std::move(file), 0};
+}
+
 Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {
   const std::optional<std::string> native = names_->Native(path);
   if (!native) return {nullptr, EINVAL};

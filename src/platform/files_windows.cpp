@@ -246,6 +246,11 @@ Opened<File> SystemFileSystem::OpenForUpdate(std::u16string_view path) const {
                    kDiskFileOnly);
 }
 
+// Others may go on writing a file that is read: it is read once, start to end.
+Opened<File> SystemFileSystem::OpenForReading(std::u16string_view path) const {
+  return OpenNamed(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+}
+
 // Other programs may read a report while it is written, but not write it.
 Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {
   return OpenNamed(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);

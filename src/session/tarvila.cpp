@@ -13,6 +13,7 @@
 #include "cities/sorting.h"
 #include "platform/system.h"
 #include "session/arguments.h"
+#include "session/csv_commands.h"
 #include "storage/database_file.h"
 #include "storage/text_export.h"
 
@@ -47,13 +48,13 @@ void Find(Session& s) {
   FindCities(s.dialogue, s.cities, s.decimal_separator);
 }
 void Load(Session& s) {
-  if (OpenFile(s.dialogue, s.files, s.cities)) s.stored_revision = s.cities.Revision();
+  if (OpenFile(s.dialogue, s.files, s.cities, s.database_path)) s.stored_revision = s.cities.Revision();
 }
 void Save(Session& s) {
-  if (SaveFile(s.dialogue, s.files, s.cities)) s.stored_revision = s.cities.Revision();
+  if (SaveFile(s.dialogue, s.files, s.cities, s.database_path)) s.stored_revision = s.cities.Revision();
 }
 void Export(Session& s) {
-  ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator);
+  ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path);
 }
 
 // Looked up in this order; a word must equal the whole command line.
@@ -126,6 +127,26 @@ int AnswerArguments(Request request, const platform::StandardStreams& streams) {
   streams.error_output->Write(report.data(), report.size());
   return 1;
 }
+
+// A usage error is one line on standard error, and nothing else is done.
+int AnswerUsageError(const ArgumentReading& reading, const platform::StandardStreams& streams,
+                     std::string_view argument_encoding) {
+  const platform::TextCodec arguments(argument_encoding);
+  const std::string line =
+      platform::TextCodec(streams.error_output_encoding)
+          .Encode(u"tarvila: " +
+                  UsageErrorText(reading.usage_error, arguments.Decode(reading.usage_option)) +
+                  std::u16string(streams.message_line_end));
+  streams.error_output->Write(line.data(), line.size());
+  return kUsageErrorStatus;
+}
+
+// The export reads nothing from standard input, which stays untouched.
+class NoInput final : public platform::ByteSource {
+ public:
+  ReadResult Read(char*, std::size_t) override { return {}; }
+  bool IsTerminal() const override { return false; }
+};
 
 void NameUnusedArguments(Dialogue& dialogue, std::span<const std::string_view> unused,
                          std::string_view argument_encoding) {
@@ -221,16 +242,62 @@ int RunSession(Session& session, const ErrorOutput& error_output) {
   }
 }
 
+namespace {
+
+// Runs the CSV export or import that the arguments ask for.
+int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& facts) {
+  const bool imports = reading.request == Request::kImportCsv;
+  // Only the import reads standard input, for "-".
+  platform::StandardStreams streams =
+      imports ? platform::OpenStandardStreams(facts) : platform::OpenStandardOutputs(facts);
+  NoInput no_input;
+  platform::ByteSource& input = streams.input ? *streams.input : no_input;
+  // Without standard input there is no input encoding: the dialogue reads nothing.
+  const std::string_view input_encoding =
+      streams.input ? std::string_view(streams.input_encoding) : streams.output_encoding;
+  Dialogue dialogue(input, *streams.output,
+                    {input_encoding, streams.output_encoding, facts.ansi_encoding});
+  dialogue.SetDiagnostics(*streams.error_output, streams.error_output_encoding,
+                          streams.message_line_end);
+  NameUnusedArguments(dialogue, reading.unused, facts.argument_encoding);
+  const platform::TextCodec arguments(facts.argument_encoding);
+  const platform::SystemFileSystem files(facts.file_name_encoding);
+  const NameConversion names(facts.ansi_encoding);
+  const CsvRun run{
+      .diagnostics = dialogue,
+      .files = files,
+      .database_path = reading.database_path.empty() ? std::u16string(kDatabaseFileName)
+                                                     : arguments.Decode(reading.database_path),
+      .csv_path = arguments.Decode(reading.csv_path),
+      .names = names,
+  };
+  if (imports) return ImportCsv(run, reading.replace, input);
+  return ExportCsv(run, reading.spreadsheet ? kSpreadsheetCsv : kPlainCsv, *streams.output);
+}
+
+}  // namespace
+
 int Tarvila(std::span<const std::string_view> arguments) {
   const ArgumentReading reading = ReadArguments(arguments, platform::SystemConventions());
   platform::StandardStreams streams;
   std::optional<Dialogue> dialogue;
   std::optional<platform::SystemFileSystem> files;
   char16_t decimal_separator = u'.';
+  std::u16string database_path(kDatabaseFileName);
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
-    if (reading.request != Request::kSession) {
-      return AnswerArguments(reading.request, platform::OpenStandardOutputs(facts));
+    switch (reading.request) {
+      case Request::kHelp:
+      case Request::kVersion:
+        return AnswerArguments(reading.request, platform::OpenStandardOutputs(facts));
+      case Request::kUsageError:
+        return AnswerUsageError(reading, platform::OpenStandardOutputs(facts),
+                                facts.argument_encoding);
+      case Request::kExportCsv:
+      case Request::kImportCsv:
+        return RunCsvCommand(reading, facts);
+      case Request::kSession:
+        break;
     }
     streams = platform::OpenStandardStreams(facts);
     dialogue.emplace(
@@ -241,12 +308,18 @@ int Tarvila(std::span<const std::string_view> arguments) {
     NameUnusedArguments(*dialogue, reading.unused, facts.argument_encoding);
     files.emplace(facts.file_name_encoding);
     decimal_separator = facts.decimal_separator;
+    if (!reading.database_path.empty()) {
+      database_path = platform::TextCodec(facts.argument_encoding).Decode(reading.database_path);
+    }
   } catch (const std::exception& failure) {
     // Without its encodings the program cannot talk at all.
     std::fprintf(stderr, "tarvila: %s\n", failure.what());
     return 1;
   }
-  Session session{.dialogue = *dialogue, .files = *files, .decimal_separator = decimal_separator};
+  Session session{.dialogue = *dialogue,
+                  .files = *files,
+                  .database_path = std::move(database_path),
+                  .decimal_separator = decimal_separator};
   const int status = RunSession(session, {*streams.error_output, streams.message_line_end});
   if (status == kReaderGoneStatus) platform::EndAsClosedPipeWriter();
   return status;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "cities/city.h"
@@ -18,6 +19,8 @@ struct Session {
   Dialogue& dialogue;
   const platform::FileSystem& files;
   Cities cities;  // starts empty; nothing is saved at the end
+  // The database file that "read" and "save" use.
+  std::u16string database_path{u"City.dat"};
   char16_t decimal_separator = u'.';
   // The list's revision when it last matched City.dat, by a save or a read.
   std::uint64_t stored_revision = 0;

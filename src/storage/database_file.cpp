@@ -195,13 +195,14 @@ void SaveCities(const platform::FileSystem& files, std::u16string_view path, con
 // Any failure at all, of the file or of memory, is answered with the one
 // line; why is said on standard error only.
 
-bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities) {
+bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities,
+              std::u16string_view path) {
   Cities loaded;
   try {
-    loaded = LoadCities(files, kDatabaseFileName);
+    loaded = LoadCities(files, path);
   } catch (const std::exception& failure) {
     dialogue.WriteTextLine(u"Ошибка чтения файла!");
-    dialogue.WriteDiagnostic(kDatabaseFileName, FailureReason(failure));
+    dialogue.WriteDiagnostic(path, FailureReason(failure));
     return false;
   }
   cities = std::move(loaded);
@@ -209,12 +210,13 @@ bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cit
   return true;
 }
 
-bool SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities) {
+bool SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
+              std::u16string_view path) {
   try {
-    SaveCities(files, kDatabaseFileName, cities);
+    SaveCities(files, path, cities);
   } catch (const std::exception& failure) {
     dialogue.WriteTextLine(kWriteFailed);
-    dialogue.WriteDiagnostic(kDatabaseFileName, FailureReason(failure));
+    dialogue.WriteDiagnostic(path, FailureReason(failure));
     return false;
   }
   dialogue.WriteTextLine(u"База данных сохранена в файл ", kDatabaseFileName);

@@ -64,11 +64,15 @@ Cities LoadCities(const platform::FileSystem& files, std::u16string_view path,
 // ReplaceFileContent for what a failure leaves.
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities);
 
-// "read"/"open": replaces the list with the cities of "City.dat", or keeps it
-// as it was when the file cannot be read whole. True when it was read.
-bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities);
-// "write"/"save": stores the list in "City.dat", or says it could not. True
-// when it was stored.
-bool SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities);
+// "read"/"open": replaces the list with the cities of the database file at
+// `path`, or keeps it as it was when the file cannot be read whole. True when
+// it was read. The dialogue names the file "City.dat" whatever its path, as
+// scripts expect its lines; the diagnostic names the path.
+bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities,
+              std::u16string_view path = kDatabaseFileName);
+// "write"/"save": stores the list in the database file at `path`, or says it
+// could not. True when it was stored.
+bool SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
+              std::u16string_view path = kDatabaseFileName);
 
 }  // namespace tarvila

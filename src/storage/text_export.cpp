@@ -29,9 +29,10 @@ void CheckNameLength(std::u16string_view name) {
 // A report written over the database would destroy it, and a name can reach
 // the database in many spellings and through links: the file that was
 // opened is compared, not its name. Refused before anything is cut.
-void RefuseTheDatabase(const platform::FileSystem& files, const platform::File& report) {
+void RefuseTheDatabase(const platform::FileSystem& files, std::u16string_view database_path,
+                       const platform::File& report) {
   platform::FileIdentity database;
-  if (files.Identify(kDatabaseFileName, database) != 0) return;  // no database to lose
+  if (files.Identify(database_path, database) != 0) return;  // no database to lose
   platform::FileIdentity target;
   CheckFileOperation(report.Identify(target));
   if (target == database) throw EInOutError(inout_code::kAccessDenied, u"это файл базы данных");
@@ -57,11 +58,11 @@ bool WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separa
 
 void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
                   std::string_view ansi_encoding, const Cities& cities,
-                  char16_t decimal_separator) {
+                  char16_t decimal_separator, std::u16string_view database_path) {
   CheckNameLength(path);
   const auto [file, error] = files.OpenForWriting(path);
   CheckFileOperation(error);
-  RefuseTheDatabase(files, *file);
+  RefuseTheDatabase(files, database_path, *file);
   // Emptied only once opened, so that a refused file keeps its text.
   CheckFileOperation(file->Truncate(0));
   NoInput no_input;
@@ -73,7 +74,7 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
 }
 
 void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
-                  char16_t decimal_separator) {
+                  char16_t decimal_separator, std::u16string_view database_path) {
   dialogue.WriteTextLine(u"Введите имя файла для экспорта:");
   const std::u16string name = dialogue.ReadFileNameLine();
   try {
@@ -82,7 +83,8 @@ void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const C
       // A report the user stopped is no export.
       if (!WriteReport(dialogue, cities, decimal_separator)) return;
     } else {
-      ExportToFile(files, name, dialogue.AnsiEncoding(), cities, decimal_separator);
+      ExportToFile(files, name, dialogue.AnsiEncoding(), cities, decimal_separator,
+                   database_path);
     }
   } catch (const std::exception& failure) {
     // Any failure at all is answered with the one line; why is said on

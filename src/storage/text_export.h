@@ -7,6 +7,7 @@
 #include "cities/city.h"
 #include "console/dialogue.h"
 #include "platform/files.h"
+#include "storage/database_file.h"
 
 namespace tarvila {
 
@@ -21,14 +22,16 @@ bool WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separa
 
 // Writes the report, in the 8-bit encoding `ansi_encoding`, to the file at
 // `path`, created or emptied; raises EInOutError when it is not written whole,
-// or when the file is the database file itself, which then stays whole.
+// or when the file is the database file at `database_path`, which then stays
+// whole.
 void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
-                  std::string_view ansi_encoding, const Cities& cities, char16_t decimal_separator);
+                  std::string_view ansi_encoding, const Cities& cities, char16_t decimal_separator,
+                  std::u16string_view database_path = kDatabaseFileName);
 
 // "export": asks for a file name and writes the report to that file, or to
 // the console when the name is empty. A report on the console that the user
 // stops gets no closing line.
 void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
-                  char16_t decimal_separator);
+                  char16_t decimal_separator, std::u16string_view database_path = kDatabaseFileName);
 
 }  // namespace tarvila

@@ -31,7 +31,9 @@ std::string Message(const std::vector<std::string>& utf8_lines) {
 
 std::vector<std::string> Usage() {
   std::vector<std::string> lines = {
-      "Использование: tarvila [-h | --help | -V | --version]",
+      "Использование: tarvila [--file ФАЙЛ] [-h | --help | -V | --version]",
+      "               tarvila [--file ФАЙЛ] --export-csv CSV [--spreadsheet]",
+      "               tarvila [--file ФАЙЛ] --import-csv CSV [--replace]",
       "",
       "Тарвила - консольная база данных городов: название, телефонный код,",
       "год основания, население и площадь каждого города.",
@@ -47,8 +49,23 @@ std::vector<std::string> Usage() {
                   "(пустое значение - без файла истории), иначе в $XDG_STATE_HOME/tarvila/history,",
                   "иначе в ~/.local/state/tarvila/history.", ""});
   }
-  lines.insert(lines.end(), {"  -h, --help     показать эту справку и выйти",
-                             "  -V, --version  показать версию и выйти"});
+  lines.insert(lines.end(),
+               {"  --file ФАЙЛ        файл базы данных вместо City.dat в текущей папке;",
+                "                     его читают и пишут команды read и save",
+                "  --export-csv CSV   записать города из файла базы данных в CSV",
+                "                     (- : стандартный вывод) и выйти",
+                "  --spreadsheet      с --export-csv: CSV для электронной таблицы:",
+                "                     ; между полями, десятичная запятая, метка BOM",
+                "  --import-csv CSV   добавить города из CSV (- : стандартный ввод)",
+                "                     после городов файла базы данных, сохранить и выйти;",
+                "                     при ошибке в любой строке файл не меняется",
+                "  --replace          с --import-csv: города из CSV заменяют прежние",
+                "  -h, --help         показать эту справку и выйти",
+                "  -V, --version      показать версию и выйти",
+                "",
+                "Столбцы CSV: name,phone_code,year,population,area (в любом порядке).",
+                "Код выхода: 0 - успех, 1 - ошибка (причина - в стандартном потоке",
+                "ошибок), 2 - неверные аргументы."});
   if (!Program().windows) lines.insert(lines.end(), {"", "Подробнее: man tarvila"});
   return lines;
 }

@@ -1,0 +1,136 @@
+#include "session/csv_commands.h"
+
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "console/errors.h"
+#include "platform/system.h"
+#include "storage/csv_export.h"
+#include "storage/csv_import.h"
+#include "storage/database_file.h"
+#include "storage/file_failures.h"
+
+namespace tarvila {
+
+namespace {
+
+constexpr int kFailedStatus = 1;
+
+std::u16string Decimal(std::uint64_t number) {
+  const std::string digits = std::to_string(number);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// Says why, and gives the status of a failed run.
+int Failed(const CsvRun& run, std::u16string_view subject, const std::exception& failure) {
+  run.diagnostics.WriteDiagnostic(subject, FailureReason(failure));
+  return kFailedStatus;
+}
+
+int FailedForMemory(const CsvRun& run, std::u16string_view subject) {
+  return Failed(run, subject, EOutOfMemory());
+}
+
+// Each refused row is named as compilers name a line: FILE:LINE: reason.
+class RowDiagnostics final : public CsvListener {
+ public:
+  explicit RowDiagnostics(const CsvRun& run) : run_(run) {}
+
+  void Refused(std::uint64_t line, std::u16string_view reason) override {
+    run_.diagnostics.WriteDiagnostic(Where(line), reason);
+  }
+
+  void IgnoredColumns(const std::vector<std::u16string>& names) override {
+    std::u16string list;
+    for (const std::u16string& name : names) {
+      list += (list.empty() ? u"\"" : u", \"") + name + u"\"";
+    }
+    run_.diagnostics.WriteDiagnostic(Where(1), u"столбцы не используются: " + list);
+  }
+
+ private:
+  std::u16string Where(std::uint64_t line) const { return run_.csv_path + u":" + Decimal(line); }
+
+  const CsvRun& run_;
+};
+
+// The cities the import starts from: none for a database file that does not
+// exist yet, as a first import creates it.
+bool LoadStartingCities(const CsvRun& run, Cities& cities) {
+  try {
+    cities = LoadCities(run.files, run.database_path);
+  } catch (const EInOutError& failure) {
+    if (failure.Code() == inout_code::kFileNotFound) return true;
+    Failed(run, run.database_path, failure);
+    return false;
+  } catch (const std::exception& failure) {
+    Failed(run, run.database_path, failure);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ExportCsv(const CsvRun& run, const CsvStyle& style, platform::ByteSink& output) {
+  Cities cities;
+  try {
+    cities = LoadCities(run.files, run.database_path);
+  } catch (const std::exception& failure) {
+    return Failed(run, run.database_path, failure);
+  }
+  try {
+    if (run.csv_path == kStandardStreamPath) {
+      WriteCsvCities(output, cities, style, run.names);
+    } else {
+      ExportCsvToFile(run.files, run.csv_path, run.database_path, cities, style, run.names);
+    }
+  } catch (const EInOutError& failure) {
+    // A reader that went away wants nothing more.
+    if (platform::IsClosedPipeError(failure.SystemCode())) platform::EndAsClosedPipeWriter();
+    return Failed(run, run.csv_path, failure);
+  } catch (const std::bad_alloc&) {
+    return FailedForMemory(run, run.csv_path);
+  } catch (const std::exception& failure) {
+    return Failed(run, run.csv_path, failure);
+  }
+  return 0;
+}
+
+int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
+  // The CSV is opened first: a mistyped name fails before a large database is read.
+  std::unique_ptr<platform::File> file;
+  if (run.csv_path != kStandardStreamPath) {
+    auto [opened, error] = run.files.OpenForReading(run.csv_path);
+    if (error != 0) return Failed(run, run.csv_path, EInOutError::FromSystemError(error));
+    file = std::move(opened);
+  }
+  Cities cities;
+  if (!replace && !LoadStartingCities(run, cities)) return kFailedStatus;
+  RowDiagnostics diagnostics(run);
+  std::uint64_t refused = 0;
+  try {
+    refused = ReadCsvCities(file ? *file : input, run.names, cities, diagnostics);
+    if (file) CheckFileOperation(file->Close());
+  } catch (const std::bad_alloc&) {
+    return FailedForMemory(run, run.csv_path);
+  } catch (const std::exception& failure) {
+    return Failed(run, run.csv_path, failure);
+  }
+  if (refused != 0) {
+    run.diagnostics.WriteDiagnostic(run.csv_path, u"строк с ошибками: " + Decimal(refused) +
+                                                      u"; файл базы данных не изменён");
+    return kFailedStatus;
+  }
+  try {
+    SaveCities(run.files, run.database_path, cities);
+  } catch (const std::bad_alloc&) {
+    return FailedForMemory(run, run.database_path);
+  } catch (const std::exception& failure) {
+    return Failed(run, run.database_path, failure);
+  }
+  return 0;
+}
+
+}  // namespace tarvila

@@ -1,0 +1,213 @@
+#include "storage/csv_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace tarvila {
+
+namespace {
+
+constexpr char16_t kReplacementCharacter = u'\uFFFD';
+
+void AppendUtf8Unit(std::string& text, char16_t unit) {
+  if (unit < 0x80) {
+    text += static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    text += static_cast<char>(0xC0 | (unit >> 6));
+    text += static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (unit >> 12));
+    text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (unit & 0x3F));
+  }
+}
+
+// The code point that starts `text` at `at`, and moves past it; -1 for bytes
+// that are no UTF-8: a stray continuation, a long form, a surrogate.
+long NextCodePoint(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  std::size_t length = 0;
+  long point = 0;
+  long least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, point = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, point = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, point = lead & 0x07, least = 0x10000;
+  } else {
+    return -1;
+  }
+  if (at + length > text.size()) return -1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return -1;
+    point = (point << 6) | (byte(at + i) & 0x3F);
+  }
+  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return -1;
+  at += length;
+  return point;
+}
+
+template <typename Integer>
+std::optional<Integer> ParseInteger(std::string_view text) {
+  Integer value{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+NameConversion::NameConversion(std::string_view ansi_encoding)
+    : ansi_(ansi_encoding), utf8_("UTF-8") {
+  const std::array<char16_t, 256>* characters = ansi_.ByteCharacters();
+  if (characters == nullptr) return;
+  byte_texts_.resize(256);
+  unit_bytes_.assign(65536, -1);
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    const char16_t unit = (*characters)[byte];
+    AppendUtf8Unit(byte_texts_[byte], unit);
+    // A byte the encoding leaves undefined has no character to come back from.
+    if (unit != kReplacementCharacter) unit_bytes_[unit] = static_cast<std::int16_t>(byte);
+  }
+}
+
+void NameConversion::AppendUtf8(std::string& text, std::string_view name) const {
+  if (byte_texts_.empty()) {
+    text += utf8_.Encode(ansi_.Decode(name));
+    return;
+  }
+  for (const char byte : name) text += byte_texts_[static_cast<unsigned char>(byte)];
+}
+
+NameConversion::Refusal NameConversion::ToName(std::string_view utf8, CityName& name) const {
+  if (unit_bytes_.empty()) return ToNameSlowly(utf8, name);
+  name = CityName();
+  std::size_t length = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const long point = NextCodePoint(utf8, at);
+    if (point < 0) return Refusal::kNotUtf8;
+    if (point > 0xFFFF || unit_bytes_[static_cast<std::size_t>(point)] < 0) {
+      return Refusal::kMissingCharacter;
+    }
+    if (length == kNameCapacity) return Refusal::kTooLong;
+    name.chars[length++] = static_cast<char>(unit_bytes_[static_cast<std::size_t>(point)]);
+  }
+  name.length = static_cast<std::uint8_t>(length);
+  return Refusal::kNone;
+}
+
+// For an encoding whose characters take several bytes: a name is what
+// converts there and back to the very same text.
+NameConversion::Refusal NameConversion::ToNameSlowly(std::string_view utf8, CityName& name) const {
+  const std::u16string text = utf8_.Decode(utf8);
+  if (utf8_.Encode(text) != utf8) return Refusal::kNotUtf8;
+  const std::string bytes = ansi_.Encode(text);
+  if (ansi_.Decode(bytes) != text) return Refusal::kMissingCharacter;
+  if (bytes.size() > kNameCapacity) return Refusal::kTooLong;
+  name = CityName::From(bytes);
+  return Refusal::kNone;
+}
+
+void AppendArea(std::string& text, double area, char decimal_point) {
+  if (std::isnan(area)) {
+    text += "nan";
+    return;
+  }
+  if (std::isinf(area)) {
+    text += area < 0 ? "-inf" : "inf";
+    return;
+  }
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, area);
+  for (char* c = digits; c != end; ++c) text += *c == '.' ? decimal_point : *c;
+}
+
+namespace {
+
+bool NeedsQuotes(std::string_view field, char separator) {
+  for (const char c : field) {
+    if (c == separator || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+void AppendField(std::string& text, std::string_view field, char separator) {
+  if (!NeedsQuotes(field, separator)) {
+    text += field;
+    return;
+  }
+  text += '"';
+  for (const char c : field) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  text += '"';
+}
+
+template <typename Integer>
+void AppendInteger(std::string& text, Integer value) {
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, end);
+}
+
+}  // namespace
+
+void AppendCsvRow(std::string& text, const TCity& city, const CsvStyle& style,
+                  const NameConversion& names) {
+  // Converted apart first: only the name's UTF-8 text shows whether it needs quotes.
+  thread_local std::string name;
+  name.clear();
+  names.AppendUtf8(name, city.Name.View());
+  AppendField(text, name, style.separator);
+  text += style.separator;
+  AppendInteger(text, city.PhoneCode);
+  text += style.separator;
+  AppendInteger(text, city.Year);
+  text += style.separator;
+  AppendInteger(text, city.Population);
+  text += style.separator;
+  AppendArea(text, city.Square, style.decimal_point);
+  text += csv::kRowEnd;
+}
+
+std::string CsvHeader(const CsvStyle& style) {
+  std::string header;
+  for (const std::string_view column : csv::kColumns) {
+    if (!header.empty()) header += style.separator;
+    header += column;
+  }
+  return header + std::string(csv::kRowEnd);
+}
+
+std::optional<std::uint16_t> ParsePhoneCode(std::string_view text) {
+  return ParseInteger<std::uint16_t>(text);
+}
+
+std::optional<std::int32_t> ParseSigned32(std::string_view text) {
+  return ParseInteger<std::int32_t>(text);
+}
+
+std::optional<double> ParseArea(std::string_view text, bool decimal_comma) {
+  thread_local std::string copy;
+  copy.assign(text);
+  if (decimal_comma) std::ranges::replace(copy, ',', '.');
+  double value = 0;
+  const char* end = copy.data() + copy.size();
+  const auto [stop, error] = std::from_chars(copy.data(), end, value);
+  // Beyond the largest double, or below the least denormal, is no area.
+  if (error != std::errc() || stop != end || copy.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace tarvila

@@ -1,0 +1,97 @@
+// Cities as CSV, for spreadsheets and scripts: the pieces that the export
+// and the import share.
+//
+// Written (RFC 4180): UTF-8, CR LF after every row, the header
+//
+//   name,phone_code,year,population,area
+//
+// then one city a row in list order. A field is quoted only when it holds
+// the separator, a quote, CR or LF; a quote inside is doubled. Integers are
+// decimal; the area is the shortest text that reads back to the same double
+// ("nan", "inf", "-inf" for the values that are not finite), so an export
+// read back gives the same bits, NaN payloads aside: every NaN is "nan". The
+// density is derived, so it is not written.
+//
+// The spreadsheet style is what a spreadsheet in a Russian locale opens by a
+// double click: ";" between fields, a decimal comma, and a UTF-8 byte order
+// mark, without which it takes the file for the system's 8-bit encoding.
+//
+// Names are the record's 8-bit bytes; in the file they are UTF-8.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cities/city.h"
+#include "platform/encoding.h"
+
+namespace tarvila {
+
+namespace csv {
+inline constexpr std::size_t kNameColumn = 0;
+inline constexpr std::size_t kPhoneCodeColumn = 1;
+inline constexpr std::size_t kYearColumn = 2;
+inline constexpr std::size_t kPopulationColumn = 3;
+inline constexpr std::size_t kAreaColumn = 4;
+inline constexpr std::array<std::string_view, 5> kColumns = {"name", "phone_code", "year",
+                                                             "population", "area"};
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+inline constexpr std::string_view kRowEnd = "\r\n";
+}  // namespace csv
+
+struct CsvStyle {
+  char separator = ',';
+  char decimal_point = '.';
+  bool byte_order_mark = false;
+};
+inline constexpr CsvStyle kPlainCsv{};
+inline constexpr CsvStyle kSpreadsheetCsv{';', ',', true};
+
+// Names between the record's 8-bit encoding and UTF-8.
+class NameConversion {
+ public:
+  explicit NameConversion(std::string_view ansi_encoding);
+
+  // Appends the name in UTF-8. A byte the encoding leaves undefined becomes
+  // U+FFFD, which the import refuses.
+  void AppendUtf8(std::string& text, std::string_view name) const;
+
+  enum class Refusal { kNone, kNotUtf8, kMissingCharacter, kTooLong };
+  // The UTF-8 text as a city's name, or why it cannot be one: a name is
+  // never cut or given a substitute character.
+  Refusal ToName(std::string_view utf8, CityName& name) const;
+
+  const std::string& EncodingName() const { return ansi_.Name(); }
+
+ private:
+  Refusal ToNameSlowly(std::string_view utf8, CityName& name) const;
+
+  platform::TextCodec ansi_;
+  platform::TextCodec utf8_;
+  // For an encoding of one byte a character: each byte's UTF-8 text, and
+  // each UTF-16 unit's byte (-1 for none), so that both ways are lookups.
+  std::vector<std::string> byte_texts_;
+  std::vector<std::int16_t> unit_bytes_;
+};
+
+// Appends the area's text: shortest round trip, with `decimal_point`.
+void AppendArea(std::string& text, double area, char decimal_point);
+// Appends one row, with its row end.
+void AppendCsvRow(std::string& text, const TCity& city, const CsvStyle& style,
+                  const NameConversion& names);
+// The header row, with its row end; the byte order mark is not part of it.
+std::string CsvHeader(const CsvStyle& style);
+
+// The numbers of a row's fields; empty when the text is not one: an
+// optional minus sign and decimal digits, in the field's range.
+std::optional<std::uint16_t> ParsePhoneCode(std::string_view text);
+std::optional<std::int32_t> ParseSigned32(std::string_view text);
+// Any double in the shortest-text or the usual notation, "nan", "inf" and
+// "-inf"; with a decimal comma, "," in place of "." too.
+std::optional<double> ParseArea(std::string_view text, bool decimal_comma);
+
+}  // namespace tarvila

@@ -1,0 +1,365 @@
+#include "storage/csv_import.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "console/errors.h"
+#include "storage/file_failures.h"
+
+namespace tarvila {
+
+namespace {
+
+// The input is read this much at a time, so that a list of any length takes
+// no more memory than its cities.
+constexpr std::size_t kBlockSize = 256 * 1024;
+
+// A field's text shown in a reason is cut to this many bytes: a broken quote
+// can make a field of the whole rest of the file.
+constexpr std::size_t kShownFieldBytes = 40;
+
+enum class RowProblem { kNone, kUnclosedQuote, kTextAfterQuote };
+
+// Splits the input into rows of fields. Until the separator is known, both
+// "," and ";" separate, and the first one met decides: the header has no
+// other use for either.
+class RowReader {
+ public:
+  explicit RowReader(platform::ByteSource& source) : source_(source), buffer_(kBlockSize) {}
+
+  void SkipByteOrderMark() {
+    for (const char mark : csv::kByteOrderMark) {
+      if (Peek() != static_cast<unsigned char>(mark)) return;
+      ++at_;
+    }
+  }
+
+  // The next row that is not empty, in fields[0, count); false at the end.
+  bool Next() {
+    count_ = 0;
+    problem_ = RowProblem::kNone;
+    for (;;) {
+      const int c = Peek();
+      if (c < 0) return false;
+      if (c == '\n') {
+        ++at_, ++line_;
+      } else if (c == '\r' && PeekSecond() == '\n') {
+        at_ += 2, ++line_;
+      } else {
+        break;
+      }
+    }
+    row_line_ = line_;
+    while (ReadField()) {
+    }
+    return true;
+  }
+
+  std::uint64_t RowLine() const { return row_line_; }
+  std::size_t Count() const { return count_; }
+  const std::string& Field(std::size_t i) const { return fields_[i]; }
+  RowProblem Problem() const { return problem_; }
+  char Separator() const { return separator_; }
+
+ private:
+  int Peek() {
+    if (at_ == end_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[at_]);
+  }
+
+  // The byte after the next one, which a CR needs to know whether it ends a row.
+  int PeekSecond() {
+    if (at_ + 1 == end_) {
+      // Keep the CR and read on after it.
+      buffer_[0] = buffer_[at_];
+      at_ = 0;
+      end_ = 1;
+      if (!FillAt(1)) return -1;
+    }
+    return static_cast<unsigned char>(buffer_[at_ + 1]);
+  }
+
+  bool Fill() {
+    at_ = 0;
+    end_ = 0;
+    return FillAt(0);
+  }
+
+  bool FillAt(std::size_t from) {
+    if (ended_) return false;
+    const auto [count, error] = source_.Read(buffer_.data() + from, buffer_.size() - from);
+    CheckFileOperation(error);
+    if (count == 0) {
+      ended_ = true;
+      return false;
+    }
+    end_ = from + count;
+    return true;
+  }
+
+  bool IsSeparator(int c) {
+    if (separator_ != 0) return c == separator_;
+    if (c != ',' && c != ';') return false;
+    separator_ = static_cast<char>(c);
+    return true;
+  }
+
+  std::string& NewField() {
+    if (count_ == fields_.size()) fields_.emplace_back();
+    std::string& field = fields_[count_++];
+    field.clear();
+    return field;
+  }
+
+  // Reads one field and what ends it; true when another field follows.
+  bool ReadField() {
+    std::string& field = NewField();
+    if (Peek() == '"') {
+      ++at_;
+      if (!ReadQuoted(field)) return false;
+    } else {
+      ReadPlain(field);
+    }
+    return AfterField();
+  }
+
+  void ReadPlain(std::string& field) {
+    for (;;) {
+      // The bytes up to the next one that may end the field go in at once.
+      const std::size_t start = at_;
+      while (at_ < end_) {
+        const char c = buffer_[at_];
+        if (c == '\n' || c == '\r' || c == ',' || c == ';') break;
+        ++at_;
+      }
+      field.append(buffer_.data() + start, at_ - start);
+      const int c = Peek();
+      if (c < 0 || c == '\n' || IsSeparator(c)) return;
+      if (c == '\r' && PeekSecond() == '\n') return;
+      if (at_ < end_ && (c == ',' || c == ';' || c == '\r')) {
+        field += static_cast<char>(c);
+        ++at_;
+      }
+    }
+  }
+
+  // False when the input ends inside the quotes.
+  bool ReadQuoted(std::string& field) {
+    for (;;) {
+      const int c = Peek();
+      if (c < 0) {
+        problem_ = RowProblem::kUnclosedQuote;
+        return false;
+      }
+      ++at_;
+      if (c == '"') {
+        if (Peek() != '"') return true;
+        ++at_;
+      } else if (c == '\n') {
+        ++line_;
+      }
+      field += static_cast<char>(c);
+    }
+  }
+
+  // Takes what follows a field: a separator (true), or the row's end.
+  bool AfterField() {
+    const int c = Peek();
+    if (c < 0) return false;
+    if (IsSeparator(c)) {
+      ++at_;
+      return true;
+    }
+    if (c == '\n') {
+      ++at_, ++line_;
+      return false;
+    }
+    if (c == '\r' && PeekSecond() == '\n') {
+      at_ += 2, ++line_;
+      return false;
+    }
+    // Only text after a closing quote gets here; the row is lost to the
+    // line's end.
+    problem_ = RowProblem::kTextAfterQuote;
+    for (int next = Peek(); next >= 0 && next != '\n'; next = Peek()) ++at_;
+    if (Peek() == '\n') ++at_, ++line_;
+    return false;
+  }
+
+  platform::ByteSource& source_;
+  std::vector<char> buffer_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  char separator_ = 0;
+  std::uint64_t line_ = 1;
+  std::uint64_t row_line_ = 1;
+  std::vector<std::string> fields_;
+  std::size_t count_ = 0;
+  RowProblem problem_ = RowProblem::kNone;
+};
+
+std::u16string Decimal(std::uint64_t number) {
+  const std::string digits = std::to_string(number);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string Ascii(std::string_view text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+bool SameColumnName(std::string_view field, std::string_view column) {
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  return std::ranges::equal(field, column, [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+  });
+}
+
+// Where each of the city's columns is in the rows.
+using ColumnPlaces = std::array<std::size_t, csv::kColumns.size()>;
+
+class CityRows {
+ public:
+  CityRows(RowReader& rows, const NameConversion& names, CsvListener& listener)
+      : rows_(rows), names_(names), listener_(listener), utf8_("UTF-8") {}
+
+  // Finds the columns; false, with the reason told, when the header lacks one.
+  bool ReadHeader() {
+    if (!rows_.Next()) return Refuse(u"нет заголовка: файл пуст");
+    if (rows_.Problem() != RowProblem::kNone) return Refuse(ProblemReason(rows_.Problem()));
+    width_ = rows_.Count();
+    places_.fill(width_);
+    std::vector<std::u16string> ignored;
+    for (std::size_t i = 0; i < width_; ++i) {
+      const std::string& field = rows_.Field(i);
+      const auto column = std::ranges::find_if(
+          csv::kColumns, [&](std::string_view name) { return SameColumnName(field, name); });
+      if (column == csv::kColumns.end()) {
+        ignored.push_back(Shown(field));
+        continue;
+      }
+      std::size_t& place = places_[static_cast<std::size_t>(column - csv::kColumns.begin())];
+      if (place != width_) return Refuse(u"столбец \"" + Ascii(*column) + u"\" в заголовке дважды");
+      place = i;
+    }
+    std::u16string missing;
+    for (std::size_t column = 0; column < places_.size(); ++column) {
+      if (places_[column] != width_) continue;
+      missing += (missing.empty() ? u"" : u", ") + Ascii(csv::kColumns[column]);
+    }
+    if (!missing.empty()) return Refuse(u"в заголовке нет столбцов: " + missing);
+    if (!ignored.empty()) listener_.IgnoredColumns(ignored);
+    return true;
+  }
+
+  // Reads the rows after the header; returns how many were refused.
+  std::uint64_t ReadCities(Cities& cities) {
+    TCity city;
+    while (rows_.Next()) {
+      if (const std::optional<std::u16string> reason = ReadCity(city)) {
+        listener_.Refused(rows_.RowLine(), *reason);
+        ++refused_;
+      } else if (refused_ == 0) {
+        // Nothing after a refusal will be saved: only the reasons count.
+        cities.Append(city);
+      }
+    }
+    return refused_;
+  }
+
+  std::uint64_t Refused() const { return refused_; }
+
+ private:
+  bool Refuse(std::u16string_view reason) {
+    listener_.Refused(rows_.RowLine(), reason);
+    ++refused_;
+    return false;
+  }
+
+  std::u16string Shown(std::string_view field) const {
+    if (field.size() <= kShownFieldBytes) return utf8_.Decode(field);
+    return utf8_.Decode(field.substr(0, kShownFieldBytes)) + u"...";
+  }
+
+  std::u16string Quoted(std::string_view field) const { return u"\"" + Shown(field) + u"\""; }
+
+  static std::u16string ProblemReason(RowProblem problem) {
+    return problem == RowProblem::kUnclosedQuote ? u"кавычка не закрыта до конца файла"
+                                                 : u"после закрывающей кавычки - не разделитель";
+  }
+
+  std::u16string NameReason(NameConversion::Refusal refusal) const {
+    const std::u16string encoding = Ascii(names_.EncodingName());
+    switch (refusal) {
+      case NameConversion::Refusal::kNotUtf8:
+        return u"название не в UTF-8";
+      case NameConversion::Refusal::kMissingCharacter:
+        return u"в названии знак, которого нет в " + encoding;
+      case NameConversion::Refusal::kTooLong:
+        return u"название длиннее 50 байт в " + encoding;
+      case NameConversion::Refusal::kNone:
+        break;
+    }
+    return {};
+  }
+
+  const std::string& Column(std::size_t column) const { return rows_.Field(places_[column]); }
+
+  // The row's city, or why it is refused.
+  std::optional<std::u16string> ReadCity(TCity& city) const {
+    if (rows_.Problem() != RowProblem::kNone) return ProblemReason(rows_.Problem());
+    if (rows_.Count() != width_) {
+      return u"полей " + Decimal(rows_.Count()) + u", а столбцов в заголовке " + Decimal(width_);
+    }
+    const NameConversion::Refusal refusal = names_.ToName(Column(csv::kNameColumn), city.Name);
+    if (refusal != NameConversion::Refusal::kNone) return NameReason(refusal);
+    const std::string& phone_code = Column(csv::kPhoneCodeColumn);
+    if (const auto value = ParsePhoneCode(phone_code)) {
+      city.PhoneCode = *value;
+    } else {
+      return u"телефонный код не число от 0 до 65535: " + Quoted(phone_code);
+    }
+    const std::string& year = Column(csv::kYearColumn);
+    if (const auto value = ParseSigned32(year)) {
+      city.Year = *value;
+    } else {
+      return u"год не целое число от -2147483648 до 2147483647: " + Quoted(year);
+    }
+    const std::string& population = Column(csv::kPopulationColumn);
+    if (const auto value = ParseSigned32(population)) {
+      city.Population = *value;
+    } else {
+      return u"население не целое число от -2147483648 до 2147483647: " + Quoted(population);
+    }
+    const std::string& area = Column(csv::kAreaColumn);
+    if (const auto value = ParseArea(area, rows_.Separator() == kSpreadsheetCsv.separator)) {
+      city.Square = *value;
+    } else {
+      return u"площадь не число: " + Quoted(area);
+    }
+    return std::nullopt;
+  }
+
+  RowReader& rows_;
+  const NameConversion& names_;
+  CsvListener& listener_;
+  platform::TextCodec utf8_;
+  std::size_t width_ = 0;
+  ColumnPlaces places_{};
+  std::uint64_t refused_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
+                            Cities& cities, CsvListener& listener) {
+  RowReader rows(source);
+  rows.SkipByteOrderMark();
+  CityRows city_rows(rows, names, listener);
+  if (!city_rows.ReadHeader()) return city_rows.Refused();
+  return city_rows.ReadCities(cities);
+}
+
+}  // namespace tarvila

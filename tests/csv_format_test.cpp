@@ -1,0 +1,225 @@
+// The CSV layout, written and read: rows in, cities or refusals out.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "city_fixtures.h"
+#include "memory_streams.h"
+#include "storage/csv_export.h"
+#include "storage/csv_format.h"
+#include "storage/csv_import.h"
+
+namespace tarvila {
+namespace {
+
+using testing::City;
+using testing::Contents;
+using testing::ListOf;
+using testing::MemorySink;
+using testing::MemorySource;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kDenormal = std::numeric_limits<double>::denorm_min();
+
+const NameConversion& Names() {
+  static const NameConversion names("CP1251");
+  return names;
+}
+
+std::string Written(const Cities& cities, const CsvStyle& style) {
+  MemorySink sink;
+  WriteCsvCities(sink, cities, style, Names());
+  return sink.bytes();
+}
+
+TEST(CsvExport, WritesRfc4180WithTheShortestAreas) {
+  struct Case {
+    const char* what;
+    TCity city;
+    std::string row;
+  };
+  const std::vector<Case> cases = {
+      {"Cyrillic in UTF-8", City("\xCC\xEE\xF1\xEA\xE2\xE0", 495, 1147, 12655, 2561.5),
+       "Москва,495,1147,12655,2561.5\r\n"},
+      {"comma quoted", City("a,b"), "\"a,b\",0,0,0,0\r\n"},
+      {"quote doubled", City("say \"hi\""), "\"say \"\"hi\"\"\",0,0,0,0\r\n"},
+      {"line feed quoted", City("a\nb"), "\"a\nb\",0,0,0,0\r\n"},
+      {"CR quoted", City("a\rb"), "\"a\rb\",0,0,0,0\r\n"},
+      {"semicolon plain", City("a;b"), "a;b,0,0,0,0\r\n"},
+      {"empty name", City(""), ",0,0,0,0\r\n"},
+      {"extremes", City("x", 65535, -2147483647 - 1, 2147483647, -0.0),
+       "x,65535,-2147483648,2147483647,-0\r\n"},
+      {"shortest double", City("x", 0, 0, 0, 0.1), "x,0,0,0,0.1\r\n"},
+      {"large", City("x", 0, 0, 0, 1e300), "x,0,0,0,1e+300\r\n"},
+      {"denormal", City("x", 0, 0, 0, kDenormal), "x,0,0,0,5e-324\r\n"},
+      {"not a number", City("x", 0, 0, 0, std::nan("")), "x,0,0,0,nan\r\n"},
+      {"negative NaN", City("x", 0, 0, 0, -std::nan("")), "x,0,0,0,nan\r\n"},
+      {"infinities", City("x", 0, 0, 0, -kInf), "x,0,0,0,-inf\r\n"},
+  };
+  const std::string header = "name,phone_code,year,population,area\r\n";
+  EXPECT_EQ(Written(Cities(), kPlainCsv), header);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written(ListOf({c.city}), kPlainCsv), header + c.row) << c.what;
+  }
+}
+
+TEST(CsvExport, SpreadsheetStyleHasSemicolonsDecimalCommaAndMark) {
+  EXPECT_EQ(Written(ListOf({City("a;b,c", 1, 2, 3, 2.5)}), kSpreadsheetCsv),
+            "\xEF\xBB\xBFname;phone_code;year;population;area\r\n\"a;b,c\";1;2;3;2,5\r\n");
+}
+
+// What a reading heard: the cities, and each refusal as "LINE: reason".
+struct Heard final : CsvListener {
+  void Refused(std::uint64_t line, std::u16string_view reason) override {
+    refusals.push_back(std::to_string(line) + ": " + Utf8(reason));
+  }
+  void IgnoredColumns(const std::vector<std::u16string>& names) override {
+    for (const std::u16string& name : names) ignored.push_back(Utf8(name));
+  }
+  static std::string Utf8(std::u16string_view text) {
+    return platform::TextCodec("UTF-8").Encode(text);
+  }
+  std::vector<std::string> refusals;
+  std::vector<std::string> ignored;
+  std::vector<TCity> cities;
+};
+
+// Reads the text given in pieces, as a pipe may deliver it.
+Heard Read(std::vector<std::string> pieces) {
+  MemorySource source(std::move(pieces));
+  Heard heard;
+  Cities cities;
+  const std::uint64_t refused = ReadCsvCities(source, Names(), cities, heard);
+  EXPECT_EQ(refused, heard.refusals.size());
+  heard.cities = Contents(cities);
+  return heard;
+}
+
+Heard Read(const std::string& text) { return Read(std::vector<std::string>{text}); }
+
+TEST(CsvImport, ReadsWhatSpreadsheetsSave) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<TCity> cities;
+  };
+  const TCity a = City("a", 1, 2, 3, 4.5);
+  const std::vector<Case> cases = {
+      {"the export's own", "name,phone_code,year,population,area\r\na,1,2,3,4.5\r\n", {a}},
+      {"LF only, no last line end", "name,phone_code,year,population,area\na,1,2,3,4.5", {a}},
+      {"semicolons and a decimal comma",
+       "name;phone_code;year;population;area\r\na;1;2;3;4,5\r\n",
+       {a}},
+      {"semicolons with a decimal point", "name;phone_code;year;population;area\na;1;2;3;4.5\n",
+       {a}},
+      {"byte order mark", "\xEF\xBB\xBFname,phone_code,year,population,area\na,1,2,3,4.5\n", {a}},
+      {"columns in any order, in any case",
+       "AREA,Year,name,population,phone_code\n4.5,2,a,3,1\n",
+       {a}},
+      {"quoted fields, a line feed inside",
+       "name,phone_code,year,population,area\n\"x\r\ny,\"\"z\"\"\",\"1\",2,3,\"4.5\"\n",
+       {City("x\r\ny,\"z\"", 1, 2, 3, 4.5)}},
+      {"comma inside a semicolon file", "name;phone_code;year;population;area\na,b;1;2;3;4\n",
+       {City("a,b", 1, 2, 3, 4)}},
+      {"empty lines skipped", "name,phone_code,year,population,area\n\r\n\na,1,2,3,4.5\n\n", {a}},
+      {"header only", "name,phone_code,year,population,area\r\n", {}},
+      {"not finite, negative zero, denormal",
+       "name,phone_code,year,population,area\na,0,0,0,nan\nb,0,0,0,-inf\nc,0,0,0,-0\n"
+       "d,0,0,0,5e-324\n",
+       {City("a", 0, 0, 0, std::nan("")), City("b", 0, 0, 0, -kInf), City("c", 0, 0, 0, -0.0),
+        City("d", 0, 0, 0, kDenormal)}},
+      {"extremes", "name,phone_code,year,population,area\nx,65535,-2147483648,2147483647,1e308\n",
+       {City("x", 65535, -2147483647 - 1, 2147483647, 1e308)}},
+      {"name of 50 Cyrillic letters",
+       "name,phone_code,year,population,area\n" + [] {
+         std::string name;
+         for (int i = 0; i < 50; ++i) name += "ж";
+         return name;
+       }() + ",0,0,0,0\n",
+       {City(std::string(50, '\xE6'))}},
+  };
+  for (const Case& c : cases) {
+    const Heard heard = Read(c.text);
+    EXPECT_THAT(heard.refusals, ::testing::IsEmpty()) << c.what;
+    EXPECT_EQ(heard.cities, c.cities) << c.what;
+  }
+}
+
+TEST(CsvImport, RowsSplitAcrossReadsStayWhole) {
+  const std::string text = "name,phone_code,year,population,area\r\n\"a\r\nb\",1,2,3,4.5\r\nc,1,2,3,4\r\n";
+  for (std::size_t cut = 1; cut < text.size(); ++cut) {
+    const Heard heard = Read({text.substr(0, cut), text.substr(cut)});
+    EXPECT_THAT(heard.refusals, ::testing::IsEmpty()) << cut;
+    EXPECT_EQ(heard.cities, std::vector<TCity>({City("a\r\nb", 1, 2, 3, 4.5), City("c", 1, 2, 3, 4)}))
+        << cut;
+  }
+}
+
+TEST(CsvImport, OtherColumnsAreNamedOnce) {
+  const Heard heard = Read("id,name,phone_code,year,population,area,density\n7,a,1,2,3,4.5,1\n");
+  EXPECT_EQ(heard.ignored, std::vector<std::string>({"id", "density"}));
+  EXPECT_EQ(heard.cities, std::vector<TCity>({City("a", 1, 2, 3, 4.5)}));
+}
+
+TEST(CsvImport, RefusesEachBadRowAtItsLine) {
+  const std::string header = "name,phone_code,year,population,area\n";
+  struct Case {
+    std::string rows;  // after the header, which is line 1
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a,65536,0,0,0\n", "2: телефонный код не число от 0 до 65535: \"65536\""},
+      {"a,-1,0,0,0\n", "2: телефонный код не число от 0 до 65535: \"-1\""},
+      {"a,1x,0,0,0\n", "2: телефонный код не число от 0 до 65535: \"1x\""},
+      {"a,,0,0,0\n", "2: телефонный код не число от 0 до 65535: \"\""},
+      {"a,1,2147483648,0,0\n", "2: год не целое число от -2147483648 до 2147483647: \"2147483648\""},
+      {"a,1,+5,0,0\n", "2: год не целое число от -2147483648 до 2147483647: \"+5\""},
+      {"a,1,2, 3,0\n", "2: население не целое число от -2147483648 до 2147483647: \" 3\""},
+      {"a,1,2,3,1e999\n", "2: площадь не число: \"1e999\""},
+      {"a,1,2,3,4;5\n", "2: площадь не число: \"4;5\""},
+      {"a,1,2,3,4,5\n", "2: полей 6, а столбцов в заголовке 5"},
+      {"a,1,2,3,0x10\n", "2: площадь не число: \"0x10\""},
+      {"b,1,2,3,4\n\"a\nb\"c,1,2,3,4\n", "3: после закрывающей кавычки - не разделитель"},
+      {"b,1,2,3,4\n\"a,1,2,3,4\n", "3: кавычка не закрыта до конца файла"},
+      {"\"\xC3\",1,2,3,4\n", "2: название не в UTF-8"},
+      {"日本,1,2,3,4\n", "2: в названии знак, которого нет в CP1251"},
+      {"\xEF\xBF\xBD,1,2,3,4\n", "2: в названии знак, которого нет в CP1251"},
+      {std::string(51, 'a') + ",1,2,3,4\n", "2: название длиннее 50 байт в CP1251"},
+  };
+  for (const Case& c : cases) {
+    const Heard heard = Read(header + c.rows);
+    EXPECT_EQ(heard.refusals, std::vector<std::string>({c.refusal})) << c.rows;
+  }
+}
+
+TEST(CsvImport, RefusesAHeaderWithoutTheColumns) {
+  struct Case {
+    std::string text;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"", "1: нет заголовка: файл пуст"},
+      {"name,year,area\na,1,2\n", "1: в заголовке нет столбцов: phone_code, population"},
+      {"a,1,2,3,4.5\n", "1: в заголовке нет столбцов: name, phone_code, year, population, area"},
+      {"name,name,phone_code,year,population,area\n",
+       "1: столбец \"name\" в заголовке дважды"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.text).refusals, std::vector<std::string>({c.refusal})) << c.text;
+  }
+}
+
+TEST(CsvImport, CountsEveryRefusedRow) {
+  const Heard heard = Read(
+      "name,phone_code,year,population,area\na,x,0,0,0\nok,1,1,1,1\nb,1,1,1,y\n");
+  EXPECT_EQ(heard.refusals,
+            std::vector<std::string>({"2: телефонный код не число от 0 до 65535: \"x\"",
+                                      "4: площадь не число: \"y\""}));
+}
+
+}  // namespace
+}  // namespace tarvila

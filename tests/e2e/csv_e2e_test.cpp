@@ -1,0 +1,152 @@
+// The CSV options and --file on the real program: what they write, what they
+// say on standard error, and their exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "e2e/program_under_test.h"
+#include "e2e/sessions.h"
+#include "scratch_directory.h"
+
+namespace tarvila::e2e {
+namespace {
+
+using tarvila::testing::ReadFile;
+using tarvila::testing::WriteFile;
+
+const std::string kHeader = "name,phone_code,year,population,area\r\n";
+const std::string kTwoCities =
+    kHeader + "\"Москва, центр\",495,1147,12655,2561.5\r\nТула,4872,1146,-5,-0\r\n";
+
+// Lines on standard error, in its encoding and with its line ends.
+std::string Stderr(const std::vector<std::string>& utf8_lines) {
+  std::string text;
+  for (const std::string& line : utf8_lines) text += Typed(line) + Program().message_line_end;
+  return text;
+}
+
+RunResult Tarvila(const ScratchDirectory& folder, std::vector<std::string> arguments,
+                  std::string input = "") {
+  return RunTarvila({.input = std::move(input),
+                     .arguments = std::move(arguments),
+                     .working_directory = folder.path()});
+}
+
+TEST(CsvOptions, UsageErrorsEndWithStatusTwoAndOneLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+  };
+  const std::string help = "; справка: tarvila --help";
+  const std::vector<Case> cases = {
+      {{"--file"}, "tarvila: у параметра --file нет значения" + help},
+      {{"--export-csv="}, "tarvila: у параметра --export-csv нет значения" + help},
+      {{"--replace"}, "tarvila: --replace - только вместе с --import-csv" + help},
+      {{"--export-csv", "a", "--replace"}, "tarvila: --replace - только вместе с --import-csv" + help},
+      {{"--spreadsheet", "--import-csv", "a"},
+       "tarvila: --spreadsheet - только вместе с --export-csv" + help},
+      {{"--export-csv", "a", "--import-csv", "b"},
+       "tarvila: --export-csv и --import-csv - не вместе" + help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const ScratchDirectory folder;
+    const RunResult result = Tarvila(folder, c.arguments, "exit\n");
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.error_output, Stderr({c.line}));
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>());
+  }
+}
+
+// In, out and in again: the second file is the first's very bytes.
+TEST(CsvOptions, ImportThenExportGivesTheSameText) {
+  const ScratchDirectory folder;
+  WriteFile(folder / "in.csv", kTwoCities);
+  RunResult result = Tarvila(folder, {"--import-csv", "in.csv", "--file=base.dat"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(result.error_output, "");
+  EXPECT_EQ(ReadFile(folder / "base.dat").value_or("").size(), 2u * 72);
+
+  result = Tarvila(folder, {"--file", "base.dat", "--export-csv", "-"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(result.output, kTwoCities);
+
+  result = Tarvila(folder, {"--file", "base.dat", "--export-csv", "out.csv", "--spreadsheet"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(ReadFile(folder / "out.csv"),
+            "\xEF\xBB\xBFname;phone_code;year;population;area\r\n"
+            "Москва, центр;495;1147;12655;2561,5\r\nТула;4872;1146;-5;-0\r\n");
+
+  // The spreadsheet's file replaces the list; appended, it doubles it.
+  result = Tarvila(folder, {"--file", "base.dat", "--import-csv", "out.csv"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(ReadFile(folder / "base.dat").value_or("").size(), 4u * 72);
+  result = Tarvila(folder, {"--file", "base.dat", "--import-csv", "out.csv", "--replace"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  result = Tarvila(folder, {"--file", "base.dat", "--export-csv", "-"});
+  EXPECT_EQ(result.output, kTwoCities);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>({"base.dat", "in.csv", "out.csv"}));
+}
+
+TEST(CsvOptions, ImportsFromStandardInput) {
+  const ScratchDirectory folder;
+  const RunResult result = Tarvila(folder, {"--import-csv", "-"}, kTwoCities);
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(ReadFile(folder / "City.dat").value_or("").size(), 2u * 72);
+}
+
+TEST(CsvOptions, ARefusedRowLeavesTheDatabaseAsItWas) {
+  const ScratchDirectory folder;
+  WriteFile(folder / "in.csv", kTwoCities);
+  ASSERT_EQ(Tarvila(folder, {"--import-csv", "in.csv"}).exit_status, 0);
+  const std::optional<std::string> before = ReadFile(folder / "City.dat");
+  WriteFile(folder / "bad.csv", kHeader + "a,1,2,3,4\r\nb,70000,2,3,4\r\n\"c\r\n\",1,2,3,x\r\n");
+  const RunResult result = Tarvila(folder, {"--import-csv", "bad.csv", "--replace"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.error_output,
+            Stderr({"tarvila: bad.csv:3: телефонный код не число от 0 до 65535: \"70000\"",
+                    "tarvila: bad.csv:4: площадь не число: \"x\"",
+                    "tarvila: bad.csv: строк с ошибками: 2; файл базы данных не изменён"}));
+  EXPECT_EQ(ReadFile(folder / "City.dat"), before);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>({"City.dat", "bad.csv", "in.csv"}));
+}
+
+TEST(CsvOptions, FailuresToReadOrWriteAreStatusOne) {
+  const ScratchDirectory folder;
+  RunResult result = Tarvila(folder, {"--export-csv", "-"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_NE(result.error_output.find(Typed("tarvila: City.dat: ")), std::string::npos);
+  result = Tarvila(folder, {"--import-csv", "none.csv"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.error_output.find(Typed("tarvila: none.csv: ")), std::string::npos);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>());
+}
+
+// Unused arguments are named as before, and the option is done all the same.
+TEST(CsvOptions, NamesUnusedArgumentsAndGoesOn) {
+  const ScratchDirectory folder;
+  const RunResult result = Tarvila(folder, {"--import-csv", "-", "extra"}, kTwoCities);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.error_output,
+            Stderr({"tarvila: аргумент \"extra\" не используется; справка: tarvila --help"}));
+}
+
+// With --file the session reads and saves that file and says what it always says.
+TEST(CsvOptions, SessionUsesTheFileAndKeepsItsTexts) {
+  const ScratchDirectory folder;
+  WriteFile(folder / "in.csv", kTwoCities);
+  ASSERT_EQ(Tarvila(folder, {"--import-csv", "in.csv", "--file", "other.dat"}).exit_status, 0);
+  const RunResult result = Tarvila(folder, {"--file", "other.dat"}, "read\nsave\nexit\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, OnConsole(kBanner +
+                                     ">База данных загружена из файла City.dat\r\n"
+                                     ">База данных сохранена в файл City.dat\r\n>"));
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>({"in.csv", "other.dat"}));
+}
+
+}  // namespace
+}  // namespace tarvila::e2e
