@@ -172,7 +172,7 @@ TEST_F(TerminalSessionTest, TabCompletesCommandWords) {
   terminal.Press({"Tab"});
   terminal.WaitForLastRow(">ex");
   terminal.Press({"Tab"});
-  const Screen listed_again = {">ex", "exit  export", ">ex"};
+  const Screen listed_again = {">ex", "exit    export", ">ex"};
   EXPECT_EQ(WaitForTail(terminal, listed_again), listed_again);
   terminal.Press({"C-u"});
   // Nothing to complete after a blank, and no trailing blank is added.
@@ -476,7 +476,7 @@ TEST_F(TerminalSessionTest, FileNameCompletionOffersNoNameWithAControlCharacter)
   terminal.Press({"Tab"});
   terminal.WaitForLastRow("downloads/repo");
   terminal.Press({"Tab"});
-  const Screen listed = {"downloads/repo", "repo.txt  report.txt", "downloads/repo"};
+  const Screen listed = {"downloads/repo", "repo.txt    report.txt", "downloads/repo"};
   EXPECT_EQ(WaitForTail(terminal, listed), listed);
   EXPECT_EQ(terminal.PaneTitle(), title);
   terminal.Type("r");
