@@ -60,25 +60,40 @@ unsigned ModifiersOf(int parameter) {
 
 Key ByLetter(wchar_t letter) {
   switch (letter) {
-    case L'A': return Key::kUp;
-    case L'B': return Key::kDown;
-    case L'C': return Key::kRight;
-    case L'D': return Key::kLeft;
-    case L'H': return Key::kHome;
-    case L'F': return Key::kEnd;
-    default: return Key::kOther;
+    case L'A':
+      return Key::kUp;
+    case L'B':
+      return Key::kDown;
+    case L'C':
+      return Key::kRight;
+    case L'D':
+      return Key::kLeft;
+    case L'H':
+      return Key::kHome;
+    case L'F':
+      return Key::kEnd;
+    default:
+      return Key::kOther;
   }
 }
 
 // The number before '~' of the VT220 keys; F1 to F12 and the rest have no use.
 Key ByNumber(int number) {
   switch (number) {
-    case 1: case 7: return Key::kHome;  // 7 and 8: rxvt
-    case 4: case 8: return Key::kEnd;
-    case 3: return Key::kDelete;
-    case 5: return Key::kPageUp;
-    case 6: return Key::kPageDown;
-    default: return Key::kOther;
+    case 1:
+    case 7:
+      return Key::kHome;  // 7 and 8: rxvt
+    case 4:
+    case 8:
+      return Key::kEnd;
+    case 3:
+      return Key::kDelete;
+    case 5:
+      return Key::kPageUp;
+    case 6:
+      return Key::kPageDown;
+    default:
+      return Key::kOther;
   }
 }
 
@@ -104,14 +119,22 @@ PressedKey Pressed(std::wstring_view sequence) {
   const std::vector<int> parameters = Parameters(between);
   if (introducer == L'[') {
     switch (final) {
-      case L'~': return {ByNumber(parameters[0]), parameters.size() > 1 ? ModifiersOf(parameters[1]) : 0};
-      case L'^': return {ByNumber(parameters[0]), kCtrl};
-      case L'$': return {ByNumber(parameters[0]), kShift};
-      case L'@': return {ByNumber(parameters[0]), kCtrl | kShift};
+      case L'~':
+        return {ByNumber(parameters[0]), parameters.size() > 1 ? ModifiersOf(parameters[1]) : 0};
+      case L'^':
+        return {ByNumber(parameters[0]), kCtrl};
+      case L'$':
+        return {ByNumber(parameters[0]), kShift};
+      case L'@':
+        return {ByNumber(parameters[0]), kCtrl | kShift};
       // rxvt's Shift with the arrows.
-      case L'a': case L'b': case L'c': case L'd':
+      case L'a':
+      case L'b':
+      case L'c':
+      case L'd':
         return {ByLetter(static_cast<wchar_t>(final - L'a' + L'A')), kShift};
-      default: break;
+      default:
+        break;
     }
   } else if (final >= L'a' && final <= L'd') {
     return {ByLetter(static_cast<wchar_t>(final - L'a' + L'A')), kCtrl};  // rxvt's Ctrl
@@ -150,16 +173,26 @@ std::wstring_view EditorKeysFor(std::wstring_view sequence) {
   // Left and Right with one of Ctrl, Alt or Meta move by words.
   const bool by_word = modifiers == kCtrl || modifiers == kAlt || modifiers == kMeta;
   switch (pressed.key) {
-    case Key::kUp: return modifiers == 0 ? L"\x1b[A" : L"";
-    case Key::kDown: return modifiers == 0 ? L"\x1b[B" : L"";
-    case Key::kRight: return modifiers == 0 ? L"\x1b[C" : by_word ? L"\x1b[1;5C" : L"";
-    case Key::kLeft: return modifiers == 0 ? L"\x1b[D" : by_word ? L"\x1b[1;5D" : L"";
-    case Key::kHome: return modifiers == 0 ? L"\x1b[H" : L"";
-    case Key::kEnd: return modifiers == 0 ? L"\x1b[F" : L"";
-    case Key::kDelete: return modifiers == 0 ? L"\x1b[3~" : modifiers == kCtrl ? L"\x1b[3;5~" : L"";
-    case Key::kPageUp: return modifiers == 0 ? L"\x1b[5~" : L"";
-    case Key::kPageDown: return modifiers == 0 ? L"\x1b[6~" : L"";
-    case Key::kOther: break;
+    case Key::kUp:
+      return modifiers == 0 ? L"\x1b[A" : L"";
+    case Key::kDown:
+      return modifiers == 0 ? L"\x1b[B" : L"";
+    case Key::kRight:
+      return modifiers == 0 ? L"\x1b[C" : by_word ? L"\x1b[1;5C" : L"";
+    case Key::kLeft:
+      return modifiers == 0 ? L"\x1b[D" : by_word ? L"\x1b[1;5D" : L"";
+    case Key::kHome:
+      return modifiers == 0 ? L"\x1b[H" : L"";
+    case Key::kEnd:
+      return modifiers == 0 ? L"\x1b[F" : L"";
+    case Key::kDelete:
+      return modifiers == 0 ? L"\x1b[3~" : modifiers == kCtrl ? L"\x1b[3;5~" : L"";
+    case Key::kPageUp:
+      return modifiers == 0 ? L"\x1b[5~" : L"";
+    case Key::kPageDown:
+      return modifiers == 0 ? L"\x1b[6~" : L"";
+    case Key::kOther:
+      break;
   }
   return L"";
 }

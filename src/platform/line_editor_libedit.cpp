@@ -138,7 +138,8 @@ class StopCatcher {
 // Stops the process as Ctrl+Z would have without the editor's catcher, and
 // returns after fg. SIGTSTP must be held.
 void StopUntilContinued() {
-  struct sigaction stop {}, caught {};
+  struct sigaction stop {};
+  struct sigaction caught {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTSTP, &stop, &caught);
@@ -171,8 +172,7 @@ std::size_t Columns(std::string_view text) {
   while (!text.empty()) {
     wchar_t character = 0;
     std::size_t used = std::mbrtowc(&character, text.data(), text.size(), &state);
-    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) ||
-        used == 0) {
+    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || used == 0) {
       state = std::mbstate_t{};
       used = 1;
       character = L'?';
@@ -641,8 +641,10 @@ void LibeditLineEditor::StopForTheShell() {
   const LineInfo* info = el_line(editor_);
   const std::size_t width = WindowWidth();
   const std::size_t prompt = Columns(request_.prompt);
-  const std::size_t to_cursor = prompt + Columns({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
-  const std::size_t to_end = prompt + Columns({info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer)});
+  const std::size_t to_cursor =
+      prompt + Columns({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
+  const std::size_t to_end =
+      prompt + Columns({info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer)});
   std::string below = std::string(to_end / width - to_cursor / width, '\n') + "\r\n";
   [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, below.data(), below.size());
   el_set(editor_, EL_PREP_TERM, 0);
@@ -657,8 +659,9 @@ void LibeditLineEditor::StopForTheShell() {
 // character of the line, and so it is found there.
 std::size_t LibeditLineEditor::RowsAboveCursor(std::size_t width) const {
   const LineInfo* info = el_line(editor_);
-  const std::size_t before = Columns(request_.prompt) +
-                             Columns({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
+  const std::size_t before =
+      Columns(request_.prompt) +
+      Columns({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
   return before / width;
 }
 
@@ -795,7 +798,8 @@ void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates)
   el_get(editor_, EL_GETFP, 1, &output);
   // Tab completes only at the end of the line, so the cursor is on its last row.
   std::fputs("\n", output);
-  const bool too_many = names.size() > kCandidatesListedUnasked || rows.size() + 1 >= WindowHeight();
+  const bool too_many =
+      names.size() > kCandidatesListedUnasked || rows.size() + 1 >= WindowHeight();
   if (!too_many || AnsweredYes(names.size())) {
     for (const std::string& row : rows) {
       std::fputs(row.c_str(), output);
@@ -825,10 +829,19 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
     }
     if (dropping_line_) return false;
     switch (key) {
-      case L'y': case L'Y': case L'д': case L'Д': case L' ':
+      case L'y':
+      case L'Y':
+      case L'д':
+      case L'Д':
+      case L' ':
         std::fputs("\n", output);
         return true;
-      case L'n': case L'N': case L'н': case L'Н': case L'\x7f': case L'\x1b':
+      case L'n':
+      case L'N':
+      case L'н':
+      case L'Н':
+      case L'\x7f':
+      case L'\x1b':
         std::fputs("\n", output);
         return false;
       default:

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -635,8 +635,8 @@ TEST_F(TerminalSessionTest, EverySpecialKeyDoesWhatBashDoesOrNothing) {
     From from;
     const char* row;
   };
-  const char* const kHome = ">Xabc def";    // bash: beginning-of-line
-  const char* const kEndRow = ">abc defX";  // bash: end-of-line; and "nothing" from the end
+  const char* const kHome = ">Xabc def";      // bash: beginning-of-line
+  const char* const kEndRow = ">abc defX";    // bash: end-of-line; and "nothing" from the end
   const char* const kStartRow = ">Xabc def";  // nothing, from the start
   const Key keys[] = {
       {"Home, xterm", "\x1b[H", kEnd, kHome},
@@ -722,8 +722,8 @@ TEST_F(TerminalSessionTest, ASecondTabListsTheCandidatesInColumnsAndAsksBeforeAL
   const std::string cities = terminal.directory() + "/cities";
   ASSERT_EQ(mkdir(cities.c_str(), 0700), 0);
   ASSERT_EQ(mkdir((cities + "/maps").c_str(), 0700), 0);
-  for (const char* name : {"miass.txt", "murmansk.txt", "Магадан.txt", "Майкоп.txt",
-                           "Махачкала.txt", "Мирный.txt"}) {
+  for (const char* name :
+       {"miass.txt", "murmansk.txt", "Магадан.txt", "Майкоп.txt", "Махачкала.txt", "Мирный.txt"}) {
     testing::WriteFile(cities + "/" + name, "");
   }
   const std::string many = terminal.directory() + "/many";
@@ -765,7 +765,8 @@ TEST_F(TerminalSessionTest, ASecondTabListsTheCandidatesInColumnsAndAsksBeforeAL
   };
   EXPECT_EQ(WaitForTail(terminal, listed), listed);
   const Screen screen = terminal.Capture();
-  EXPECT_THAT(screen, ::testing::Contains("n000.txt  n025.txt  n050.txt  n075.txt  n100.txt  n125.txt"));
+  EXPECT_THAT(screen,
+              ::testing::Contains("n000.txt  n025.txt  n050.txt  n075.txt  n100.txt  n125.txt"));
 }
 
 // A line of 103 letters wraps to two rows, then to three at 50 columns.
@@ -775,7 +776,9 @@ TEST_F(TerminalSessionTest, TheLineIsDrawnAgainWholeAfterAResizeAndAfterFg) {
   const std::string program = std::string("'").append(TARVILA_BINARY).append("'");
   Answer(terminal, "$", program);
   terminal.WaitForLastRow(">");
-  const std::string letters = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxy";
+  const std::string letters =
+      "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmn"
+      "opqrstuvwxy";
   terminal.Type(letters);
   const Screen wide = {kBannerRows.back(), ">" + letters.substr(0, 99), letters.substr(99)};
   EXPECT_EQ(WaitForTail(terminal, wide), wide);
