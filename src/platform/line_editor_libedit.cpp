@@ -821,12 +821,11 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
   std::fflush(output);
   for (;;) {
     wchar_t key = 0;
-    // Ctrl+C drops the line as it would have without the question.
-    if (dropping_line_) return false;
     if (NextKey(key) != 1) {
       std::fputs("\n", output);
       return false;
     }
+    // Ctrl+C drops the line as it would have without the question.
     if (dropping_line_) return false;
     switch (key) {
       case L'y':
@@ -842,6 +841,8 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
       case L'Н':
       case L'\x7f':
       case L'\x1b':
+        // A special key says no, and the rest of its sequence goes with it.
+        if (key == L'\x1b') ready_.clear();
         std::fputs("\n", output);
         return false;
       default:

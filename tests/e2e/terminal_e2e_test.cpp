@@ -767,6 +767,19 @@ TEST_F(TerminalSessionTest, ASecondTabListsTheCandidatesInColumnsAndAsksBeforeAL
   const Screen screen = terminal.Capture();
   EXPECT_THAT(screen,
               ::testing::Contains("n000.txt  n025.txt  n050.txt  n075.txt  n100.txt  n125.txt"));
+  // A hundred in 17 rows: listed at once in 30 rows, asked for in 10.
+  terminal.Press({"C-u"});
+  terminal.Type("many/n0");
+  terminal.Press({"Tab", "Tab"});
+  terminal.WaitForLastRow("many/n0");
+  terminal.WaitFor(
+      [](const Screen& s) { return s.size() > 2 && s[s.size() - 2].starts_with("n016.txt"); },
+      "a hundred names");
+  terminal.Resize(60, 10);
+  terminal.Press({"Tab"});
+  terminal.WaitForLastRow("Показать все варианты (100)? (y или n)");
+  terminal.Type("n");
+  terminal.WaitForLastRow("many/n0");
 }
 
 // A line of 103 letters wraps to two rows, then to three at 50 columns.
