@@ -8,12 +8,12 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -22,9 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/candidate_columns.h"
 #include "platform/descriptors_posix.h"
 #include "platform/encoding.h"
 #include "platform/history_file.h"
+#include "platform/key_sequences.h"
 #include "platform/line_editor.h"
 #include "platform/typed_text.h"
 
@@ -37,23 +39,28 @@ constexpr const char* kCompleteFunction = "tarvila-complete";
 constexpr const char* kEndOrDeleteFunction = "tarvila-end-or-delete";
 constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as the end
 
-// What Ctrl+Left and Ctrl+Right (and the same with Alt) send: xterm, GNOME
-// Terminal and tmux, then rxvt, then older xterms.
-constexpr std::array<const char*, 10> kWordLeftRight = {
-    "\\e[1;5D", "\\e[1;5C", "\\e[1;3D", "\\e[1;3C", "\\eOd",
-    "\\eOc",    "\\e\\e[D", "\\e\\e[C", "\\e[5D",   "\\e[5C",
-};
+// How long the rest of an escape sequence may take after its ESC. A
+// terminal sends a key's sequence at once; a lone ESC (vi's command mode, or
+// Alt typed as ESC and a letter) reaches the editor after this wait.
+constexpr int kSequencePatience = 100;  // milliseconds
 
-// Ctrl+C and a new size of the terminal, noted for the editor and the
+// More candidates than this are listed only when the user asks for them.
+constexpr std::size_t kCandidatesListedUnasked = 100;
+
+// Ctrl+C, a new size of the terminal and Ctrl+Z, noted for the editor and the
 // listings to act on when they can.
 volatile sig_atomic_t interrupt_requested = 0;
 volatile sig_atomic_t size_changed = 0;
+volatile sig_atomic_t stop_requested = 0;
 
 extern "C" void NoteInterrupt(int) {
   interrupt_requested = 1;
 }
 extern "C" void NoteSizeChange(int) {
   size_changed = 1;
+}
+extern "C" void NoteStop(int) {
+  stop_requested = 1;
 }
 
 // While the editor is open, Ctrl+C no longer ends the program: a typed line
@@ -85,8 +92,8 @@ class SignalCatcher {
   struct sigaction previous_size_change_ {};
 };
 
-// Keeps the two signals waiting outside the wait for a key, so that the
-// check of their notes and the wait cannot miss one between them.
+// Keeps the signals the editor notes waiting outside the wait for a key, so
+// that the check of their notes and the wait cannot miss one between them.
 class SignalsHeld {
  public:
   SignalsHeld() {
@@ -94,6 +101,7 @@ class SignalsHeld {
     sigemptyset(&held);
     sigaddset(&held, SIGINT);
     sigaddset(&held, SIGWINCH);
+    sigaddset(&held, SIGTSTP);
     sigprocmask(SIG_BLOCK, &held, &previous_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -105,6 +113,92 @@ class SignalsHeld {
  private:
   sigset_t previous_;
 };
+
+// Ctrl+Z, while a key is awaited, stops the program only once the terminal
+// is back in line mode, and the line is drawn again after fg. At any other
+// time it stops the program as it did before.
+class StopCatcher {
+ public:
+  StopCatcher() {
+    struct sigaction action {};
+    action.sa_handler = NoteStop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, &previous_);
+  }
+  ~StopCatcher() { sigaction(SIGTSTP, &previous_, nullptr); }
+  StopCatcher(const StopCatcher&) = delete;
+  StopCatcher& operator=(const StopCatcher&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// Stops the process as Ctrl+Z would have without the editor's catcher, and
+// returns after fg. SIGTSTP must be held.
+void StopUntilContinued() {
+  struct sigaction stop {};
+  struct sigaction caught {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &caught);
+  raise(SIGTSTP);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &caught, nullptr);
+}
+
+std::size_t WindowWidth() {
+  winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+std::size_t WindowHeight() {
+  winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+  return 24;
+}
+
+// The columns that text in the current locale takes on a terminal; a
+// character it cannot show is taken as one.
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  std::mbstate_t state{};
+  while (!text.empty()) {
+    wchar_t character = 0;
+    std::size_t used = std::mbrtowc(&character, text.data(), text.size(), &state);
+    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || used == 0) {
+      state = std::mbstate_t{};
+      used = 1;
+      character = L'?';
+    }
+    const int width = wcwidth(character);
+    columns += width < 0 ? 1 : static_cast<std::size_t>(width);
+    text.remove_prefix(used);
+  }
+  return columns;
+}
+
+// `text` in the current locale, each character it lacks as "?".
+std::string InLocale(std::wstring_view text) {
+  std::string encoded;
+  char character[MB_LEN_MAX];
+  std::mbstate_t state{};
+  for (const wchar_t c : text) {
+    const std::size_t size = std::wcrtomb(character, c, &state);
+    if (size == static_cast<std::size_t>(-1)) {
+      state = std::mbstate_t{};
+      encoded += '?';
+    } else {
+      encoded.append(character, size);
+    }
+  }
+  return encoded;
+}
 
 // The library decodes the prompt and the typed keys by the character type of
 // the current locale, which must therefore speak the console's encoding. The
@@ -300,13 +394,22 @@ class LibeditLineEditor final : public ByteSource {
   static unsigned char OnCtrlD(EditLine* editor, int key);
   static LibeditLineEditor& Of(EditLine* editor);
 
+  enum class Wait { kKeys, kTimeout, kInterrupt, kEnd, kError };
+
   void Configure();
+  void BindEditorKeys(bool vi);
   void OpenLastingHistory();
   int NextKey(wchar_t& key);
+  void PassTypedKeysOn(bool sequence_waited);
+  Wait WaitForKeys(const SignalsHeld& held, int patience);
+  void StopForTheShell();
+  std::size_t RowsAboveCursor(std::size_t width) const;
+  void DrawLineAgain(std::size_t rows_up);
   ReadResult ReadLine();
   void Remember(std::string_view command);
   unsigned char Complete(const std::vector<Candidate>& candidates);
   void ListCandidates(const std::vector<Candidate>& candidates);
+  bool AnsweredYes(std::size_t count);
 
   locale_t locale_;
   SignalCatcher signals_;
@@ -317,7 +420,8 @@ class LibeditLineEditor final : public ByteSource {
   std::string last_command_;
   LineRequest request_;
   TypedTextDecoder decoder_;
-  std::wstring keys_;                    // decoded, not yet handed to the library
+  std::wstring keys_;                    // decoded, not yet looked at for sequences
+  std::wstring ready_;                   // for the library, sequences made its own
   bool dropping_line_ = false;           // Ctrl+C ended the line being read
   bool answer_dropped_ = false;          // and it was an answer
   std::string line_;                     // what the reader has not taken yet of the last line
@@ -366,13 +470,31 @@ void LibeditLineEditor::Configure() {
   el_set(editor_, EL_ADDFN, kEndOrDeleteFunction, "End of input, or delete a character",
          &LibeditLineEditor::OnCtrlD);
   el_set(editor_, EL_BIND, "^D", kEndOrDeleteFunction, nullptr);
-  for (std::size_t i = 0; i < kWordLeftRight.size(); i += 2) {
-    el_set(editor_, EL_BIND, kWordLeftRight[i], "ed-prev-word", nullptr);
-    el_set(editor_, EL_BIND, kWordLeftRight[i + 1], "em-next-word", nullptr);
-  }
+  BindEditorKeys(false);
   // Last, so that the user's own bindings win.
   if (const std::optional<std::string> editrc = EditrcPath()) {
     ApplySettings(editor_, SettingsLines(*editrc));
+  }
+  // Switching to vi drops every binding made before: the special keys must
+  // still reach the editor in either of its modes.
+  const char* mode = nullptr;
+  if (el_get(editor_, EL_EDITOR, &mode) == 0 && mode != nullptr && std::strcmp(mode, "vi") == 0) {
+    BindEditorKeys(true);
+  }
+}
+
+// The key reader hands every special key over as one of these sequences. In
+// vi their ESC must stay the key that leaves the insert mode, so they are
+// bound without it in the command mode, as the library binds the arrows.
+void LibeditLineEditor::BindEditorKeys(bool vi) {
+  constexpr std::string_view kEscape = "\\e";
+  for (const EditorKey& key : kEditorKeys) {
+    if (vi) {
+      const std::string unescaped(std::string_view(key.bound).substr(kEscape.size()));
+      el_set(editor_, EL_BIND, "-a", unescaped.c_str(), key.function, nullptr);
+    } else {
+      el_set(editor_, EL_BIND, key.bound, key.function, nullptr);
+    }
   }
 }
 
@@ -407,7 +529,10 @@ int LibeditLineEditor::ReadKey(EditLine* editor, wchar_t* key) {
 
 // The library's own reader drops bytes it cannot decode; this one hands each
 // over as a replacement character, as a pipe's reader does. Ctrl+C ends the
-// line (the caller drops it), so that the library moves below it first.
+// line (the caller drops it), so that the library moves below it first. The
+// special keys reach the library as the sequences it binds, whatever the
+// terminal sent, and the keys it has no use for not at all: its own lookup
+// would insert the rest of a sequence it does not know into the line.
 int LibeditLineEditor::NextKey(wchar_t& key) {
   // A line ending, for as long as the library asks: in a search or in the
   // middle of a key sequence the first one may not end the line yet.
@@ -416,39 +541,140 @@ int LibeditLineEditor::NextKey(wchar_t& key) {
     return 1;
   }
   SignalsHeld held;
-  while (keys_.empty()) {
-    if (interrupt_requested != 0) {
-      interrupt_requested = 0;
-      decoder_.Reset();
-      dropping_line_ = true;
-      // Marks the dropped text, as shells do, so that it is not taken for a
-      // line that was entered.
-      static constexpr char kMark[] = "^C";
-      [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kMark, sizeof kMark - 1);
-      key = L'\n';
-      return 1;
+  StopCatcher stop;
+  bool sequence_waited = false;
+  while (ready_.empty()) {
+    if (!keys_.empty()) {
+      PassTypedKeysOn(sequence_waited);
+      sequence_waited = false;
+      if (!ready_.empty()) break;
     }
+    switch (WaitForKeys(held, keys_.empty() ? -1 : kSequencePatience)) {
+      case Wait::kKeys:
+        break;
+      case Wait::kTimeout:
+        sequence_waited = true;
+        break;
+      case Wait::kInterrupt: {
+        interrupt_requested = 0;
+        decoder_.Reset();
+        keys_.clear();
+        dropping_line_ = true;
+        // Marks the dropped text, as shells do, so that it is not taken for a
+        // line that was entered.
+        static constexpr char kMark[] = "^C";
+        [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kMark, sizeof kMark - 1);
+        key = L'\n';
+        return 1;
+      }
+      case Wait::kEnd:
+        if (!keys_.empty()) {
+          sequence_waited = true;
+          break;
+        }
+        return 0;
+      case Wait::kError:
+        return -1;
+    }
+  }
+  key = ready_.front();
+  ready_.erase(0, 1);
+  return 1;
+}
+
+// Moves the typed keys to the library's, a sequence once it is whole; when
+// its rest has not come in time, its ESC goes on alone.
+void LibeditLineEditor::PassTypedKeysOn(bool sequence_waited) {
+  while (!keys_.empty()) {
+    const KeySequenceScan scan = ScanKeySequence(keys_);
+    if (scan.kind == KeySequenceScan::Kind::kPartial && !sequence_waited) return;
+    if (scan.kind == KeySequenceScan::Kind::kWhole) {
+      ready_ += EditorKeysFor(std::wstring_view(keys_).substr(0, scan.length));
+      keys_.erase(0, scan.length);
+    } else {
+      ready_ += keys_.front();
+      keys_.erase(0, 1);
+      sequence_waited = false;
+    }
+  }
+}
+
+// Waits at most `patience` milliseconds (for ever when negative) for a typed
+// byte, meanwhile drawing the line again after a new size of the window and
+// stopping for Ctrl+Z.
+LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, int patience) {
+  for (;;) {
+    if (interrupt_requested != 0) return Wait::kInterrupt;
     if (size_changed != 0) {
       size_changed = 0;
       el_resize(editor_);
+      DrawLineAgain(RowsAboveCursor(WindowWidth()));
     }
+    if (stop_requested != 0) {
+      stop_requested = 0;
+      StopForTheShell();
+    }
+    timespec timeout{.tv_sec = patience / 1000, .tv_nsec = patience % 1000 * 1'000'000L};
     pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
-    if (ppoll(&input, 1, nullptr, held.previous()) < 0) {
+    const int ready = ppoll(&input, 1, patience < 0 ? nullptr : &timeout, held.previous());
+    if (ready < 0) {
       if (errno == EINTR) continue;
-      return -1;
+      return Wait::kError;
     }
+    if (ready == 0) return Wait::kTimeout;
     char byte = 0;
     const ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count == 0) return 0;
+    if (count == 0) return Wait::kEnd;
     if (count < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      return -1;
+      return Wait::kError;
     }
     decoder_.Feed(byte, keys_);
+    return Wait::kKeys;
   }
-  key = keys_.front();
-  keys_.erase(0, 1);
-  return 1;
+}
+
+// The shell writes its own lines below the typed one while the program is
+// stopped; after fg the prompt and the line come again on a row of their own.
+void LibeditLineEditor::StopForTheShell() {
+  const LineInfo* info = el_line(editor_);
+  const std::size_t width = WindowWidth();
+  const std::size_t prompt = Columns(request_.prompt);
+  const std::size_t to_cursor =
+      prompt + Columns({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
+  const std::size_t to_end =
+      prompt + Columns({info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer)});
+  std::string below = std::string(to_end / width - to_cursor / width, '\n') + "\r\n";
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, below.data(), below.size());
+  el_set(editor_, EL_PREP_TERM, 0);
+  StopUntilContinued();
+  el_set(editor_, EL_PREP_TERM, 1);
+  DrawLineAgain(0);
+}
+
+// Where the cursor is in a window `width` columns wide, in rows below the
+// start of the prompt. Terminals that wrap their rows anew at a new width
+// (tmux, screen, most of those in desktops) keep the cursor on the same
+// character of the line, and so it is found there.
+std::size_t LibeditLineEditor::RowsAboveCursor(std::size_t width) const {
+  const LineInfo* info = el_line(editor_);
+  const std::size_t before =
+      Columns(request_.prompt) +
+      Columns({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
+  return before / width;
+}
+
+// Clears from the start of the prompt, `rows_up` rows above the cursor, to
+// the end of the screen, and has the library draw the prompt and the line
+// there as on an empty screen.
+void LibeditLineEditor::DrawLineAgain(std::size_t rows_up) {
+  std::string clear = "\r";
+  if (rows_up > 0) clear += "\x1b[" + std::to_string(rows_up) + "A";
+  clear += "\x1b[J";
+  FILE* output = nullptr;
+  el_get(editor_, EL_GETFP, 1, &output);
+  std::fputs(clear.c_str(), output);
+  el_set(editor_, EL_REFRESH);
 }
 
 unsigned char LibeditLineEditor::OnTab(EditLine* editor, int) {
@@ -550,23 +776,79 @@ unsigned char LibeditLineEditor::Complete(const std::vector<Candidate>& candidat
   if (candidates.size() == 1) return CC_NORM;
   if (!repeated) return CC_REFRESH_BEEP;
   ListCandidates(candidates);
-  return CC_REDISPLAY;
+  return CC_NORM;
 }
 
+// Below the line, in columns that fit the window, sorted; a list longer than
+// the window or than a hundred names only when the user asks for it. Then the
+// prompt and the line again below it.
 void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates) {
   std::vector<std::string_view> sorted;
   for (const Candidate& candidate : candidates) sorted.push_back(candidate.shown);
   std::sort(sorted.begin(), sorted.end());
-  std::string list = "\n";
+  std::vector<ShownName> names;
   for (std::string_view shown : sorted) {
-    if (list.size() > 1) list += "  ";
-    list += ShownOnTerminal(shown);
+    std::string text = ShownOnTerminal(shown);
+    const std::size_t width = Columns(text);
+    names.push_back({std::move(text), width});
   }
-  list += "\n";
+  const std::vector<std::string> rows = CandidateRows(names, WindowWidth());
   FILE* output = nullptr;
   el_get(editor_, EL_GETFP, 1, &output);
-  std::fputs(list.c_str(), output);
+  // Tab completes only at the end of the line, so the cursor is on its last row.
+  std::fputs("\n", output);
+  const bool too_many =
+      names.size() > kCandidatesListedUnasked || rows.size() + 1 >= WindowHeight();
+  if (!too_many || AnsweredYes(names.size())) {
+    for (const std::string& row : rows) {
+      std::fputs(row.c_str(), output);
+      std::fputs("\n", output);
+    }
+  }
+  // A line dropped at the question ends below it.
+  if (!dropping_line_) DrawLineAgain(0);
+}
+
+// Asks whether to list `count` candidates; y or n (д or н on a Russian
+// keyboard layout), as shells ask.
+bool LibeditLineEditor::AnsweredYes(std::size_t count) {
+  FILE* output = nullptr;
+  el_get(editor_, EL_GETFP, 1, &output);
+  const std::wstring question =
+      L"Показать все варианты (" + std::to_wstring(count) + L")? (y или n)";
+  std::fputs(InLocale(question).c_str(), output);
   std::fflush(output);
+  for (;;) {
+    wchar_t key = 0;
+    if (NextKey(key) != 1) {
+      std::fputs("\n", output);
+      return false;
+    }
+    // Ctrl+C drops the line as it would have without the question.
+    if (dropping_line_) return false;
+    switch (key) {
+      case L'y':
+      case L'Y':
+      case L'д':
+      case L'Д':
+      case L' ':
+        std::fputs("\n", output);
+        return true;
+      case L'n':
+      case L'N':
+      case L'н':
+      case L'Н':
+      case L'\x7f':
+      case L'\x1b':
+        // A special key says no, and the rest of its sequence goes with it.
+        if (key == L'\x1b') ready_.clear();
+        std::fputs("\n", output);
+        return false;
+      default:
+        std::fputs("\a", output);
+        std::fflush(output);
+    }
+  }
 }
 
 }  // namespace

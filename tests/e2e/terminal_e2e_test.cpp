@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -172,7 +173,7 @@ TEST_F(TerminalSessionTest, TabCompletesCommandWords) {
   terminal.Press({"Tab"});
   terminal.WaitForLastRow(">ex");
   terminal.Press({"Tab"});
-  const Screen listed_again = {">ex", "exit  export", ">ex"};
+  const Screen listed_again = {">ex", "exit    export", ">ex"};
   EXPECT_EQ(WaitForTail(terminal, listed_again), listed_again);
   terminal.Press({"C-u"});
   // Nothing to complete after a blank, and no trailing blank is added.
@@ -479,7 +480,7 @@ TEST_F(TerminalSessionTest, FileNameCompletionOffersNoNameWithAControlCharacter)
   terminal.Press({"Tab"});
   terminal.WaitForLastRow("downloads/repo");
   terminal.Press({"Tab"});
-  const Screen listed = {"downloads/repo", "repo.txt  report.txt", "downloads/repo"};
+  const Screen listed = {"downloads/repo", "repo.txt    report.txt", "downloads/repo"};
   EXPECT_EQ(WaitForTail(terminal, listed), listed);
   EXPECT_EQ(terminal.PaneTitle(), title);
   terminal.Type("r");
@@ -622,6 +623,202 @@ TEST_F(TerminalSessionTest, WrapsTheLineAtTheNewWidthAfterAResize) {
   terminal.Press({"Enter"});
   const Screen answered = Rows({edited, {"Неверная команда!", ">"}});
   EXPECT_EQ(WaitForTail(terminal, answered), answered);
+}
+
+// What each terminal sends for Home, End, Insert, Delete, PgUp, PgDn and the
+// function keys, plain and with Ctrl, Alt and Shift, and what bash (with
+// Debian's /etc/inputrc) does with the key; where it does nothing or
+// inserts the sequence's tail, the program does nothing. Each row starts on
+// "abc def" with the cursor at its end (or at its start) and types "X".
+TEST_F(TerminalSessionTest, EverySpecialKeyDoesWhatBashDoesOrNothing) {
+  enum From { kEnd, kStart };
+  struct Key {
+    const char* what;
+    const char* bytes;
+    From from;
+    const char* row;
+  };
+  const char* const kHome = ">Xabc def";      // bash: beginning-of-line
+  const char* const kEndRow = ">abc defX";    // bash: end-of-line; and "nothing" from the end
+  const char* const kStartRow = ">Xabc def";  // nothing, from the start
+  const Key keys[] = {
+      {"Home, xterm", "\x1b[H", kEnd, kHome},
+      {"Home, xterm in application mode", "\x1bOH", kEnd, kHome},
+      {"Home, PuTTY, the Linux console, screen, tmux", "\x1b[1~", kEnd, kHome},
+      {"Home, rxvt", "\x1b[7~", kEnd, kHome},
+      {"End, xterm", "\x1b[F", kStart, kEndRow},
+      {"End, xterm in application mode", "\x1bOF", kStart, kEndRow},
+      {"End, PuTTY, the Linux console, screen, tmux", "\x1b[4~", kStart, kEndRow},
+      {"End, rxvt", "\x1b[8~", kStart, kEndRow},
+      // bash: delete-char, kill-word.
+      {"Delete", "\x1b[3~", kStart, ">Xbc def"},
+      {"Ctrl+Delete, xterm, tmux", "\x1b[3;5~", kStart, ">X def"},
+      {"Ctrl+Delete, rxvt", "\x1b[3^", kStart, ">X def"},
+      // bash: nothing it binds; the tail of the sequence ends in the line.
+      {"Ctrl+Home, xterm", "\x1b[1;5H", kStart, kStartRow},
+      {"Shift+End, xterm", "\x1b[1;2F", kStart, kStartRow},
+      {"Ctrl+Home, rxvt", "\x1b[7^", kStart, kStartRow},
+      {"Shift+End, rxvt", "\x1b[8$", kStart, kStartRow},
+      {"Ctrl+Shift+Home, rxvt", "\x1b[7@", kStart, kStartRow},
+      {"Alt+Home, rxvt and PuTTY", "\x1b\x1b[1~", kStart, kStartRow},
+      {"Shift+Delete, xterm", "\x1b[3;2~", kStart, kStartRow},
+      {"Alt+Delete, xterm", "\x1b[3;3~", kStart, kStartRow},
+      {"Shift+Delete, rxvt", "\x1b[3$", kStart, kStartRow},
+      // bash: quoted-insert, which would put the next key's raw sequence in a name.
+      {"Insert", "\x1b[2~", kEnd, kEndRow},
+      {"Shift+Insert, rxvt", "\x1b[2$", kEnd, kEndRow},
+      {"Ctrl+Insert, xterm", "\x1b[2;5~", kEnd, kEndRow},
+      // bash: history-search-backward and -forward, which find nothing here.
+      {"PgUp", "\x1b[5~", kEnd, kEndRow},
+      {"PgDn", "\x1b[6~", kEnd, kEndRow},
+      {"Ctrl+PgUp, xterm", "\x1b[5;5~", kEnd, kEndRow},
+      {"Shift+PgDn, rxvt", "\x1b[6$", kEnd, kEndRow},
+      // bash: none of the function keys.
+      {"F1, xterm", "\x1bOP", kEnd, kEndRow},
+      {"F1, PuTTY, rxvt", "\x1b[11~", kEnd, kEndRow},
+      {"F1, the Linux console", "\x1b[[A", kEnd, kEndRow},
+      {"F5, the Linux console", "\x1b[[E", kEnd, kEndRow},
+      {"F5", "\x1b[15~", kEnd, kEndRow},
+      {"F12", "\x1b[24~", kEnd, kEndRow},
+      {"Ctrl+F1, xterm", "\x1b[1;5P", kEnd, kEndRow},
+      {"Ctrl+F1, older xterm", "\x1bO5P", kEnd, kEndRow},
+      {"Shift+F5, xterm", "\x1b[15;2~", kEnd, kEndRow},
+      {"Ctrl+F5, rxvt", "\x1b[15^", kEnd, kEndRow},
+      {"Shift+F12, rxvt", "\x1b[24$", kEnd, kEndRow},
+      {"Alt+F12, rxvt", "\x1b\x1b[24~", kEnd, kEndRow},
+      {"Shift+F1 as F13, the Linux console", "\x1b[25~", kEnd, kEndRow},
+      // Arrows with modifiers bash binds to nothing.
+      {"Shift+Up, xterm", "\x1b[1;2A", kEnd, kEndRow},
+      {"Ctrl+Down, rxvt", "\x1bOb", kEnd, kEndRow},
+      {"Shift+Left, rxvt", "\x1b[d", kEnd, kEndRow},
+  };
+  TerminalSession terminal;
+  terminal.WaitForLastRow(">");
+  for (const Key& key : keys) {
+    SCOPED_TRACE(key.what);
+    terminal.Press({"C-u"});
+    terminal.Type("abc def");
+    if (key.from == kStart) terminal.Press({"C-a"});
+    std::vector<std::string> hex = {"-H"};
+    for (const char* b = key.bytes; *b != '\0'; ++b) {
+      char code[3];
+      std::snprintf(code, sizeof code, "%02x", static_cast<unsigned char>(*b));
+      hex.emplace_back(code);
+    }
+    terminal.Press(hex);
+    terminal.Type("X");
+    EXPECT_EQ(WaitForTail(terminal, {key.row}), Screen{key.row});
+  }
+  // PgUp and PgDn search the earlier commands that start as the line does.
+  terminal.Press({"C-u"});
+  Answer(terminal, ">", "help");
+  WaitForTail(terminal, {kHelpRows.back(), ">"});
+  terminal.Type("he");
+  terminal.Press({"PPage"});
+  terminal.WaitForLastRow(">help");
+  terminal.Press({"NPage"});
+  terminal.WaitForLastRow(">he");
+}
+
+TEST_F(TerminalSessionTest, ASecondTabListsTheCandidatesInColumnsAndAsksBeforeALongList) {
+  TerminalSession terminal({.width = 60});
+  const std::string cities = terminal.directory() + "/cities";
+  ASSERT_EQ(mkdir(cities.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((cities + "/maps").c_str(), 0700), 0);
+  for (const char* name :
+       {"miass.txt", "murmansk.txt", "Магадан.txt", "Майкоп.txt", "Махачкала.txt", "Мирный.txt"}) {
+    testing::WriteFile(cities + "/" + name, "");
+  }
+  const std::string many = terminal.directory() + "/many";
+  ASSERT_EQ(mkdir(many.c_str(), 0700), 0);
+  for (int i = 0; i < 150; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/n%03d.txt", i);
+    testing::WriteFile(many + name, "");
+  }
+  Answer(terminal, ">", "export");
+  terminal.WaitForLastRow("Введите имя файла для экспорта:");
+  // Sorted down the columns, as wide as the widest name in characters, as
+  // many as the 60 columns hold.
+  terminal.Type("cities/");
+  terminal.Press({"Tab", "Tab"});
+  const Screen columns = {
+      "cities/",
+      "maps/          murmansk.txt   Майкоп.txt     Мирный.txt",
+      "miass.txt      Магадан.txt    Махачкала.txt",
+      "cities/",
+  };
+  EXPECT_EQ(WaitForTail(terminal, columns), columns);
+  // Over a hundred: only when the answer is yes, in either keyboard layout.
+  terminal.Press({"C-u"});
+  terminal.Type("many/n");
+  terminal.Press({"Tab", "Tab"});
+  const std::string question = "Показать все варианты (150)? (y или n)";
+  terminal.WaitForLastRow(question);
+  terminal.Type("н");
+  const Screen refused = {"many/n", question, "many/n"};
+  EXPECT_EQ(WaitForTail(terminal, refused), refused);
+  terminal.Press({"Tab", "Tab"});
+  terminal.WaitForLastRow(question);
+  terminal.Type("y");
+  const Screen listed = {
+      "n023.txt  n048.txt  n073.txt  n098.txt  n123.txt  n148.txt",
+      "n024.txt  n049.txt  n074.txt  n099.txt  n124.txt  n149.txt",
+      "many/n",
+  };
+  EXPECT_EQ(WaitForTail(terminal, listed), listed);
+  const Screen screen = terminal.Capture();
+  EXPECT_THAT(screen,
+              ::testing::Contains("n000.txt  n025.txt  n050.txt  n075.txt  n100.txt  n125.txt"));
+  // A hundred in 17 rows: listed at once in 30 rows, asked for in 10.
+  terminal.Press({"C-u"});
+  terminal.Type("many/n0");
+  terminal.Press({"Tab", "Tab"});
+  terminal.WaitForLastRow("many/n0");
+  terminal.WaitFor(
+      [](const Screen& s) { return s.size() > 2 && s[s.size() - 2].starts_with("n016.txt"); },
+      "a hundred names");
+  terminal.Resize(60, 10);
+  terminal.Press({"Tab"});
+  terminal.WaitForLastRow("Показать все варианты (100)? (y или n)");
+  terminal.Type("n");
+  terminal.WaitForLastRow("many/n0");
+}
+
+// A line of 103 letters wraps to two rows, then to three at 50 columns.
+TEST_F(TerminalSessionTest, TheLineIsDrawnAgainWholeAfterAResizeAndAfterFg) {
+  TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
+  // Appended, not `"'" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
+  const std::string program = std::string("'").append(TARVILA_BINARY).append("'");
+  Answer(terminal, "$", program);
+  terminal.WaitForLastRow(">");
+  const std::string letters =
+      "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmn"
+      "opqrstuvwxy";
+  terminal.Type(letters);
+  const Screen wide = {kBannerRows.back(), ">" + letters.substr(0, 99), letters.substr(99)};
+  EXPECT_EQ(WaitForTail(terminal, wide), wide);
+  terminal.Resize(50, 30);
+  // The prompt's row stays, and nothing of the line shows twice.
+  const Screen narrow = {kBannerRows.back(), ">" + letters.substr(0, 49), letters.substr(49, 50),
+                         letters.substr(99)};
+  EXPECT_EQ(WaitForTail(terminal, narrow), narrow);
+  terminal.Press({"Home"});
+  terminal.Type("X");
+  const std::string edited = "X" + letters;
+  const Screen narrow_edited = {kBannerRows.back(), ">" + edited.substr(0, 49),
+                                edited.substr(49, 50), edited.substr(99)};
+  EXPECT_EQ(WaitForTail(terminal, narrow_edited), narrow_edited);
+  // Stopped and continued, the program shows the prompt and the line again.
+  terminal.Press({"C-z"});
+  terminal.WaitForLastRow("$");
+  Answer(terminal, "$", "fg");
+  const Screen again = Tail(narrow_edited, 3);
+  EXPECT_EQ(WaitForTail(terminal, again), again);
+  terminal.Press({"End"});
+  terminal.Type("Y");
+  const Screen typed_on = {again[0], again[1], again[2] + "Y"};
+  EXPECT_EQ(WaitForTail(terminal, typed_on), typed_on);
 }
 
 }  // namespace
