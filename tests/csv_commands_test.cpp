@@ -25,6 +25,7 @@
 namespace tarvila {
 namespace {
 
+using testing::DatabaseImage;
 using testing::City;
 using testing::FaultyFileSystem;
 using testing::FileOperation;
@@ -49,15 +50,6 @@ constexpr int kFailed = EIO;
 // The one byte Windows-1251 leaves without a character.
 constexpr char kUndefinedByte = '\x98';
 
-std::string Image(const Cities& cities) {
-  std::string image;
-  for (const TCity& city : cities.All()) {
-    const CityRecord record = EncodeCity(city);
-    image.append(record.begin(), record.end());
-  }
-  return image;
-}
-
 const NameConversion& Names() {
   static const NameConversion names("CP1251");
   return names;
@@ -78,7 +70,7 @@ struct CommandRun {
 // The list through CSV and back into a fresh database file; the file's bytes.
 std::string ThroughCsv(const Cities& cities, const CsvStyle& style) {
   const ScratchDirectory scratch;
-  WriteFile(scratch / "Old.dat", Image(cities));
+  WriteFile(scratch / "Old.dat", DatabaseImage(cities));
   CommandRun out(TestFileSystem(), scratch.path(), u"-");
   out.run.database_path = TypedPath(scratch / "Old.dat");
   MemorySink csv;
@@ -96,7 +88,7 @@ std::string ReadAndSaved(const Cities& cities) {
     if (std::isnan(city.Square)) city.Square = std::numeric_limits<double>::quiet_NaN();
     saved.Append(city);
   }
-  return Image(saved);
+  return DatabaseImage(saved);
 }
 
 double RandomArea(std::mt19937_64& random) {
@@ -144,7 +136,7 @@ TEST(CsvRoundTrip, EveryNameByteButTheUndefinedOne) {
     if (static_cast<char>(byte) == kUndefinedByte) continue;
     cities.Append(City(std::string(3, static_cast<char>(byte)), 1, 2, 3, 4));
   }
-  EXPECT_EQ(ThroughCsv(cities, kPlainCsv), Image(cities));
+  EXPECT_EQ(ThroughCsv(cities, kPlainCsv), DatabaseImage(cities));
 }
 
 TEST(CsvRoundTrip, DamagedFileCorpus) {
@@ -176,16 +168,16 @@ TEST(CsvImport, AppendsOrReplacesAndRefusesAsAWhole) {
     std::string diagnostics;
   };
   const std::vector<Case> cases = {
-      {"appended", false, csv, 0, Image(old_list) + Image(added), ""},
-      {"replaced", true, csv, 0, Image(added), ""},
-      {"refused", false, csv + "bad,x,1,1,1\r\n", 1, Image(old_list),
+      {"appended", false, csv, 0, DatabaseImage(old_list) + DatabaseImage(added), ""},
+      {"replaced", true, csv, 0, DatabaseImage(added), ""},
+      {"refused", false, csv + "bad,x,1,1,1\r\n", 1, DatabaseImage(old_list),
        "tarvila: in.csv:3: телефонный код не число от 0 до 65535: \"x\"\n"
        "tarvila: in.csv: строк с ошибками: 1; файл базы данных не изменён\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ScratchDirectory scratch;
-    WriteFile(scratch / "City.dat", Image(old_list));
+    WriteFile(scratch / "City.dat", DatabaseImage(old_list));
     WriteFile(scratch / "in.csv", c.csv);
     CommandRun in(TestFileSystem(), scratch.path(), TypedPath(scratch / "in.csv"));
     MemorySource no_input({});
@@ -203,7 +195,7 @@ TEST(CsvImport, AppendsOrReplacesAndRefusesAsAWhole) {
 // step, made to fail in turn: the status is 1, the database file keeps every
 // byte, and no temporary file stays.
 TEST(CsvImport, EveryFailurePointLeavesTheDatabaseWhole) {
-  const std::string old_image = Image(ListOf({City("old", 1, 2, 3, 4)}));
+  const std::string old_image = DatabaseImage(ListOf({City("old", 1, 2, 3, 4)}));
   const std::string csv = "name,phone_code,year,population,area\r\nnew,5,6,7,8\r\n";
   const auto import = [&](const ScratchDirectory& scratch, std::optional<FileOperation> kind,
                           int number) {

@@ -23,6 +23,7 @@
 namespace tarvila {
 namespace {
 
+using testing::DatabaseImage;
 using testing::City;
 using testing::Contents;
 using testing::FaultyFileSystem;
@@ -50,15 +51,6 @@ constexpr int kRefused = EBUSY;
 const Cities kOldList = ListOf({City("old", 1, 2, 3, 4), City("older", 5, 6, 7, 8)});
 const Cities kNewList = ListOf({City("new", 9), City("newer", 10), City("newest", 11)});
 
-std::string Image(const Cities& cities) {
-  std::string image;
-  for (const TCity& city : cities.All()) {
-    const CityRecord record = EncodeCity(city);
-    image.append(record.begin(), record.end());
-  }
-  return image;
-}
-
 struct Failure {
   FileOperation kind;
   int number;
@@ -81,7 +73,7 @@ struct Scenario {
 struct SessionRun {
   SessionRun(const Scenario& scenario, std::optional<Failure> failure)
       : files(TestFileSystem(), scratch.path()) {
-    WriteFile(scratch / "City.dat", Image(kOldList));
+    WriteFile(scratch / "City.dat", DatabaseImage(kOldList));
     if (scenario.prepare) scenario.prepare(scratch);
     for (const Failure& f : scenario.standing) files.FailAt(f.kind, f.number, f.error);
     if (failure) files.FailAt(failure->kind, failure->number, failure->error);
@@ -109,8 +101,8 @@ bool IsStanding(const Scenario& scenario, FileOperation kind, int number) {
 void ExpectEveryFailureAnswered(const Scenario& scenario, int& points) {
   SCOPED_TRACE(scenario.what);
   const SessionRun unhurt(scenario, std::nullopt);
-  const std::string old_image = Image(kOldList);
-  const std::string new_image = Image(scenario.list);
+  const std::string old_image = DatabaseImage(kOldList);
+  const std::string new_image = DatabaseImage(scenario.list);
   EXPECT_EQ(ReadFile(unhurt.scratch / "City.dat"), scenario.saves ? new_image : old_image);
   EXPECT_EQ(unhurt.list, Contents(scenario.loads ? kOldList : scenario.list));
   const std::size_t answer = unhurt.written.find(scenario.success);

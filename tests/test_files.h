@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "cities/city.h"
 #include "platform/files.h"
+#include "storage/database_file.h"
 
 namespace tarvila::testing {
 
@@ -17,6 +19,16 @@ inline const platform::FileSystem& TestFileSystem() {
 // directory, as the user would type it.
 inline std::u16string TypedPath(const std::string& ascii_path) {
   return std::u16string(ascii_path.begin(), ascii_path.end());
+}
+
+// The bytes a database file holds for `cities`.
+inline std::string DatabaseImage(const Cities& cities) {
+  std::string image;
+  for (const TCity& city : cities.All()) {
+    const CityRecord record = EncodeCity(city);
+    image.append(record.begin(), record.end());
+  }
+  return image;
 }
 
 }  // namespace tarvila::testing

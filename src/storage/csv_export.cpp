@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/errors.h"
+#include "storage/database_file.h"
 #include "storage/file_failures.h"
 
 namespace tarvila {
@@ -15,18 +16,6 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 
 void Write(platform::ByteSink& sink, const std::string& bytes) {
   CheckFileOperation(sink.Write(bytes.data(), bytes.size()));
-}
-
-// The CSV written over the database would destroy the very list it holds;
-// the file that was opened is compared, as a name can reach it in many
-// spellings and through links.
-void RefuseTheDatabase(const platform::FileSystem& files, std::u16string_view database_path,
-                       const platform::File& file) {
-  platform::FileIdentity database;
-  if (files.Identify(database_path, database) != 0) return;  // no database to lose
-  platform::FileIdentity target;
-  CheckFileOperation(file.Identify(target));
-  if (target == database) throw EInOutError(inout_code::kAccessDenied, u"это файл базы данных");
 }
 
 }  // namespace
@@ -52,7 +41,7 @@ void ExportCsvToFile(const platform::FileSystem& files, std::u16string_view path
                      const CsvStyle& style, const NameConversion& names) {
   const auto [file, error] = files.OpenForWriting(path);
   CheckFileOperation(error);
-  RefuseTheDatabase(files, database_path, *file);
+  RefuseWritingOverTheDatabase(files, database_path, *file);
   // Emptied only once opened, so that a refused file keeps its content.
   CheckFileOperation(file->Truncate(0));
   WriteCsvCities(*file, cities, style, names);

@@ -192,6 +192,15 @@ void SaveCities(const platform::FileSystem& files, std::u16string_view path, con
   ReplaceFileContent(files, path, std::uint64_t{all.size()} * kSize, write_records);
 }
 
+void RefuseWritingOverTheDatabase(const platform::FileSystem& files,
+                                  std::u16string_view database_path, const platform::File& file) {
+  platform::FileIdentity database;
+  if (files.Identify(database_path, database) != 0) return;  // no database to lose
+  platform::FileIdentity target;
+  CheckFileOperation(file.Identify(target));
+  if (target == database) throw EInOutError(inout_code::kAccessDenied, u"это файл базы данных");
+}
+
 // Any failure at all, of the file or of memory, is answered with the one
 // line; why is said on standard error only.
 

@@ -64,6 +64,13 @@ Cities LoadCities(const platform::FileSystem& files, std::u16string_view path,
 // ReplaceFileContent for what a failure leaves.
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities);
 
+// Raises EInOutError when `file`, opened to be written over, is the database
+// at `database_path` itself, which would be destroyed. The file that was
+// opened is compared, not its name: a name reaches the database in many
+// spellings and through links. Call it before anything is cut.
+void RefuseWritingOverTheDatabase(const platform::FileSystem& files,
+                                  std::u16string_view database_path, const platform::File& file);
+
 // "read"/"open": replaces the list with the cities of the database file at
 // `path`, or keeps it as it was when the file cannot be read whole. True when
 // it was read. The dialogue names the file "City.dat" whatever its path, as

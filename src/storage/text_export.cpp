@@ -26,18 +26,6 @@ void CheckNameLength(std::u16string_view name) {
   }
 }
 
-// A report written over the database would destroy it, and a name can reach
-// the database in many spellings and through links: the file that was
-// opened is compared, not its name. Refused before anything is cut.
-void RefuseTheDatabase(const platform::FileSystem& files, std::u16string_view database_path,
-                       const platform::File& report) {
-  platform::FileIdentity database;
-  if (files.Identify(database_path, database) != 0) return;  // no database to lose
-  platform::FileIdentity target;
-  CheckFileOperation(report.Identify(target));
-  if (target == database) throw EInOutError(inout_code::kAccessDenied, u"это файл базы данных");
-}
-
 // A name too long to be used is named by its start: it may be a whole
 // pasted document.
 std::u16string ShownInDiagnostic(std::u16string_view name) {
@@ -62,7 +50,7 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
   CheckNameLength(path);
   const auto [file, error] = files.OpenForWriting(path);
   CheckFileOperation(error);
-  RefuseTheDatabase(files, database_path, *file);
+  RefuseWritingOverTheDatabase(files, database_path, *file);
   // Emptied only once opened, so that a refused file keeps its text.
   CheckFileOperation(file->Truncate(0));
   NoInput no_input;
