@@ -202,9 +202,13 @@ comparison_table() {
 csv_rows() {
   local sqlite_import
   "$tarvila" --export-csv cities-export.csv
-  sqlite_import="rm -f imported.db && sqlite3 imported.db 'CREATE TABLE cities(name TEXT,"
-  sqlite_import+=" phone_code INTEGER, year INTEGER, population INTEGER, area REAL);'"
-  sqlite_import+=" '.import --csv --skip 1 cities-export.csv cities'"
+  # The statements in a file of their own: a command holding commas would
+  # break hyperfine's CSV of results, from which the times are read.
+  cat >import.sql <<'SQL'
+CREATE TABLE cities(name TEXT, phone_code INTEGER, year INTEGER, population INTEGER, area REAL);
+.import --csv --skip 1 cities-export.csv cities
+SQL
+  sqlite_import="rm -f imported.db && sqlite3 imported.db <import.sql"
   compare "export CSV (--export-csv)" "$tarvila --export-csv out.csv" \
     "sqlite3 -csv -header $database 'SELECT * FROM cities' >out.csv" "sqlite3 -csv SELECT *" "at most 1"
   compare "import CSV into a new file (--import-csv --replace)" \
@@ -213,7 +217,7 @@ csv_rows() {
   csv_memory_row "peak memory of --export-csv" "--export-csv out.csv"
   csv_memory_row "peak memory of --import-csv --replace" \
     "--file imported.dat --import-csv cities-export.csv --replace"
-  rm -f out.csv imported.dat imported.db cities-export.csv
+  rm -f out.csv imported.dat imported.db cities-export.csv import.sql
 }
 
 csv_memory_row() {
