@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "console/message_text.h"
+
 namespace tarvila {
 
 namespace {
@@ -51,7 +53,6 @@ constexpr std::array<std::u16string_view, 18> kOptionLines = {
     u"Подробнее: man tarvila",
 };
 
-
 constexpr std::array<std::string_view, 2> kHelpOptions = {"-h", "--help"};
 constexpr std::array<std::string_view, 2> kVersionOptions = {"-V", "--version"};
 // Windows tools answer "/?" with their usage.
@@ -69,10 +70,6 @@ void AddLines(std::u16string& text, std::span<const std::u16string_view> lines,
     text += line;
     text += line_end;
   }
-}
-
-std::u16string Widen(std::string_view ascii) {
-  return std::u16string(ascii.begin(), ascii.end());
 }
 
 bool IsOneOf(std::string_view argument, std::span<const std::string_view> options) {
@@ -173,7 +170,7 @@ std::u16string UsageText(std::u16string_view line_end,
 }
 
 std::u16string VersionText(std::u16string_view line_end) {
-  return u"tarvila " + Widen(TARVILA_VERSION) + std::u16string(line_end);
+  return u"tarvila " + AsciiText(TARVILA_VERSION) + std::u16string(line_end);
 }
 
 std::u16string UnusedArgumentText(std::u16string_view argument) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "console/errors.h"
+#include "console/message_text.h"
 #include "platform/system.h"
 #include "storage/csv_export.h"
 #include "storage/csv_import.h"
@@ -16,11 +17,6 @@ namespace tarvila {
 namespace {
 
 constexpr int kFailedStatus = 1;
-
-std::u16string Decimal(std::uint64_t number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 // Says why, and gives the status of a failed run.
 int Failed(const CsvRun& run, std::u16string_view subject, const std::exception& failure) {
@@ -50,7 +46,9 @@ class RowDiagnostics final : public CsvListener {
   }
 
  private:
-  std::u16string Where(std::uint64_t line) const { return run_.csv_path + u":" + Decimal(line); }
+  std::u16string Where(std::uint64_t line) const {
+    return run_.csv_path + u":" + DecimalText(line);
+  }
 
   const CsvRun& run_;
 };
@@ -119,7 +117,7 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
     return Failed(run, run.csv_path, failure);
   }
   if (refused != 0) {
-    run.diagnostics.WriteDiagnostic(run.csv_path, u"строк с ошибками: " + Decimal(refused) +
+    run.diagnostics.WriteDiagnostic(run.csv_path, u"строк с ошибками: " + DecimalText(refused) +
                                                       u"; файл базы данных не изменён");
     return kFailedStatus;
   }

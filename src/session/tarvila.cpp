@@ -11,6 +11,7 @@
 #include "cities/editing.h"
 #include "cities/showing.h"
 #include "cities/sorting.h"
+#include "console/message_text.h"
 #include "platform/system.h"
 #include "session/arguments.h"
 #include "session/csv_commands.h"
@@ -48,10 +49,12 @@ void Find(Session& s) {
   FindCities(s.dialogue, s.cities, s.decimal_separator);
 }
 void Load(Session& s) {
-  if (OpenFile(s.dialogue, s.files, s.cities, s.database_path)) s.stored_revision = s.cities.Revision();
+  if (OpenFile(s.dialogue, s.files, s.cities, s.database_path))
+    s.stored_revision = s.cities.Revision();
 }
 void Save(Session& s) {
-  if (SaveFile(s.dialogue, s.files, s.cities, s.database_path)) s.stored_revision = s.cities.Revision();
+  if (SaveFile(s.dialogue, s.files, s.cities, s.database_path))
+    s.stored_revision = s.cities.Revision();
 }
 void Export(Session& s) {
   ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path);
@@ -84,12 +87,8 @@ const Command* FindCommand(std::u16string_view line) {
 }
 
 // Kind names and messages are plain ASCII.
-std::u16string Widen(std::string_view ascii) {
-  return std::u16string(ascii.begin(), ascii.end());
-}
-
 std::u16string ReportText(const Exception& error) {
-  return Widen(error.KindName()) + u": " + Widen(error.Message());
+  return AsciiText(error.KindName()) + u": " + AsciiText(error.Message());
 }
 
 int Report(Dialogue& dialogue, const Exception& error, const ErrorOutput& error_output) {
@@ -121,9 +120,9 @@ int AnswerArguments(Request request, const platform::StandardStreams& streams) {
   const int error = streams.output->Write(answer.data(), answer.size());
   if (error == 0) return 0;
   if (platform::IsClosedPipeError(error)) platform::EndAsClosedPipeWriter();
-  const std::string report = platform::TextCodec(streams.error_output_encoding)
-                                 .Encode(ReportText(EInOutError::FromSystemError(error)) +
-                                         std::u16string(line_end));
+  const std::string report =
+      platform::TextCodec(streams.error_output_encoding)
+          .Encode(ReportText(EInOutError::FromSystemError(error)) + std::u16string(line_end));
   streams.error_output->Write(report.data(), report.size());
   return 1;
 }
@@ -190,8 +189,7 @@ bool LeavesNow(Session& session) {
       session.cities.Revision() == session.stored_revision) {
     return true;
   }
-  dialogue.WriteTextLine(
-      u"Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения");
+  dialogue.WriteTextLine(u"Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения");
   session.warned_of_changes = true;
   return false;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/errors.h"
+#include "console/message_text.h"
 #include "storage/file_failures.h"
 
 namespace tarvila {
@@ -200,15 +201,6 @@ class RowReader {
   RowProblem problem_ = RowProblem::kNone;
 };
 
-std::u16string Decimal(std::uint64_t number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-std::u16string Ascii(std::string_view text) {
-  return std::u16string(text.begin(), text.end());
-}
-
 bool SameColumnName(std::string_view field, std::string_view column) {
   while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
   while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
@@ -241,13 +233,14 @@ class CityRows {
         continue;
       }
       std::size_t& place = places_[static_cast<std::size_t>(column - csv::kColumns.begin())];
-      if (place != width_) return Refuse(u"столбец \"" + Ascii(*column) + u"\" в заголовке дважды");
+      if (place != width_)
+        return Refuse(u"столбец \"" + AsciiText(*column) + u"\" в заголовке дважды");
       place = i;
     }
     std::u16string missing;
     for (std::size_t column = 0; column < places_.size(); ++column) {
       if (places_[column] != width_) continue;
-      missing += (missing.empty() ? u"" : u", ") + Ascii(csv::kColumns[column]);
+      missing += (missing.empty() ? u"" : u", ") + AsciiText(csv::kColumns[column]);
     }
     if (!missing.empty()) return Refuse(u"в заголовке нет столбцов: " + missing);
     if (!ignored.empty()) listener_.IgnoredColumns(ignored);
@@ -291,7 +284,7 @@ class CityRows {
   }
 
   std::u16string NameReason(NameConversion::Refusal refusal) const {
-    const std::u16string encoding = Ascii(names_.EncodingName());
+    const std::u16string encoding = AsciiText(names_.EncodingName());
     switch (refusal) {
       case NameConversion::Refusal::kNotUtf8:
         return u"название не в UTF-8";
@@ -311,7 +304,8 @@ class CityRows {
   std::optional<std::u16string> ReadCity(TCity& city) const {
     if (rows_.Problem() != RowProblem::kNone) return ProblemReason(rows_.Problem());
     if (rows_.Count() != width_) {
-      return u"полей " + Decimal(rows_.Count()) + u", а столбцов в заголовке " + Decimal(width_);
+      return u"полей " + DecimalText(rows_.Count()) + u", а столбцов в заголовке " +
+             DecimalText(width_);
     }
     const NameConversion::Refusal refusal = names_.ToName(Column(csv::kNameColumn), city.Name);
     if (refusal != NameConversion::Refusal::kNone) return NameReason(refusal);

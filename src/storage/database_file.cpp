@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/errors.h"
+#include "console/message_text.h"
 #include "storage/file_failures.h"
 #include "storage/file_replacement.h"
 
@@ -78,16 +79,12 @@ void ReadExactly(platform::File& file, unsigned char* buffer, std::size_t size) 
   }
 }
 
-std::u16string Decimal(std::uint64_t number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 // A name longer than its room: the file is damaged, or no database at all.
 // Records are counted from 1, as the user counts cities.
 [[noreturn]] void RaiseDamagedRecord(std::uint64_t index, std::size_t name_length) {
-  throw EInOutError(inout_code::kReadBeyondEnd, u"запись " + Decimal(index + 1) +
-                                                    u": длина названия " + Decimal(name_length));
+  throw EInOutError(
+      inout_code::kReadBeyondEnd,
+      u"запись " + DecimalText(index + 1) + u": длина названия " + DecimalText(name_length));
 }
 
 }  // namespace
