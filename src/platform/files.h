@@ -95,7 +95,8 @@ class FileSystem {
   // and refuses a folder, a device or a pipe. While it is open, a save of
   // the file waits for it, where the file system offers locks.
   virtual Opened<File> OpenForUpdate(std::u16string_view path) const = 0;
-  // An existing file or pipe, for reading only; refuses a folder.
+  // An existing regular file or pipe, for reading only; refuses a folder
+  // or a device.
   virtual Opened<File> OpenForReading(std::u16string_view path) const = 0;
   // A file for writing, created where it does not exist; an existing file's
   // content stays until it is cut. A pipe that nobody reads is refused at

@@ -421,7 +421,11 @@ Opened<File> SystemFileSystem::OpenForReading(std::u16string_view path) const {
   auto file = std::make_unique<DescriptorFile>(fd);
   struct stat status;
   if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
-  if (S_ISDIR(status.st_mode)) return {nullptr, EISDIR};
+  // A pipe ends when its writer is done; a device such as /dev/zero never
+  // ends and would fill the memory with one endless row.
+  if (!S_ISFIFO(status.st_mode)) {
+    if (const int error = RefuseIrregular(status)) return {nullptr, error};
+  }
   return {std::move(file), 0};
 }
 

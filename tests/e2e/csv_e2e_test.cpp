@@ -124,6 +124,13 @@ TEST(CsvOptions, FailuresToReadOrWriteAreStatusOne) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_NE(result.error_output.find(Typed("tarvila: none.csv: ")), std::string::npos);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>());
+  if (!Program().windows) {
+    // A device that never ends is refused before a byte is read.
+    result = Tarvila(folder, {"--import-csv", "/dev/zero"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.error_output, Stderr({"tarvila: /dev/zero: Invalid argument"}));
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>());
+  }
 }
 
 // Unused arguments are named as before, and the option is done all the same.
