@@ -28,11 +28,11 @@ std::u16string Path(const std::string& ascii_path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const tarvila::testing::ScratchDirectory scratch;
+  static const tarvila::test::ScratchDirectory scratch;
   static const tarvila::platform::SystemFileSystem files("UTF-8");
   const std::string loaded_path = scratch / "City.dat";
   const std::string saved_path = scratch / "Again.dat";
-  tarvila::testing::WriteFile(loaded_path, std::string(reinterpret_cast<const char*>(data), size));
+  tarvila::test::WriteFile(loaded_path, std::string(reinterpret_cast<const char*>(data), size));
 
   Cities cities;
   try {

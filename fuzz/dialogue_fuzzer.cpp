@@ -17,8 +17,8 @@
 
 namespace {
 
-using tarvila::testing::MemorySink;
-using tarvila::testing::MemorySource;
+using tarvila::test::MemorySink;
+using tarvila::test::MemorySource;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
@@ -41,7 +41,7 @@ std::string ConfinedInput(const std::uint8_t* data, std::size_t size) {
 class SessionDirectory {
  public:
   SessionDirectory() : previous_(std::filesystem::current_path()) {
-    static const tarvila::testing::ScratchDirectory scratch;
+    static const tarvila::test::ScratchDirectory scratch;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
       std::filesystem::remove_all(entry.path());
     }

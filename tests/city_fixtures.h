@@ -7,7 +7,7 @@
 
 #include "cities/city.h"
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 // `name` is given as the bytes the list holds (the 8-bit encoding).
 inline TCity City(std::string_view name, std::uint16_t phone_code = 0, std::int32_t year = 0,
@@ -29,4 +29,4 @@ inline std::vector<TCity> Contents(const Cities& cities) {
   return {cities.All().begin(), cities.All().end()};
 }
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

@@ -11,12 +11,9 @@
 
 #include "city_fixtures.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::Contents;
-using testing::ListOf;
 
 TEST(CityName, KeepsAtMostFiftyBytes) {
   EXPECT_EQ(CityName::From(std::string(60, 'x')).View(), std::string(50, 'x'));
@@ -106,4 +103,4 @@ TEST(Cities, ReorderFollowsEveryCycle) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

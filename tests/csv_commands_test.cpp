@@ -22,24 +22,9 @@
 #include "test_console.h"
 #include "test_files.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::DatabaseImage;
-using testing::City;
-using testing::FaultyFileSystem;
-using testing::FileOperation;
-using testing::kFileOperations;
-using testing::ListOf;
-using testing::MemorySink;
-using testing::MemorySource;
-using testing::NameOf;
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::TestConsole;
-using testing::TestFileSystem;
-using testing::TypedPath;
-using testing::WriteFile;
 
 #ifdef _WIN32
 constexpr int kFailed = 29;  // ERROR_WRITE_FAULT
@@ -238,4 +223,4 @@ TEST(CsvImport, EveryFailurePointLeavesTheDatabaseWhole) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -13,14 +13,9 @@
 #include "storage/csv_format.h"
 #include "storage/csv_import.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::Contents;
-using testing::ListOf;
-using testing::MemorySink;
-using testing::MemorySource;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kDenormal = std::numeric_limits<double>::denorm_min();
@@ -222,4 +217,4 @@ TEST(CsvImport, CountsEveryRefusedRow) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -16,19 +16,11 @@
 #include "scratch_directory.h"
 #include "test_files.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::Contents;
 using ::testing::ElementsAreArray;
-using testing::ListOf;
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::TestFileSystem;
 using ::testing::ThrowsMessage;
-using testing::TypedPath;
-using testing::WriteFile;
 
 // "Тверь" in the 8-bit encoding.
 const std::string kTver = "\xD2\xE2\xE5\xF0\xFC";
@@ -201,4 +193,4 @@ TEST(DatabaseFile, RefusesMoreCitiesThanAListCanHold) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -12,11 +12,9 @@
 #include "console/dialogue.h"
 #include "memory_streams.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::MemorySink;
-using testing::MemorySource;
 using LineRequest = platform::ByteSource::LineRequest;
 
 // Hands out one input piece per line and keeps every request it was given.
@@ -139,4 +137,4 @@ TEST(DialogueWithLineEditor, OnlyTheCommandReadItselfCompletes) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

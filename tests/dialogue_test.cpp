@@ -11,12 +11,9 @@
 
 #include "test_console.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::MemorySink;
-using testing::MemorySource;
-using testing::TestConsole;
 using ::testing::ThrowsMessage;
 
 // The room a city's name has; the dialogue is told it on every name read.
@@ -281,15 +278,15 @@ TEST(Dialogue, SaysWhyOnItsDiagnosticsSink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::TestConsole console({});
-    testing::MemorySink errors(c.terminal);
+    TestConsole console({});
+    MemorySink errors(c.terminal);
     console.dialogue.SetDiagnostics(errors, "CP1251", u"\r\n");
     console.dialogue.WriteDiagnostic(u"\x1B]2;x\aтверь", u"нет");
     EXPECT_EQ(errors.bytes(), c.written);
     EXPECT_EQ(console.Written(), "");
   }
-  testing::TestConsole console({});
-  testing::MemorySink failing;
+  TestConsole console({});
+  MemorySink failing;
   failing.FailWith(EIO);
   console.dialogue.SetDiagnostics(failing, "UTF-8", u"\n");
   console.dialogue.WriteDiagnostic(u"City.dat", u"нет");
@@ -298,4 +295,4 @@ TEST(Dialogue, SaysWhyOnItsDiagnosticsSink) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -9,13 +9,9 @@
 #include "city_fixtures.h"
 #include "test_console.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::Contents;
-using testing::ListOf;
-using testing::TestConsole;
 
 const std::string kTitle = "Добавление нового города в список\r\n";
 const std::string kName = "Введите название города: ";
@@ -138,4 +134,4 @@ TEST(ClearCities, KeepsAskingATerminalAfterTheEndOfInputKey) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 using platform::File;
 using platform::Opened;
@@ -178,4 +178,4 @@ Opened<SavePlace> FaultyFileSystem::FindSavePlace(std::u16string_view path) cons
   return found;
 }
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

@@ -13,7 +13,7 @@
 
 #include "platform/files.h"
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 enum class FileOperation {
   kOpen,  // of a file to read or write, or of a new temporary file
@@ -65,4 +65,4 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::shared_ptr<Faults> faults_;
 };
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

@@ -20,23 +20,9 @@
 #include "test_console.h"
 #include "test_files.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::DatabaseImage;
-using testing::City;
-using testing::Contents;
-using testing::FaultyFileSystem;
-using testing::FileOperation;
-using testing::kFileOperations;
-using testing::ListOf;
-using testing::MemorySink;
-using testing::NameOf;
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::TestConsole;
-using testing::TestFileSystem;
-using testing::WriteFile;
 
 // A failure of the device, and a temporary file or a rename refused by the
 // place, in the system's own codes.
@@ -178,4 +164,4 @@ TEST(FileFaults, EveryFailurePointOfSaveReadAndExport) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

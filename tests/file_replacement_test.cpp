@@ -34,18 +34,9 @@
 #include "storage/database_file.h"
 #include "test_files.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::FaultyFileSystem;
-using testing::FileOperation;
-using testing::ListOf;
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::TestFileSystem;
-using testing::TypedPath;
-using testing::WriteFile;
 
 constexpr const char* kNeedsRoot = "needs root to act as other users";
 
@@ -485,4 +476,4 @@ TEST(FileReplacement, SavesAtOnceLeaveOneWholeList) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -18,18 +18,10 @@
 #include "test_console.h"
 #include "test_files.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::ListOf;
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::TestConsole;
-using testing::TestFileSystem;
 using ::testing::ThrowsMessage;
-using testing::TypedPath;
-using testing::WriteFile;
 
 std::string Image(const TCity& city) {
   const CityRecord record = EncodeCity(city);
@@ -206,4 +198,4 @@ TEST(ExportCities, AnswersAFullDiskWithTheOneLine) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -14,11 +14,11 @@
 namespace tarvila::platform {
 namespace {
 
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::TestFileSystem;
-using testing::TypedPath;
-using testing::WriteFile;
+using test::ReadFile;
+using test::ScratchDirectory;
+using test::TestFileSystem;
+using test::TypedPath;
+using test::WriteFile;
 
 std::wstring Wide(const std::string& ascii_path) {
   return std::wstring(ascii_path.begin(), ascii_path.end());

@@ -17,9 +17,9 @@
 namespace tarvila::platform {
 namespace {
 
-using tarvila::testing::ReadFile;
-using tarvila::testing::ScratchDirectory;
-using tarvila::testing::WriteFile;
+using tarvila::test::ReadFile;
+using tarvila::test::ScratchDirectory;
+using tarvila::test::WriteFile;
 using ::testing::ElementsAre;
 
 TEST(HistoryFilePath, FollowsTheVariablesInOrder) {

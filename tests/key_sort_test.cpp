@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
 struct KeySortCase {
@@ -55,4 +55,4 @@ TEST(SortByKey, OrdersAsComparingDoes) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

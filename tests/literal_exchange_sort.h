@@ -11,7 +11,7 @@
 #include "cities/city.h"
 #include "cities/sorting.h"
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 // Whether the first city's key is greater; empty when a key cannot be
 // computed, and then the pair is never exchanged.
@@ -54,4 +54,4 @@ inline void LiteralExchangeSort(Cities& cities, SortField field, bool descending
   }
 }
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

@@ -3,7 +3,7 @@
 
 #include <locale.h>
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 inline bool LocaleAvailable(const char* name) {
   const locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
@@ -12,4 +12,4 @@ inline bool LocaleAvailable(const char* name) {
   return true;
 }
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

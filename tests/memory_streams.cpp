@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 MemorySource MemorySource::Failing(int error) {
   MemorySource source({});
@@ -33,4 +33,4 @@ int MemorySink::Write(const char* bytes, std::size_t size) {
   return 0;
 }
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

@@ -7,7 +7,7 @@
 
 #include "platform/streams.h"
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 // Hands out its input in the given pieces, one piece per read. An empty piece
 // is an end of input; after the last piece every read is an end of input.
@@ -50,4 +50,4 @@ class MemorySink final : public platform::ByteSink {
   int writes_ = 0;
 };
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

@@ -9,10 +9,9 @@
 #include "console/numbers.h"
 #include "test_console.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::TestConsole;
 using ::testing::ThrowsMessage;
 
 struct IntegerReadCase {
@@ -95,4 +94,4 @@ TEST(ReadRealLine, TooLargeLeavesTheRestOfItsLine) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

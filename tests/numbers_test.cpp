@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
 using Outcome = RealParse::Outcome;
@@ -478,4 +478,4 @@ TEST(FormatFixed, ReplacesOnlyThePlaceholderInTheTemplate) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

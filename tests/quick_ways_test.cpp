@@ -15,11 +15,9 @@
 #include "platform/text_case.h"
 #include "test_console.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::TestConsole;
 
 // Names of any bytes, often Cyrillic and Latin letters of both cases (the
 // case pairs are where the search goes wrong), and numbers of every kind the
@@ -129,4 +127,4 @@ TEST(NameSearch, FindsWhatThePlainWayFinds) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

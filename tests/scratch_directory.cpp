@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 // Made by hand rather than by mkdtemp, which Windows lacks: a random name,
 // and another one where a directory of that name exists already.
@@ -50,4 +50,4 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the object goes.
@@ -30,4 +30,4 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // The whole content; empty when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

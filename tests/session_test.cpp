@@ -17,12 +17,9 @@
 #include <errno.h>
 #endif
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::MemorySink;
-using testing::MemorySource;
-using testing::TestFileSystem;
 
 #ifdef _WIN32
 // Failures of the device, which no message of the code table names.
@@ -73,4 +70,4 @@ TEST(RunSession, ReportsAnErrorNoCommandHandledWhereItCanStillBeRead) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

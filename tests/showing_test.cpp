@@ -12,12 +12,9 @@
 #include "test_console.h"
 #include "test_files.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::ListOf;
-using testing::TestConsole;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -176,7 +173,7 @@ class InterruptedTerminal final : public platform::ByteSource, public platform::
   std::string written;
 
  private:
-  testing::MemorySource input_;
+  MemorySource input_;
   std::string key_;
 };
 
@@ -197,7 +194,7 @@ TEST(Listings, StopAtTheEndOfTheCityDuringWhichCtrlCCame) {
       // No closing line: the report is not whole.
       {"export to the screen",
        {"\n"},
-       [&](Dialogue& d) { ExportCities(d, testing::TestFileSystem(), cities, u'.'); },
+       [&](Dialogue& d) { ExportCities(d, TestFileSystem(), cities, u'.'); },
        second_city},
   };
   for (const Case& c : cases) {
@@ -214,4 +211,4 @@ TEST(Listings, StopAtTheEndOfTheCityDuringWhichCtrlCCame) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -13,14 +13,9 @@
 #include "literal_exchange_sort.h"
 #include "test_console.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::Contents;
-using testing::ListOf;
-using testing::LiteralExchangeSort;
-using testing::TestConsole;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -283,4 +278,4 @@ TEST(SortCities, RunsTheWholeDialogueOnAnEmptyList) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -16,18 +16,10 @@
 #include "storage/text_export.h"
 #include "test_files.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::Contents;
-using testing::ListOf;
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::TestFileSystem;
 using ::testing::ThrowsMessage;
-using testing::TypedPath;
-using testing::WriteFile;
 
 std::wstring Wide(const std::string& ascii_path) {
   return std::wstring(ascii_path.begin(), ascii_path.end());
@@ -122,4 +114,4 @@ TEST(WindowsStorage, AReportCannotReplaceAFileAnotherProgramWrites) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

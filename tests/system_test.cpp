@@ -12,7 +12,7 @@
 namespace tarvila::platform {
 namespace {
 
-using tarvila::testing::LocaleAvailable;
+using tarvila::test::LocaleAvailable;
 
 // Reads the facts as the program would under the given LC_ALL.
 SystemFacts FactsUnder(const char* locale) {

@@ -7,7 +7,7 @@
 #include "console/dialogue.h"
 #include "memory_streams.h"
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 struct TestConsole {
   explicit TestConsole(std::vector<std::string> input_pieces, bool terminal = false,
@@ -27,4 +27,4 @@ struct TestConsole {
   Dialogue dialogue;
 };
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

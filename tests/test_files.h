@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "storage/database_file.h"
 
-namespace tarvila::testing {
+namespace tarvila::test {
 
 // File names are typed in UTF-8.
 inline const platform::FileSystem& TestFileSystem() {
@@ -31,4 +31,4 @@ inline std::string DatabaseImage(const Cities& cities) {
   return image;
 }
 
-}  // namespace tarvila::testing
+}  // namespace tarvila::test

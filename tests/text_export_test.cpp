@@ -13,18 +13,10 @@
 #include "test_console.h"
 #include "test_files.h"
 
-namespace tarvila {
+namespace tarvila::test {
 namespace {
 
-using testing::City;
-using testing::ListOf;
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::TestConsole;
-using testing::TestFileSystem;
 using ::testing::ThrowsMessage;
-using testing::TypedPath;
-using testing::WriteFile;
 
 std::string Cp1251(std::u16string_view text) {
   return platform::TextCodec("CP1251").Encode(text);
@@ -134,4 +126,4 @@ TEST(ExportCities, NamesTheFileSafelyOnATerminal) {
 }
 
 }  // namespace
-}  // namespace tarvila
+}  // namespace tarvila::test

@@ -116,7 +116,7 @@ TEST(ControlCharacters, AreFoundAndShownAsQuestionMarksByTheLocalesCharacters) {
   };
   for (const Case& c : cases) {
     // The KOI8-R cases come last, as a missing locale skips the rest.
-    if (!tarvila::testing::LocaleAvailable(c.locale)) {
+    if (!tarvila::test::LocaleAvailable(c.locale)) {
       GTEST_SKIP() << "the locale " << c.locale << " is not generated";
     }
     InLocale locale(c.locale);

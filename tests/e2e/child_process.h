@@ -13,7 +13,7 @@
 
 namespace tarvila::e2e {
 
-using testing::ScratchDirectory;
+using test::ScratchDirectory;
 
 struct RunOptions {
   std::string input;  // fed to standard input through a pipe

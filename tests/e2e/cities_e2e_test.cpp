@@ -12,7 +12,7 @@
 namespace tarvila::e2e {
 namespace {
 
-using tarvila::testing::LocaleAvailable;
+using tarvila::test::LocaleAvailable;
 
 TEST(CitySession, RunsEachCommandExactly) {
   const std::vector<SessionCase> cases = {

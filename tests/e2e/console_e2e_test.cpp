@@ -13,7 +13,7 @@
 namespace tarvila::e2e {
 namespace {
 
-using tarvila::testing::LocaleAvailable;
+using tarvila::test::LocaleAvailable;
 
 const std::string kHelp =
     "  exit - выход\r\n"

@@ -13,8 +13,8 @@
 namespace tarvila::e2e {
 namespace {
 
-using tarvila::testing::ReadFile;
-using tarvila::testing::WriteFile;
+using tarvila::test::ReadFile;
+using tarvila::test::WriteFile;
 
 const std::string kHeader = "name,phone_code,year,population,area\r\n";
 const std::string kTwoCities =

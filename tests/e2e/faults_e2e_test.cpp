@@ -26,8 +26,8 @@
 namespace tarvila::e2e {
 namespace {
 
-using tarvila::testing::ReadFile;
-using tarvila::testing::WriteFile;
+using tarvila::test::ReadFile;
+using tarvila::test::WriteFile;
 
 const std::string kInvalid = "Неверная команда!\r\n";
 

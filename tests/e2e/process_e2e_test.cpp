@@ -17,9 +17,9 @@
 namespace tarvila::e2e {
 namespace {
 
-using tarvila::testing::LocaleAvailable;
-using tarvila::testing::ReadFile;
-using tarvila::testing::WriteFile;
+using tarvila::test::LocaleAvailable;
+using tarvila::test::ReadFile;
+using tarvila::test::WriteFile;
 
 // Lines of a message in the program's stream encoding, each ended as the
 // system's own messages end theirs.

@@ -21,9 +21,9 @@
 namespace tarvila::e2e {
 namespace {
 
-using tarvila::testing::LocaleAvailable;
-using tarvila::testing::ReadFile;
-using tarvila::testing::WriteFile;
+using tarvila::test::LocaleAvailable;
+using tarvila::test::ReadFile;
+using tarvila::test::WriteFile;
 
 const std::string kMoscowRecord = Record("\xCC\xEE\xF1\xEA\xE2\xE0", 495, 1147, 12655, 2561.5);
 const std::string kTverRecord = Record("\xF2\xE2\xE5\xF0\xFC", 4822, 1135, 424, 152);

@@ -23,7 +23,7 @@
 namespace tarvila::e2e {
 namespace {
 
-using tarvila::testing::LocaleAvailable;
+using tarvila::test::LocaleAvailable;
 
 const Screen kBannerRows = {
     "================================================",
@@ -231,8 +231,8 @@ TEST_F(TerminalSessionTest, ExitLeavesTheTerminalAsItWasAndCtrlCEndsARedirectedR
         return s.size() >= 2 && s.back() == "$" && s[s.size() - 2] == "$ stty -g > after";
       },
       "stty to finish");
-  const auto before = testing::ReadFile(terminal.directory() + "/before");
-  const auto after = testing::ReadFile(terminal.directory() + "/after");
+  const auto before = test::ReadFile(terminal.directory() + "/before");
+  const auto after = test::ReadFile(terminal.directory() + "/after");
   ASSERT_TRUE(before && after);
   EXPECT_NE(*before, "");
   EXPECT_EQ(*after, *before);
@@ -327,7 +327,7 @@ int LastCityShown(const Screen& screen) {
 TEST_F(TerminalSessionTest, CtrlCStopsAListingAtTheEndOfACityAndKeepsTheList) {
   constexpr int kCities = 20'000;
   TerminalSession terminal;
-  testing::WriteFile(terminal.directory() + "/City.dat", NumberedCities(kCities));
+  test::WriteFile(terminal.directory() + "/City.dat", NumberedCities(kCities));
   Answer(terminal, ">", "read");
   WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
   terminal.Type("print");
@@ -357,7 +357,7 @@ TEST_F(TerminalSessionTest, CtrlCDuringASaveWaitsForItAndThenDoesNothing) {
   // Large enough that the key comes while the file is written.
   const std::string database = NumberedCities(1'000'000);
   TerminalSession terminal;
-  testing::WriteFile(terminal.directory() + "/City.dat", database);
+  test::WriteFile(terminal.directory() + "/City.dat", database);
   Answer(terminal, ">", "read");
   WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
   terminal.Type("save");
@@ -378,7 +378,7 @@ TEST_F(TerminalSessionTest, CtrlCDuringASaveWaitsForItAndThenDoesNothing) {
                std::search(s.begin(), s.end(), saved.begin(), saved.end()) != s.end();
       },
       "the save to finish");
-  EXPECT_TRUE(testing::ReadFile(terminal.directory() + "/City.dat") == database);
+  EXPECT_TRUE(test::ReadFile(terminal.directory() + "/City.dat") == database);
   // The key left nothing behind for the next line.
   Answer(terminal, ">", "help");
   const Screen help = Rows({{">help"}, kHelpRows, {">"}});
@@ -399,14 +399,14 @@ TEST_F(TerminalSessionTest, ARestartRecallsThePreviousRunsCommands) {
   terminal.Press({"Up"});
   terminal.WaitForLastRow(">help");
   const std::string path = terminal.directory() + "/.local/state/tarvila/history";
-  EXPECT_EQ(testing::ReadFile(path), "help\nexit\n");
+  EXPECT_EQ(test::ReadFile(path), "help\nexit\n");
   struct stat status {};
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 TEST_F(TerminalSessionTest, AFolderInPlaceOfTheHistoryFileChangesNothingOnTheScreen) {
-  testing::ScratchDirectory state;
+  test::ScratchDirectory state;
   ASSERT_EQ(mkdir((state / "tarvila").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((state / "tarvila/history").c_str(), 0700), 0);
   TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + state.path()}});
@@ -421,8 +421,8 @@ TEST_F(TerminalSessionTest, AFolderInPlaceOfTheHistoryFileChangesNothingOnTheScr
 
 TEST_F(TerminalSessionTest, TabCompletesFileNamesAtTheExportQuestionAndNothingElsewhere) {
   TerminalSession terminal;
-  testing::WriteFile(terminal.directory() + "/cities-2026.txt", "");
-  testing::WriteFile(terminal.directory() + "/cities-2027.txt", "");
+  test::WriteFile(terminal.directory() + "/cities-2026.txt", "");
+  test::WriteFile(terminal.directory() + "/cities-2027.txt", "");
   ASSERT_EQ(mkdir((terminal.directory() + "/reports").c_str(), 0700), 0);
   Answer(terminal, ">", "export");
   terminal.WaitForLastRow("Введите имя файла для экспорта:");
@@ -463,16 +463,16 @@ TEST_F(TerminalSessionTest, TabCompletesFileNamesAtTheExportQuestionAndNothingEl
 TEST_F(TerminalSessionTest, FileNameCompletionOffersNoNameWithAControlCharacter) {
   TerminalSession terminal;
   const std::string database = Record("Tver", 4822, 1135, 416, 152.0);
-  testing::WriteFile(terminal.directory() + "/City.dat", database);
+  test::WriteFile(terminal.directory() + "/City.dat", database);
   ASSERT_EQ(mkdir((terminal.directory() + "/downloads").c_str(), 0700), 0);
   // Inserted whole, the line feeds would answer the questions that follow.
-  testing::WriteFile(terminal.directory() + "/downloads/report\nclear\nда\nsave", "");
+  test::WriteFile(terminal.directory() + "/downloads/report\nclear\nда\nsave", "");
   // Listed raw, the sequence would retitle the window; C1 CSI and DEL besides.
-  testing::WriteFile(terminal.directory() + "/downloads/rep\x1b]2;owned\x07", "");
-  testing::WriteFile(terminal.directory() + "/downloads/rep\u009b2J", "");
-  testing::WriteFile(terminal.directory() + "/downloads/rep\x7f", "");
-  testing::WriteFile(terminal.directory() + "/downloads/report.txt", "");
-  testing::WriteFile(terminal.directory() + "/downloads/repo.txt", "");
+  test::WriteFile(terminal.directory() + "/downloads/rep\x1b]2;owned\x07", "");
+  test::WriteFile(terminal.directory() + "/downloads/rep\u009b2J", "");
+  test::WriteFile(terminal.directory() + "/downloads/rep\x7f", "");
+  test::WriteFile(terminal.directory() + "/downloads/report.txt", "");
+  test::WriteFile(terminal.directory() + "/downloads/repo.txt", "");
   const std::string title = terminal.PaneTitle();
   Answer(terminal, ">", "export");
   terminal.WaitForLastRow("Введите имя файла для экспорта:");
@@ -490,17 +490,17 @@ TEST_F(TerminalSessionTest, FileNameCompletionOffersNoNameWithAControlCharacter)
   terminal.WaitForLastRow(">");
   EXPECT_THAT(terminal.Capture(),
               ::testing::Contains("База данных экспортирована в файл downloads/report.txt"));
-  EXPECT_TRUE(testing::ReadFile(terminal.directory() + "/City.dat") == database);
+  EXPECT_TRUE(test::ReadFile(terminal.directory() + "/City.dat") == database);
 }
 
 TEST_F(TerminalSessionTest, ALineFeedInsertedInTheLineKeepsItOneAnswer) {
   // A key that types Ctrl+V and a line feed, which the terminal itself never
   // passes on: Ctrl+V inserts it into the line as it is. Ctrl+Z the same way.
-  testing::ScratchDirectory settings;
-  testing::WriteFile(settings / "editrc", "bind -s ^X report^V^Jsave^V^Zsave\n");
+  test::ScratchDirectory settings;
+  test::WriteFile(settings / "editrc", "bind -s ^X report^V^Jsave^V^Zsave\n");
   TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + (settings / "editrc")}});
   const std::string database = Record("Tver", 4822, 1135, 416, 152.0);
-  testing::WriteFile(terminal.directory() + "/City.dat", database);
+  test::WriteFile(terminal.directory() + "/City.dat", database);
   Answer(terminal, ">", "export");
   terminal.WaitForLastRow("Введите имя файла для экспорта:");
   // Split at either, the line would make "save" a command that empties City.dat.
@@ -510,7 +510,7 @@ TEST_F(TerminalSessionTest, ALineFeedInsertedInTheLineKeepsItOneAnswer) {
   EXPECT_THAT(terminal.Capture(), ::testing::Contains("База данных экспортирована в файл " + name));
   struct stat status {};
   EXPECT_EQ(stat((terminal.directory() + "/" + name).c_str(), &status), 0);
-  EXPECT_TRUE(testing::ReadFile(terminal.directory() + "/City.dat") == database);
+  EXPECT_TRUE(test::ReadFile(terminal.directory() + "/City.dat") == database);
 }
 
 TEST_F(TerminalSessionTest, WordKeysMoveByWordInEveryTerminalsSequence) {
@@ -550,8 +550,8 @@ TEST_F(TerminalSessionTest, WordKeysMoveByWordInEveryTerminalsSequence) {
 }
 
 TEST_F(TerminalSessionTest, TheUsersEditrcSwitchesToViMode) {
-  testing::ScratchDirectory settings;
-  testing::WriteFile(settings / "editrc", "bind -v\n");
+  test::ScratchDirectory settings;
+  test::WriteFile(settings / "editrc", "bind -v\n");
   struct Case {
     const char* what;
     TerminalOptions options;
@@ -576,9 +576,9 @@ TEST_F(TerminalSessionTest, TheUsersEditrcSwitchesToViMode) {
 }
 
 TEST_F(TerminalSessionTest, LinesOfTheEditrcTooLongForTheLibraryAreSkipped) {
-  testing::ScratchDirectory settings;
+  test::ScratchDirectory settings;
   // Each of the long lines overran the library's stack at the start.
-  testing::WriteFile(settings / "editrc", "bind -s x \"" + std::string(4000, 'a') + "\"\n" +
+  test::WriteFile(settings / "editrc", "bind -s x \"" + std::string(4000, 'a') + "\"\n" +
                                               "bind " + std::string(4000, 'b') + "\n" +
                                               "bind -s y \"" + std::string(1200, 'c') + "\"\n" +
                                               "bind -v\n");
@@ -727,14 +727,14 @@ TEST_F(TerminalSessionTest, ASecondTabListsTheCandidatesInColumnsAndAsksBeforeAL
   ASSERT_EQ(mkdir((cities + "/maps").c_str(), 0700), 0);
   for (const char* name :
        {"miass.txt", "murmansk.txt", "Магадан.txt", "Майкоп.txt", "Махачкала.txt", "Мирный.txt"}) {
-    testing::WriteFile(cities + "/" + name, "");
+    test::WriteFile(cities + "/" + name, "");
   }
   const std::string many = terminal.directory() + "/many";
   ASSERT_EQ(mkdir(many.c_str(), 0700), 0);
   for (int i = 0; i < 150; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "/n%03d.txt", i);
-    testing::WriteFile(many + name, "");
+    test::WriteFile(many + name, "");
   }
   Answer(terminal, ">", "export");
   terminal.WaitForLastRow("Введите имя файла для экспорта:");

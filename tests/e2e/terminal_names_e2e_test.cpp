@@ -15,7 +15,7 @@ TEST(TerminalNames, ShowControlCharactersAsQuestionMarks) {
   if (!TerminalSession::Available()) GTEST_SKIP() << "tmux is not installed";
   TerminalSession terminal;
   // Retitles the window, then clears the screen; DEL and a C0 byte besides.
-  testing::WriteFile(terminal.directory() + "/City.dat",
+  test::WriteFile(terminal.directory() + "/City.dat",
                      Record("\x1B]0;owned\x07|\x1B[2J|\x7F\x01", 7, 1147, 10, 2.0));
   terminal.WaitForLastRow(">");
   terminal.Type("read");

@@ -52,8 +52,8 @@ Finished Run(const std::vector<std::string>& arguments, const std::vector<std::s
   }
   Finished finished;
   finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  finished.output = testing::ReadFile(out_path).value_or("");
-  finished.error_output = testing::ReadFile(err_path).value_or("");
+  finished.output = test::ReadFile(out_path).value_or("");
+  finished.error_output = test::ReadFile(err_path).value_or("");
   return finished;
 }
 
@@ -72,7 +72,7 @@ std::string Describe(const Screen& screen) {
 }  // namespace
 
 bool TerminalSession::Available() {
-  testing::ScratchDirectory scratch;
+  test::ScratchDirectory scratch;
   return Run({"tmux", "-V"}, {kPath}, scratch.path()).status == 0;
 }
 
@@ -84,7 +84,7 @@ TerminalSession::TerminalSession(const TerminalOptions& options) {
   // The server's socket lives in a directory of this test alone.
   environment_.push_back("TMUX_TMPDIR=" + socket_.path());
   // The pane stays when the program ends, so that its last screen can be read.
-  testing::WriteFile(socket_ / "tmux.conf", "set -g remain-on-exit on\nset -g status off\n");
+  test::WriteFile(socket_ / "tmux.conf", "set -g remain-on-exit on\nset -g status off\n");
   const std::string command =
       options.command.empty() ? "exec " + ShellQuoted(TARVILA_BINARY) : options.command;
   Tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(options.width), "-y",

@@ -61,8 +61,8 @@ class TerminalSession {
   std::string Tmux(std::vector<std::string> arguments) const;
   std::string PaneFormat(const std::string& format) const;
 
-  testing::ScratchDirectory socket_;  // tmux's own files: socket and configuration
-  testing::ScratchDirectory work_;
+  test::ScratchDirectory socket_;  // tmux's own files: socket and configuration
+  test::ScratchDirectory work_;
   std::vector<std::string> environment_;
   mutable bool gave_up_ = false;
 };
