@@ -14,7 +14,8 @@ define build_with_tests
 	cmake --build $(1) -j $(JOBS)
 endef
 
-.PHONY: all build run tests-built test test-release bench microbench package lint-package clean
+.PHONY: all build run tests-built test test-release sanitize-test test-windows windows fuzz \
+  bench microbench package lint-package package-windows check-package-windows clean
 
 all: build
 
@@ -83,16 +84,10 @@ microbench: build
 	$(BUILD_DIR)/tarvila_sort_benchmark
 	$(BUILD_DIR)/tarvila_output_benchmark
 
-clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_BUILD_DIR) $(RELEASE_DIR) \
-	  $(WINDOWS_RELEASE_DIR) $(PACKAGE_DIR) $(WINDOWS_PACKAGE_DIR)
-
 # The whole test suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the end-to-end tests then run the instrumented
 # program. `make test` runs it after the plain build's tests.
 SANITIZE_DIR ?= build-sanitize
-
-.PHONY: sanitize-test
 
 sanitize-test:
 	$(call build_with_tests,$(SANITIZE_DIR),RelWithDebInfo,-DTARVILA_SANITIZE=ON)
@@ -105,8 +100,6 @@ sanitize-test:
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-14
-
-.PHONY: fuzz
 
 $(FUZZ_DIR)/CMakeCache.txt:
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
@@ -126,8 +119,6 @@ fuzz: $(FUZZ_DIR)/CMakeCache.txt
 # The Windows program, cross-compiled with mingw-w64 (g++-mingw-w64-x86-64-posix).
 WINDOWS_BUILD_DIR ?= build-windows
 
-.PHONY: windows test-windows
-
 $(WINDOWS_BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -140,8 +131,6 @@ windows: $(WINDOWS_BUILD_DIR)/CMakeCache.txt
 # already configured is used as it is (CI zips the Windows Release build it
 # has tested).
 WINDOWS_PACKAGE_DIR ?= build-windows-package
-
-.PHONY: package-windows check-package-windows
 
 $(WINDOWS_PACKAGE_DIR)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS_PACKAGE_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -161,3 +150,8 @@ check-package-windows: package-windows build
 # or wine is missing.
 test-windows: tests-built
 	JOBS=$(JOBS) BUILD_TYPE=$(BUILD_TYPE) tools/windows_tests.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+
+# Every build folder above.
+clean:
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_BUILD_DIR) $(RELEASE_DIR) \
+	  $(WINDOWS_RELEASE_DIR) $(PACKAGE_DIR) $(WINDOWS_PACKAGE_DIR)

@@ -1,0 +1,112 @@
+# The POSIX program and its tests, included by CMakeLists.txt for every build
+# but the Windows one: its platform files, the line editor, how it is linked
+# and hardened, and its unit, end-to-end, terminal, install and package tests.
+
+target_sources(tarvila_core PRIVATE
+  src/platform/descriptors_posix.cpp
+  src/platform/encoding_iconv.cpp
+  src/platform/extended_attributes_posix.cpp
+  src/platform/files_posix.cpp
+  src/platform/history_file_posix.cpp
+  src/platform/memory_posix.cpp
+  src/platform/removal_on_signal_posix.cpp
+  src/platform/streams_posix.cpp
+  src/platform/system_posix.cpp
+  src/platform/text_case_posix.cpp
+  src/platform/typed_text_posix.cpp
+)
+if(TARVILA_LINE_EDITING)
+  target_sources(tarvila_core PRIVATE
+    src/platform/candidate_columns.cpp
+    src/platform/key_sequences.cpp
+    src/platform/line_editor_libedit.cpp)
+  target_include_directories(tarvila_core PRIVATE ${LIBEDIT_INCLUDE_DIR})
+  target_link_libraries(tarvila_core PRIVATE ${LIBEDIT_LIBRARY})
+else()
+  target_sources(tarvila_core PRIVATE src/platform/line_editor_none.cpp)
+endif()
+# Without two shared libraries to map and relocate the program starts about
+# half a millisecond sooner. The instrumented builds keep them shared.
+if(NOT TARVILA_SANITIZE AND NOT TARVILA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_link_options(tarvila PRIVATE -static-libstdc++ -static-libgcc)
+endif()
+# The program is hardened as Debian builds its packages: string and memory
+# functions that check their bounds where the compiler optimizes (without
+# optimizing the headers warn instead), and relocations resolved at start
+# and then made read-only. The instrumented builds bring checks of their
+# own; the tests, whose fixtures call the system without checking every
+# result, are built without.
+if(NOT TARVILA_SANITIZE AND NOT TARVILA_FUZZ)
+  set(tarvila_fortify $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  target_compile_definitions(tarvila_core PRIVATE ${tarvila_fortify})
+  target_compile_definitions(tarvila PRIVATE ${tarvila_fortify})
+  target_link_options(tarvila PRIVATE LINKER:-z,relro LINKER:-z,now)
+endif()
+
+if(BUILD_TESTING)
+  enable_testing()
+  include(GoogleTest)
+
+  add_executable(tarvila_tests ${tarvila_unit_tests}
+    tests/files_posix_test.cpp
+    tests/file_replacement_test.cpp
+    tests/history_file_test.cpp
+    tests/system_test.cpp
+    tests/typed_text_test.cpp
+  )
+  target_include_directories(tarvila_tests PRIVATE tests)
+  target_compile_definitions(tarvila_tests PRIVATE TARVILA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(tarvila_tests PRIVATE tarvila_core GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(tarvila_tests DISCOVERY_TIMEOUT 60)
+
+  # End-to-end tests run the real binary as a child process.
+  add_executable(tarvila_e2e_tests
+    tests/scratch_directory.cpp
+    tests/e2e/child_process.cpp
+    tests/e2e/program_under_test.cpp
+    tests/e2e/console_e2e_test.cpp
+    tests/e2e/cities_e2e_test.cpp
+    tests/e2e/storage_e2e_test.cpp
+    tests/e2e/faults_e2e_test.cpp
+    tests/e2e/process_e2e_test.cpp
+    tests/e2e/csv_e2e_test.cpp
+  )
+  target_include_directories(tarvila_e2e_tests PRIVATE tests)
+  target_compile_definitions(tarvila_e2e_tests PRIVATE TARVILA_BINARY="$<TARGET_FILE:tarvila>"
+    TARVILA_VERSION="${PROJECT_VERSION}")
+  target_link_libraries(tarvila_e2e_tests PRIVATE GTest::gmock GTest::gtest_main)
+  add_dependencies(tarvila_e2e_tests tarvila)
+  gtest_discover_tests(tarvila_e2e_tests DISCOVERY_TIMEOUT 60)
+
+  # The program on a terminal, driven through tmux; skipped where tmux is
+  # missing or the build has no line editing.
+  add_executable(tarvila_terminal_tests
+    tests/scratch_directory.cpp
+    tests/e2e/terminal_session.cpp
+    tests/e2e/terminal_e2e_test.cpp
+    tests/e2e/terminal_names_e2e_test.cpp
+  )
+  target_include_directories(tarvila_terminal_tests PRIVATE tests)
+  target_compile_definitions(tarvila_terminal_tests PRIVATE
+    TARVILA_BINARY="$<TARGET_FILE:tarvila>"
+    TARVILA_LINE_EDITING_BUILT=$<BOOL:${TARVILA_LINE_EDITING}>)
+  target_link_libraries(tarvila_terminal_tests PRIVATE GTest::gmock GTest::gtest_main)
+  add_dependencies(tarvila_terminal_tests tarvila)
+  gtest_discover_tests(tarvila_terminal_tests DISCOVERY_TIMEOUT 60)
+
+  # Where `cmake --install` puts each file, as the install test expects it.
+  include(GNUInstallDirs)
+  add_test(NAME Install.PlacesTheProgramAndItsManualPages
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+      -DPREFIX=${CMAKE_BINARY_DIR}/install-check -DBINDIR=${CMAKE_INSTALL_BINDIR}
+      -DMANDIR=${CMAKE_INSTALL_MANDIR} -DDOCDIR=${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvila
+      -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/tests/install_check.cmake)
+  # Makes the Debian package in a folder of its own, unpacks it and runs what
+  # it holds; skipped, saying why, where dpkg-deb or dpkg-shlibdeps is missing.
+  add_test(NAME Package.HoldsAWorkingProgramAndItsManualPages
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+      -DWORK_DIR=${CMAKE_BINARY_DIR}/package-check -DVERSION=${PROJECT_VERSION}
+      -P ${CMAKE_SOURCE_DIR}/tests/package_check.cmake)
+  set_tests_properties(Package.HoldsAWorkingProgramAndItsManualPages PROPERTIES
+    SKIP_REGULAR_EXPRESSION "SKIPPED:")
+endif()
