@@ -11,18 +11,13 @@
 #include "cities/city.h"
 #include "cities/showing.h"
 #include "console/dialogue.h"
+#include "console/text_writer.h"
 #include "console/numbers.h"
 #include "platform/encoding.h"
 #include "platform/streams.h"
 
 namespace tarvila {
 namespace {
-
-class NoInput final : public platform::ByteSource {
- public:
-  ReadResult Read(char*, std::size_t) override { return {}; }
-  bool IsTerminal() const override { return false; }
-};
 
 class NullSink final : public platform::ByteSink {
  public:
@@ -97,11 +92,10 @@ BENCHMARK(BM_QuickFixedNumber);
 // A city's block, item by item (0) and built whole (1).
 void WriteBlocks(benchmark::State& state, const char* output_encoding) {
   const std::vector<TCity> cities = SampleCities();
-  NoInput input;
   NullSink sink;
-  Dialogue dialogue(input, sink, {"UTF-8", output_encoding, "CP1251"});
+  TextWriter output(sink, output_encoding, "CP1251");
   const auto way = state.range(0) == 0 ? CityWriter::Way::kItemByItem : CityWriter::Way::kQuickest;
-  CityWriter writer(dialogue, u',', way);
+  CityWriter writer(output, u',', way);
   std::size_t i = 0;
   for (auto _ : state) writer.WriteBlock(cities[i++ % cities.size()]);
   state.SetItemsProcessed(state.iterations());
@@ -119,14 +113,12 @@ BENCHMARK(BM_CityBlockToUtf8)->ArgName("quick")->Arg(0)->Arg(1);
 BENCHMARK(BM_CityBlockToKoi8r)->ArgName("quick")->Arg(0)->Arg(1);
 BENCHMARK(BM_CityBlockToCp1251)->ArgName("quick")->Arg(0)->Arg(1);
 
-// Whether a name holds a text: by upper-case units (0) and by case classes (1).
+// Whether a name holds a text: decoded in upper case (0) and by case classes (1).
 void BM_NameSearch(benchmark::State& state) {
   const std::vector<TCity> cities = SampleCities();
-  NoInput input;
-  NullSink sink;
-  Dialogue dialogue(input, sink, {"UTF-8", "UTF-8", "CP1251"});
-  const auto way = state.range(0) == 0 ? NameSearch::Way::kByUnits : NameSearch::Way::kQuickest;
-  const NameSearch search(dialogue, u"АБ", way);
+  const platform::TextCodec cp1251("CP1251");
+  const auto way = state.range(0) == 0 ? NameSearch::Way::kPlain : NameSearch::Way::kQuickest;
+  const NameSearch search(cp1251, u"АБ", way);
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(search.Finds(cities[i++ % kCities].Name.View()));
   state.SetItemsProcessed(state.iterations());

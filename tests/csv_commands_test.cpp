@@ -43,12 +43,9 @@ const NameConversion& Names() {
 // One run of a command in a folder, its diagnostics kept.
 struct CommandRun {
   explicit CommandRun(const platform::FileSystem& files, std::string folder, std::u16string csv)
-      : console({}), run{console.dialogue, files, TypedPath(folder + "/City.dat"),
-                         std::move(csv), Names()} {
-    console.dialogue.SetDiagnostics(diagnostics, "UTF-8", u"\n");
-  }
-  TestConsole console;
+      : run{lines, files, TypedPath(folder + "/City.dat"), std::move(csv), Names()} {}
   MemorySink diagnostics;
+  Diagnostics lines{diagnostics, "UTF-8", u"\n"};
   CsvRun run;
 };
 

@@ -280,7 +280,8 @@ TEST(Dialogue, SaysWhyOnItsDiagnosticsSink) {
     SCOPED_TRACE(c.what);
     TestConsole console({});
     MemorySink errors(c.terminal);
-    console.dialogue.SetDiagnostics(errors, "CP1251", u"\r\n");
+    const Diagnostics diagnostics(errors, "CP1251", u"\r\n");
+    console.dialogue.SetDiagnostics(diagnostics);
     console.dialogue.WriteDiagnostic(u"\x1B]2;x\aтверь", u"нет");
     EXPECT_EQ(errors.bytes(), c.written);
     EXPECT_EQ(console.Written(), "");
@@ -288,7 +289,8 @@ TEST(Dialogue, SaysWhyOnItsDiagnosticsSink) {
   TestConsole console({});
   MemorySink failing;
   failing.FailWith(EIO);
-  console.dialogue.SetDiagnostics(failing, "UTF-8", u"\n");
+  const Diagnostics diagnostics(failing, "UTF-8", u"\n");
+  console.dialogue.SetDiagnostics(diagnostics);
   console.dialogue.WriteDiagnostic(u"City.dat", u"нет");
   console.dialogue.WriteTextLine(u"дальше");
   EXPECT_EQ(console.Written(), "дальше\r\n");

@@ -61,7 +61,7 @@ class RandomCities {
 std::string Written(const std::vector<TCity>& cities, Dialogue::Encodings encodings,
                     char16_t separator, CityWriter::Way way) {
   TestConsole console({}, false, encodings);
-  CityWriter writer(console.dialogue, separator, way);
+  CityWriter writer(console.dialogue.Writer(), separator, way);
   for (std::size_t i = 0; i < cities.size(); ++i) {
     switch (i % 3) {
       case 0:
@@ -112,13 +112,13 @@ TEST(NameSearch, FindsWhatThePlainWayFinds) {
   for (int i = 0; i < 200; ++i) {
     const std::string& name = names[i];
     const std::size_t from = name.empty() ? 0 : random.Name().size() % name.size();
-    searches.push_back(console.dialogue.DecodeAnsi(name.substr(from, 1 + i % 4)));
+    searches.push_back(console.dialogue.Ansi().Decode(name.substr(from, 1 + i % 4)));
   }
   for (std::u16string search : searches) {
     if (search.empty()) continue;
     platform::UpperCaseInPlace(search);
-    const NameSearch quick(console.dialogue, search, NameSearch::Way::kQuickest);
-    const NameSearch plain(console.dialogue, search, NameSearch::Way::kByUnits);
+    const NameSearch quick(console.dialogue.Ansi(), search, NameSearch::Way::kQuickest);
+    const NameSearch plain(console.dialogue.Ansi(), search, NameSearch::Way::kPlain);
     for (const std::string& name : names) {
       ASSERT_EQ(quick.Finds(name), plain.Finds(name))
           << "search of " << search.size() << " units in a name of " << name.size() << " bytes";

@@ -15,61 +15,86 @@ namespace tarvila {
 namespace {
 
 constexpr std::u16string_view kEmptyList = u"Список городов пуст!";
+// Enough for the longest block; a block that needs more grows the room.
+constexpr std::size_t kBlockRoom = 4096;
 
-}  // namespace
-
+// People per square kilometre; empty when it cannot be computed.
 std::optional<double> Density(const TCity& city) {
   // In 64 bits the number of people is exact for every population.
   const std::int64_t people = std::int64_t{city.Population} * 1000;
   return PerSquareKilometre(static_cast<double>(people), city.Square);
 }
 
-// A city's lines built at a cursor, in room the writer measured for them.
-class CityWriter::LinesInPlace {
+}  // namespace
+
+// The plain way: every item through the writer's own writes, a write for
+// every line.
+class CityWriter::ItemByItem {
  public:
-  explicit LinesInPlace(char* start) : at_(start) {}
+  ItemByItem(TextWriter& writer, char16_t decimal_separator)
+      : writer_(writer), decimal_separator_(decimal_separator) {}
 
-  template <typename... Items>
-  void Put(const Items&... items) {
-    (PutOne(items), ...);
-  }
-  // Each byte's characters are copied whole, seven bytes, and the cursor
-  // moves on by their size; unchanged names go the same way, their whole
-  // room at once.
-  void PutName(const CityName& name, const AnsiToOutputTable* ansi_bytes) {
-    if (ansi_bytes == nullptr) {
-      std::memcpy(at_, name.chars.data(), name.chars.size());
-      at_ += name.length;
-      return;
-    }
-    for (const char c : name.View()) {
-      const OutputCharacter& character = (*ansi_bytes)[static_cast<unsigned char>(c)];
-      std::memcpy(at_, character.bytes.data(), character.bytes.size());
-      at_ += character.size;
-    }
-  }
-  bool PutQuickFixed(double value, std::string_view separator) {
-    char* end = WriteQuickFixedNumber(at_, value, separator);
-    if (end == nullptr) return false;
-    at_ = end;
-    return true;
-  }
-  void PutBytes(std::string_view bytes) { at_ = std::ranges::copy(bytes, at_).out; }
-  char* At() const { return at_; }
-
-  static constexpr std::size_t kIntegerRoom = 24;
-  // FixedNumberText's longest text, the exponent form, has 23 characters, all
-  // ASCII but the separator, whose bytes are counted apart.
-  static constexpr std::size_t kFixedNumberRoom = 32;
+  void Put(const Text& text) { writer_.Add(text.prepared); }
+  void Put(std::int64_t number) { writer_.Add(number); }
+  void PutFixed(double value) { writer_.Add(FixedNumberText(value, decimal_separator_)); }
+  void PutName(const CityName& name) { writer_.Add(AnsiText{name.View()}); }
+  void EndLine() { writer_.WriteLine(); }
+  void EndWrite() {}
 
  private:
-  void PutOne(const Text& text) {
-    std::memcpy(at_, text.room.data(), text.room.size());
-    at_ += text.prepared.bytes.size();
-  }
-  void PutOne(std::int64_t number) { at_ = std::to_chars(at_, at_ + kIntegerRoom, number).ptr; }
+  TextWriter& writer_;
+  char16_t decimal_separator_;
+};
 
-  char* at_;
+// The quick way: the lines of a write built whole in the output's bytes and
+// handed over at once. Texts copy their whole room, a name's characters
+// their whole seven bytes each, integers and real numbers the room of their
+// longest text; each write asks its cursor for that room first.
+class CityWriter::BuiltWhole {
+ public:
+  explicit BuiltWhole(CityWriter& city_writer)
+      : city_writer_(city_writer), cursor_(city_writer.block_.Start()) {}
+
+  // Taken only where every text fits its room.
+  void Put(const Text& text) {
+    std::memcpy(cursor_.Room(Text::kRoom), text.room.data(), Text::kRoom);
+    cursor_.Advance(text.prepared.bytes.size());
+  }
+  void Put(std::int64_t number) {
+    char* at = cursor_.Room(kIntegerRoom);
+    cursor_.AdvanceTo(std::to_chars(at, at + kIntegerRoom, number).ptr);
+  }
+  void PutFixed(double value) {
+    const std::string& separator = city_writer_.separator_;
+    if (char* end = WriteQuickFixedNumber(cursor_.Room(kQuickFixedNumberRoom + separator.size()),
+                                          value, separator)) {
+      return cursor_.AdvanceTo(end);
+    }
+    const char16_t decimal_separator = city_writer_.decimal_separator_;
+    cursor_.Append(city_writer_.writer_.Prepare(FixedNumberText(value, decimal_separator)).bytes);
+  }
+  void PutName(const CityName& name) {
+    const AnsiToOutputTable* ansi_bytes = city_writer_.direct_->ansi_bytes;
+    if (ansi_bytes == nullptr) {
+      std::memcpy(cursor_.Room(name.chars.size()), name.chars.data(), name.chars.size());
+      return cursor_.Advance(name.length);
+    }
+    char* at = cursor_.Room(name.length * sizeof(OutputCharacter{}.bytes));
+    for (const char c : name.View()) {
+      const OutputCharacter& character = (*ansi_bytes)[static_cast<unsigned char>(c)];
+      std::memcpy(at, character.bytes.data(), character.bytes.size());
+      at += character.size;
+    }
+    cursor_.AdvanceTo(at);
+  }
+  void EndLine() { Put(city_writer_.line_end_); }
+  void EndWrite() { city_writer_.writer_.WriteDirectLines(city_writer_.block_.Built(cursor_)); }
+
+ private:
+  static constexpr std::size_t kIntegerRoom = 24;
+
+  CityWriter& city_writer_;
+  ByteBuilder::Cursor cursor_;
 };
 
 CityWriter::Text::Text(PreparedText text)
@@ -77,120 +102,110 @@ CityWriter::Text::Text(PreparedText text)
   if (fits_room) std::ranges::copy(prepared.bytes, room.begin());
 }
 
-CityWriter::CityWriter(Dialogue& dialogue, char16_t decimal_separator, Way way)
-    : dialogue_(dialogue),
+CityWriter::CityWriter(TextWriter& writer, char16_t decimal_separator, Way way)
+    : writer_(writer),
       decimal_separator_(decimal_separator),
-      phone_code_(dialogue.Prepare(u"  Тел.код: ")),
-      year_(dialogue.Prepare(u"  Основан в: ")),
-      year_unit_(dialogue.Prepare(u"г.")),
-      population_(dialogue.Prepare(u"  Население: ")),
-      population_unit_(dialogue.Prepare(u" тыс.чел.")),
+      phone_code_(writer.Prepare(u"  Тел.код: ")),
+      year_(writer.Prepare(u"  Основан в: ")),
+      year_unit_(writer.Prepare(u"г.")),
+      population_(writer.Prepare(u"  Население: ")),
+      population_unit_(writer.Prepare(u" тыс.чел.")),
       square_(PrepareFixedLine(u"  Площадь: %f кв.км")),
       density_(PrepareFixedLine(u"  Плотность населения: %f чел./кв.км")),
-      after_number_(dialogue.Prepare(u". ")),
-      line_end_(dialogue.Prepare(u"\r\n")) {
+      after_number_(writer.Prepare(u". ")),
+      line_end_(writer.Prepare(u"\r\n")),
+      block_(kBlockRoom) {
   if (way == Way::kQuickest) PrepareQuickWay();
 }
 
+// The quick way where the writer allows it and every text fits its room.
 void CityWriter::PrepareQuickWay() {
   const Text* texts[] = {&phone_code_,      &year_,          &year_unit_,    &population_,
                          &population_unit_, &square_.before, &square_.after, &density_.before,
                          &density_.after,   &after_number_,  &line_end_};
   if (!std::ranges::all_of(texts, &Text::fits_room)) return;
-  direct_ = dialogue_.WritesDirectLines();
-  if (!direct_) return;
-  separator_ = dialogue_.Prepare(std::u16string_view(&decimal_separator_, 1)).bytes;
-  // Every text at most once (the line end seven times) in its whole room,
-  // four integers (the number in the list among them), two real numbers, and
-  // the longest name with the room its last character's copy takes.
-  const std::size_t texts_room = (std::size(texts) + 6) * Text::kRoom;
-  const std::size_t numbers_room =
-      4 * LinesInPlace::kIntegerRoom + 2 * (LinesInPlace::kFixedNumberRoom + separator_.size());
-  const std::size_t name_room = (kNameCapacity + 1) * sizeof(OutputCharacter{}.bytes);
-  block_.resize(texts_room + numbers_room + name_room);
-}
-
-void CityWriter::WriteFacts(const TCity& city) {
-  if (direct_) {
-    WriteBuilt([&](LinesInPlace& lines) { BuildFacts(lines, city); });
-    return;
-  }
-  dialogue_.WriteTextLine(AnsiText{city.Name.View()});
-  dialogue_.WriteTextLine(phone_code_.prepared, std::int64_t{city.PhoneCode});
-  dialogue_.WriteTextLine(year_.prepared, std::int64_t{city.Year}, year_unit_.prepared);
-  dialogue_.WriteTextLine(population_.prepared, std::int64_t{city.Population},
-                          population_unit_.prepared);
-  WriteFixedLine(square_, city.Square);
-}
-
-void CityWriter::WriteBlock(const TCity& city) {
-  if (direct_) {
-    WriteBuilt([&](LinesInPlace& lines) { BuildBlock(lines, city); });
-    return;
-  }
-  WriteFacts(city);
-  if (const std::optional<double> density = Density(city)) WriteFixedLine(density_, *density);
-  dialogue_.WriteTextLine();
-}
-
-void CityWriter::WriteNumberedBlock(std::int64_t number, const TCity& city) {
-  if (direct_) {
-    WriteBuilt([&](LinesInPlace& lines) {
-      lines.Put(number, after_number_);
-      BuildBlock(lines, city);
-    });
-    return;
-  }
-  dialogue_.WritePrompt(number, after_number_.prepared);
-  WriteBlock(city);
+  direct_ = writer_.WritesDirectLines();
+  if (direct_) separator_ = writer_.Prepare(std::u16string_view(&decimal_separator_, 1)).bytes;
 }
 
 CityWriter::FixedLine CityWriter::PrepareFixedLine(std::u16string_view message_template) const {
   const std::size_t at = message_template.find(kFixedPlaceholder);
-  return {Text(dialogue_.Prepare(message_template.substr(0, at))),
-          Text(dialogue_.Prepare(message_template.substr(at + kFixedPlaceholder.size())))};
+  return {Text(writer_.Prepare(message_template.substr(0, at))),
+          Text(writer_.Prepare(message_template.substr(at + kFixedPlaceholder.size())))};
 }
 
-// Writes what FormatFixed makes of the template, without making it.
-void CityWriter::WriteFixedLine(const FixedLine& line, double value) {
-  dialogue_.WriteTextLine(line.before.prepared, FixedNumberText(value, decimal_separator_),
-                          line.after.prepared);
+// ---- the layout of a city's lines, the one both ways write ----
+
+template <typename Lines>
+void CityWriter::LayOutFacts(Lines& lines, const TCity& city) const {
+  lines.PutName(city.Name);
+  lines.EndLine();
+  lines.Put(phone_code_);
+  lines.Put(std::int64_t{city.PhoneCode});
+  lines.EndLine();
+  lines.Put(year_);
+  lines.Put(std::int64_t{city.Year});
+  lines.Put(year_unit_);
+  lines.EndLine();
+  lines.Put(population_);
+  lines.Put(std::int64_t{city.Population});
+  lines.Put(population_unit_);
+  lines.EndLine();
+  LayOutFixedLine(lines, square_, city.Square);
 }
 
-void CityWriter::BuildFacts(LinesInPlace& lines, const TCity& city) const {
-  lines.PutName(city.Name, direct_->ansi_bytes);
-  lines.Put(line_end_);
-  lines.Put(phone_code_, std::int64_t{city.PhoneCode}, line_end_);
-  lines.Put(year_, std::int64_t{city.Year}, year_unit_, line_end_);
-  lines.Put(population_, std::int64_t{city.Population}, population_unit_, line_end_);
-  BuildFixedLine(lines, square_, city.Square);
-}
-
-void CityWriter::BuildBlock(LinesInPlace& lines, const TCity& city) const {
-  BuildFacts(lines, city);
+template <typename Lines>
+void CityWriter::LayOutBlock(Lines& lines, const TCity& city) const {
+  LayOutFacts(lines, city);
   if (const std::optional<double> density = Density(city)) {
-    BuildFixedLine(lines, density_, *density);
+    LayOutFixedLine(lines, density_, *density);
   }
-  lines.Put(line_end_);
+  lines.EndLine();
 }
 
-void CityWriter::BuildFixedLine(LinesInPlace& lines, const FixedLine& line, double value) const {
+// What FormatFixed makes of the template, without making it.
+template <typename Lines>
+void CityWriter::LayOutFixedLine(Lines& lines, const FixedLine& line, double value) const {
   lines.Put(line.before);
-  if (!lines.PutQuickFixed(value, separator_)) {
-    lines.PutBytes(dialogue_.Prepare(FixedNumberText(value, decimal_separator_)).bytes);
-  }
-  lines.Put(line.after, line_end_);
+  lines.PutFixed(value);
+  lines.Put(line.after);
+  lines.EndLine();
 }
 
-template <typename Build>
-void CityWriter::WriteBuilt(Build build) {
-  LinesInPlace lines(block_.data());
-  build(lines);
-  dialogue_.WriteDirectLines(std::string_view(block_.data(), lines.At()));
+// Flattened: the whole layout is inlined here, so that the quick way's cursor
+// stays in registers; a layout called apart would take the lines by
+// reference, and the cursor would be read again after every copy.
+template <typename LayOut>
+[[gnu::flatten]] void CityWriter::Write(LayOut lay_out) {
+  if (direct_) {
+    BuiltWhole lines(*this);
+    lay_out(lines);
+    lines.EndWrite();
+  } else {
+    ItemByItem lines(writer_, decimal_separator_);
+    lay_out(lines);
+    lines.EndWrite();
+  }
+}
+
+void CityWriter::WriteFacts(const TCity& city) {
+  Write([&](auto& lines) { LayOutFacts(lines, city); });
+}
+
+void CityWriter::WriteBlock(const TCity& city) {
+  Write([&](auto& lines) { LayOutBlock(lines, city); });
+}
+
+void CityWriter::WriteNumberedBlock(std::int64_t number, const TCity& city) {
+  Write([&](auto& lines) {
+    lines.Put(number);
+    lines.Put(after_number_);
+    LayOutBlock(lines, city);
+  });
 }
 
 void ShowCity(Dialogue& dialogue, const TCity& city, char16_t decimal_separator) {
-  CityWriter(dialogue, decimal_separator).WriteBlock(city);
+  CityWriter(dialogue.Writer(), decimal_separator).WriteBlock(city);
 }
 
 void ShowCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separator) {
@@ -198,7 +213,7 @@ void ShowCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separ
     dialogue.WriteTextLine(kEmptyList);
     return;
   }
-  CityWriter writer(dialogue, decimal_separator);
+  CityWriter writer(dialogue.Writer(), decimal_separator);
   for (std::int32_t i = 0; i < cities.Count() && !dialogue.StopRequested(); ++i) {
     writer.WriteNumberedBlock(std::int64_t{i} + 1, cities.At(i));
   }
@@ -213,39 +228,37 @@ void FindCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separ
   std::u16string search = dialogue.ReadTextLine();
   if (search.empty()) return;
   platform::UpperCaseInPlace(search);
-  const NameSearch name_search(dialogue, search);
-  CityWriter writer(dialogue, decimal_separator);
+  const NameSearch name_search(dialogue.Ansi(), search);
+  CityWriter writer(dialogue.Writer(), decimal_separator);
   for (const TCity& city : cities.All()) {
     if (dialogue.StopRequested()) return;
     if (name_search.Finds(city.Name.View())) writer.WriteBlock(city);
   }
 }
 
-NameSearch::NameSearch(const Dialogue& dialogue, std::u16string_view upper_search, Way way)
-    : dialogue_(dialogue), search_(upper_search) {
-  if (const auto* characters = dialogue.AnsiByteCharacters()) {
-    std::u16string upper(characters->begin(), characters->end());
-    platform::UpperCaseInPlace(upper);
-    upper_units_.emplace();
-    std::ranges::copy(upper, upper_units_->begin());
-    if (way == Way::kQuickest) PrepareCaseClasses();
+NameSearch::NameSearch(const platform::TextCodec& ansi, std::u16string_view upper_search,
+                       Way way)
+    : ansi_(ansi), search_(upper_search) {
+  if (const auto* characters = ansi.ByteCharacters(); characters && way == Way::kQuickest) {
+    PrepareCaseClasses(*characters);
   }
 }
 
 // Each byte gets the number of its upper-case unit among the distinct ones,
 // at most 256 of them, so that a name's bytes are compared as numbers, one
-// byte each, instead of being widened to units first. The search text in the
-// same numbers is found where the units would be; a unit that no byte has
-// can be found in no name.
-void NameSearch::PrepareCaseClasses() {
+// byte each, instead of being decoded first. The search text in the same
+// numbers is found where the units would be; a unit that no byte has can be
+// found in no name.
+void NameSearch::PrepareCaseClasses(const std::array<char16_t, 256>& byte_characters) {
+  std::u16string upper_units(byte_characters.begin(), byte_characters.end());
+  platform::UpperCaseInPlace(upper_units);
   std::u16string distinct_units;
   case_classes_.emplace();
-  for (std::size_t byte = 0; byte < upper_units_->size(); ++byte) {
-    const char16_t unit = (*upper_units_)[byte];
-    std::size_t number = distinct_units.find(unit);
+  for (std::size_t byte = 0; byte < upper_units.size(); ++byte) {
+    std::size_t number = distinct_units.find(upper_units[byte]);
     if (number == std::u16string::npos) {
       number = distinct_units.size();
-      distinct_units += unit;
+      distinct_units += upper_units[byte];
     }
     (*case_classes_)[byte] = static_cast<char>(number);
   }
@@ -260,27 +273,17 @@ void NameSearch::PrepareCaseClasses() {
 }
 
 bool NameSearch::Finds(std::string_view name) const {
-  if (case_classes_) {
-    if (found_nowhere_) return false;
-    std::array<char, kNameCapacity> classes;
-    const std::size_t size = std::min(name.size(), classes.size());
-    std::transform(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(size), classes.begin(),
-                   [this](char c) { return (*case_classes_)[static_cast<unsigned char>(c)]; });
-    return std::string_view(classes.data(), size).find(search_classes_) != std::string_view::npos;
-  }
-  return UpperCase(name).find(search_) != std::u16string::npos;
-}
-
-std::u16string NameSearch::UpperCase(std::string_view name) const {
-  if (!upper_units_) {
-    std::u16string upper = dialogue_.DecodeAnsi(name);
+  if (!case_classes_) {
+    std::u16string upper = ansi_.Decode(name);
     platform::UpperCaseInPlace(upper);
-    return upper;
+    return upper.find(search_) != std::u16string::npos;
   }
-  std::u16string upper(name.size(), u'\0');
-  std::ranges::transform(name, upper.begin(),
-                         [this](char c) { return (*upper_units_)[static_cast<unsigned char>(c)]; });
-  return upper;
+  if (found_nowhere_) return false;
+  std::array<char, kNameCapacity> classes;
+  const std::size_t size = std::min(name.size(), classes.size());
+  std::transform(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(size), classes.begin(),
+                 [this](char c) { return (*case_classes_)[static_cast<unsigned char>(c)]; });
+  return std::string_view(classes.data(), size).find(search_classes_) != std::string_view::npos;
 }
 
 }  // namespace tarvila

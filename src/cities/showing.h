@@ -11,22 +11,26 @@
 #include <vector>
 
 #include "cities/city.h"
+#include "console/byte_builder.h"
 #include "console/dialogue.h"
+#include "console/text_writer.h"
+#include "platform/encoding.h"
 
 namespace tarvila {
 
-// Writes cities through one dialogue, real numbers with one decimal
+// Writes cities through one writer, real numbers with one decimal
 // separator. The fixed texts of a city's lines are converted to the output's
 // encoding once, when the writer is made: converting them for every city
 // took most of the time of a long listing.
 class CityWriter {
  public:
-  // Where the dialogue allows it, a city's lines are built whole in the
+  // Where the writer allows it, a city's lines are built whole in the
   // output's bytes and handed over at once; item by item through the
-  // dialogue's writes is the plain way, which the tests hold the quick one to.
+  // writer's writes is the plain way, which the tests hold the quick one to.
+  // Both follow the one layout of the block.
   enum class Way { kQuickest, kItemByItem };
 
-  CityWriter(Dialogue& dialogue, char16_t decimal_separator, Way way = Way::kQuickest);
+  CityWriter(TextWriter& writer, char16_t decimal_separator, Way way = Way::kQuickest);
 
   // The five lines that describe the city: its name, phone code, year,
   // population and area.
@@ -38,10 +42,9 @@ class CityWriter {
   void WriteNumberedBlock(std::int64_t number, const TCity& city);
 
  private:
-  // A text prepared for the output, kept twice: as the dialogue writes it,
+  // A text prepared for the output, kept twice: as the writer writes it,
   // and in room of a fixed size for the quick way, which copies the whole
-  // room and moves on by the text's size. A copy of fixed size is a few
-  // moves where one of the text's size is a call.
+  // room and moves on by the text's size.
   struct Text {
     explicit Text(PreparedText text);
     static constexpr std::size_t kRoom = 64;
@@ -54,20 +57,23 @@ class CityWriter {
     Text before;
     Text after;
   };
-  class LinesInPlace;
+  // The two ways of writing the lines that the layout lays out.
+  class ItemByItem;
+  class BuiltWhole;
 
   FixedLine PrepareFixedLine(std::u16string_view message_template) const;
-  void WriteFixedLine(const FixedLine& line, double value);
-  // The quick way, when the dialogue allows it and every text fits its room.
   void PrepareQuickWay();
-  void BuildFacts(LinesInPlace& lines, const TCity& city) const;
-  void BuildBlock(LinesInPlace& lines, const TCity& city) const;
-  void BuildFixedLine(LinesInPlace& lines, const FixedLine& line, double value) const;
-  // Runs `build` on the room for one block and writes what it built.
-  template <typename Build>
-  void WriteBuilt(Build build);
+  template <typename Lines>
+  void LayOutFacts(Lines& lines, const TCity& city) const;
+  template <typename Lines>
+  void LayOutBlock(Lines& lines, const TCity& city) const;
+  template <typename Lines>
+  void LayOutFixedLine(Lines& lines, const FixedLine& line, double value) const;
+  // Runs `lay_out` on the lines of the writer's way, and ends the write.
+  template <typename LayOut>
+  void Write(LayOut lay_out);
 
-  Dialogue& dialogue_;
+  TextWriter& writer_;
   char16_t decimal_separator_;
   Text phone_code_;
   Text year_;
@@ -79,9 +85,9 @@ class CityWriter {
   Text after_number_;
   Text line_end_;
   // The quick way's; empty when the lines go item by item.
-  std::optional<Dialogue::DirectLines> direct_;
-  std::string separator_;    // the decimal separator in the output's bytes
-  std::vector<char> block_;  // room for the longest block
+  std::optional<TextWriter::DirectLines> direct_;
+  std::string separator_;  // the decimal separator in the output's bytes
+  ByteBuilder block_;
 };
 
 // Whether a city's name holds a text in any letter case: both in upper case,
@@ -89,24 +95,24 @@ class CityWriter {
 class NameSearch {
  public:
   // Where 8-bit text is one character per byte, names are compared byte by
-  // byte through a table; unit by unit in upper case is the plain way, which
-  // the tests hold the quick one to.
-  enum class Way { kQuickest, kByUnits };
+  // byte as numbers of their upper-case characters; decoding each name and
+  // finding the text in its upper case is the plain way, which serves the
+  // other encodings and which the tests hold the quick one to.
+  enum class Way { kQuickest, kPlain };
 
-  // `upper_search` is the text, already in upper case; not empty.
-  NameSearch(const Dialogue& dialogue, std::u16string_view upper_search, Way way = Way::kQuickest);
+  // `upper_search` is the text, already in upper case; not empty. Names are
+  // in the encoding of `ansi`.
+  NameSearch(const platform::TextCodec& ansi, std::u16string_view upper_search,
+             Way way = Way::kQuickest);
 
   // `name` holds at most kNameCapacity bytes.
   bool Finds(std::string_view name) const;
 
  private:
-  void PrepareCaseClasses();
-  std::u16string UpperCase(std::string_view name) const;
+  void PrepareCaseClasses(const std::array<char16_t, 256>& byte_characters);
 
-  const Dialogue& dialogue_;
+  const platform::TextCodec& ansi_;
   std::u16string search_;
-  // Each byte's character in upper case, where every byte is a character.
-  std::optional<std::array<char16_t, 256>> upper_units_;
   // The quick way's: each byte's number among the distinct upper-case units,
   // and the search text in those numbers.
   std::optional<std::array<char, 256>> case_classes_;
@@ -118,8 +124,5 @@ class NameSearch {
 void ShowCity(Dialogue& dialogue, const TCity& city, char16_t decimal_separator);
 void ShowCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separator);
 void FindCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separator);
-
-// People per square kilometre; empty when it cannot be computed.
-std::optional<double> Density(const TCity& city);
 
 }  // namespace tarvila

@@ -20,7 +20,7 @@ constexpr int kFailedStatus = 1;
 
 // Says why, and gives the status of a failed run.
 int Failed(const CsvRun& run, std::u16string_view subject, const std::exception& failure) {
-  run.diagnostics.WriteDiagnostic(subject, FailureReason(failure));
+  run.diagnostics.Write(subject, FailureReason(failure));
   return kFailedStatus;
 }
 
@@ -34,7 +34,7 @@ class RowDiagnostics final : public CsvListener {
   explicit RowDiagnostics(const CsvRun& run) : run_(run) {}
 
   void Refused(std::uint64_t line, std::u16string_view reason) override {
-    run_.diagnostics.WriteDiagnostic(Where(line), reason);
+    run_.diagnostics.Write(Where(line), reason);
   }
 
   void IgnoredColumns(const std::vector<std::u16string>& names) override {
@@ -42,7 +42,7 @@ class RowDiagnostics final : public CsvListener {
     for (const std::u16string& name : names) {
       list += (list.empty() ? u"\"" : u", \"") + name + u"\"";
     }
-    run_.diagnostics.WriteDiagnostic(Where(1), u"столбцы не используются: " + list);
+    run_.diagnostics.Write(Where(1), u"столбцы не используются: " + list);
   }
 
  private:
@@ -117,7 +117,7 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
     return Failed(run, run.csv_path, failure);
   }
   if (refused != 0) {
-    run.diagnostics.WriteDiagnostic(run.csv_path, u"строк с ошибками: " + DecimalText(refused) +
+    run.diagnostics.Write(run.csv_path, u"строк с ошибками: " + DecimalText(refused) +
                                                       u"; файл базы данных не изменён");
     return kFailedStatus;
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/dialogue.h"
+#include "console/diagnostics.h"
 #include "platform/files.h"
 #include "platform/streams.h"
 #include "storage/csv_format.h"
@@ -17,7 +17,7 @@ namespace tarvila {
 inline constexpr std::u16string_view kStandardStreamPath = u"-";
 
 struct CsvRun {
-  Dialogue& diagnostics;  // only its lines on standard error are used
+  const Diagnostics& diagnostics;
   const platform::FileSystem& files;
   std::u16string database_path;
   std::u16string csv_path;

@@ -140,19 +140,12 @@ int AnswerUsageError(const ArgumentReading& reading, const platform::StandardStr
   return kUsageErrorStatus;
 }
 
-// The export reads nothing from standard input, which stays untouched.
-class NoInput final : public platform::ByteSource {
- public:
-  ReadResult Read(char*, std::size_t) override { return {}; }
-  bool IsTerminal() const override { return false; }
-};
-
-void NameUnusedArguments(Dialogue& dialogue, std::span<const std::string_view> unused,
+void NameUnusedArguments(const Diagnostics& diagnostics, std::span<const std::string_view> unused,
                          std::string_view argument_encoding) {
   if (unused.empty()) return;
   const platform::TextCodec codec(argument_encoding);
   for (const std::string_view argument : unused) {
-    dialogue.WriteDiagnostic(UnusedArgumentText(codec.Decode(argument)));
+    diagnostics.Write(UnusedArgumentText(codec.Decode(argument)));
   }
 }
 
@@ -248,28 +241,21 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
   // Only the import reads standard input, for "-".
   platform::StandardStreams streams =
       imports ? platform::OpenStandardStreams(facts) : platform::OpenStandardOutputs(facts);
-  NoInput no_input;
-  platform::ByteSource& input = streams.input ? *streams.input : no_input;
-  // Without standard input there is no input encoding: the dialogue reads nothing.
-  const std::string_view input_encoding =
-      streams.input ? std::string_view(streams.input_encoding) : streams.output_encoding;
-  Dialogue dialogue(input, *streams.output,
-                    {input_encoding, streams.output_encoding, facts.ansi_encoding});
-  dialogue.SetDiagnostics(*streams.error_output, streams.error_output_encoding,
-                          streams.message_line_end);
-  NameUnusedArguments(dialogue, reading.unused, facts.argument_encoding);
+  const Diagnostics diagnostics(*streams.error_output, streams.error_output_encoding,
+                                streams.message_line_end);
+  NameUnusedArguments(diagnostics, reading.unused, facts.argument_encoding);
   const platform::TextCodec arguments(facts.argument_encoding);
   const platform::SystemFileSystem files(facts.file_name_encoding);
   const NameConversion names(facts.ansi_encoding);
   const CsvRun run{
-      .diagnostics = dialogue,
+      .diagnostics = diagnostics,
       .files = files,
       .database_path = reading.database_path.empty() ? std::u16string(kDatabaseFileName)
                                                      : arguments.Decode(reading.database_path),
       .csv_path = arguments.Decode(reading.csv_path),
       .names = names,
   };
-  if (imports) return ImportCsv(run, reading.replace, input);
+  if (imports) return ImportCsv(run, reading.replace, *streams.input);
   return ExportCsv(run, reading.spreadsheet ? kSpreadsheetCsv : kPlainCsv, *streams.output);
 }
 
@@ -279,6 +265,7 @@ int Tarvila(std::span<const std::string_view> arguments) {
   const ArgumentReading reading = ReadArguments(arguments, platform::SystemConventions());
   platform::StandardStreams streams;
   std::optional<Dialogue> dialogue;
+  std::optional<Diagnostics> diagnostics;
   std::optional<platform::SystemFileSystem> files;
   char16_t decimal_separator = u'.';
   std::u16string database_path(kDatabaseFileName);
@@ -301,9 +288,10 @@ int Tarvila(std::span<const std::string_view> arguments) {
     dialogue.emplace(
         *streams.input, *streams.output,
         Dialogue::Encodings{streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
-    dialogue->SetDiagnostics(*streams.error_output, streams.error_output_encoding,
-                             streams.message_line_end);
-    NameUnusedArguments(*dialogue, reading.unused, facts.argument_encoding);
+    diagnostics.emplace(*streams.error_output, streams.error_output_encoding,
+                        streams.message_line_end);
+    dialogue->SetDiagnostics(*diagnostics);
+    NameUnusedArguments(*diagnostics, reading.unused, facts.argument_encoding);
     files.emplace(facts.file_name_encoding);
     decimal_separator = facts.decimal_separator;
     if (!reading.database_path.empty()) {

@@ -12,13 +12,6 @@ namespace tarvila {
 
 namespace {
 
-// A report file is written through a dialogue of its own that never reads.
-class NoInput final : public platform::ByteSource {
- public:
-  ReadResult Read(char*, std::size_t) override { return {}; }
-  bool IsTerminal() const override { return false; }
-};
-
 // The length counts UTF-16 units, as the system that set the limit does.
 void CheckNameLength(std::u16string_view name) {
   if (name.size() > kMaxExportNameLength) {
@@ -33,16 +26,20 @@ std::u16string ShownInDiagnostic(std::u16string_view name) {
   return std::u16string(name.substr(0, kMaxExportNameLength)) + u"...";
 }
 
-}  // namespace
-
-bool WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator) {
+// Writes the report; false when `stop_requested` stopped it at the end of a
+// city (Ctrl+C on the terminal).
+template <typename StopRequested>
+bool WriteReport(TextWriter& report, const Cities& cities, char16_t decimal_separator,
+                 StopRequested stop_requested) {
   CityWriter writer(report, decimal_separator);
   for (const TCity& city : cities.All()) {
-    if (report.StopRequested()) return false;
+    if (stop_requested()) return false;
     writer.WriteFacts(city);
   }
   return true;
 }
+
+}  // namespace
 
 void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
                   std::string_view ansi_encoding, const Cities& cities,
@@ -53,11 +50,10 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
   RefuseWritingOverTheDatabase(files, database_path, *file);
   // Emptied only once opened, so that a refused file keeps its text.
   CheckFileOperation(file->Truncate(0));
-  NoInput no_input;
   // Names are already in the file's encoding and pass through unchanged.
-  Dialogue report(no_input, *file, {ansi_encoding, ansi_encoding, ansi_encoding});
-  WriteReport(report, cities, decimal_separator);
-  report.FlushOutput();
+  TextWriter report(*file, ansi_encoding, ansi_encoding);
+  WriteReport(report, cities, decimal_separator, [] { return false; });
+  report.Flush();
   CheckFileOperation(file->Close());
 }
 
@@ -69,9 +65,10 @@ void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const C
     if (name.empty()) {
       // On the console the report is text like any other, in its encoding.
       // A report the user stopped is no export.
-      if (!WriteReport(dialogue, cities, decimal_separator)) return;
+      const auto stop_requested = [&dialogue] { return dialogue.StopRequested(); };
+      if (!WriteReport(dialogue.Writer(), cities, decimal_separator, stop_requested)) return;
     } else {
-      ExportToFile(files, name, dialogue.AnsiEncoding(), cities, decimal_separator,
+      ExportToFile(files, name, dialogue.Ansi().Name(), cities, decimal_separator,
                    database_path);
     }
   } catch (const std::exception& failure) {

@@ -14,11 +14,9 @@ namespace tarvila {
 // A name longer than this many characters is refused before anything is opened.
 inline constexpr std::size_t kMaxExportNameLength = 259;
 
-// Writes the report: for each city, first to last, the five lines of its name,
-// phone code, year, population and area. Nothing else: no title, numbering,
-// density or empty lines, so an empty list gives no text at all. False when
-// the user stopped it at the end of a city (Ctrl+C on the terminal).
-bool WriteReport(Dialogue& report, const Cities& cities, char16_t decimal_separator);
+// The report holds, for each city, first to last, the five lines of its
+// name, phone code, year, population and area. Nothing else: no title,
+// numbering, density or empty lines, so an empty list gives no text at all.
 
 // Writes the report, in the 8-bit encoding `ansi_encoding`, to the file at
 // `path`, created or emptied; raises EInOutError when it is not written whole,

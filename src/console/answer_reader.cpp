@@ -1,0 +1,181 @@
+#include "console/answer_reader.h"
+
+#include <algorithm>
+
+namespace tarvila {
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z
+constexpr std::size_t kInputBlock = 64 * 1024;
+// No character of any console encoding takes more bytes than this, so this
+// many bytes of a line always hold the characters of a whole name.
+constexpr std::size_t kMaxBytesPerCharacter = 16;
+
+bool EndsLine(char c) {
+  return c == kLineFeed || c == kEndOfInputMark;
+}
+bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+}  // namespace
+
+AnswerReader::AnswerReader(platform::ByteSource& input, std::string_view input_encoding,
+                           TextWriter& questions)
+    : input_(input),
+      input_codec_(input_encoding),
+      questions_(questions),
+      input_is_ansi_(platform::SameEncoding(input_encoding, questions.Ansi().Name())),
+      input_buffer_(kInputBlock, '\0') {
+  // A line editor draws the question itself, as it must know where on the
+  // screen the typed text starts: the question's line waits for the read.
+  if (input_.DrawsPrompt()) questions_.HoldBackUnfinishedLine();
+}
+
+void AnswerReader::BeginRead(const LineEditing& editing) {
+  end_seen_ = input_exhausted_;
+  editing_ = editing;
+}
+
+// The question's unfinished line goes to the line editor with what the read
+// asks of it; anything written before goes out as usual.
+void AnswerReader::HandOverQuestion() {
+  int error = 0;
+  platform::ByteSource::LineRequest request{.prompt = questions_.TakeUnfinishedLine(error),
+                                            .command = editing_.command,
+                                            .file_name = editing_.file_name};
+  SetPendingWriteError(error);
+  for (const std::u16string_view word : editing_.words) {
+    request.words.push_back(questions_.Prepare(word).bytes);
+  }
+  input_.PrepareLine(std::move(request));
+}
+
+void AnswerReader::EchoEndOfInputKey() {
+  // A terminal echoes no line end for the end-of-input key; without one the
+  // next text would continue the line the user was typing on.
+  if (!input_.IsTerminal() || !questions_.ToTerminal()) return;
+  questions_.Add(u"\r\n");
+  SetPendingWriteError(questions_.WriteCollected());
+}
+
+std::string_view AnswerReader::Available() {
+  if (input_pos_ == input_end_ && !end_seen_) {
+    // Whoever drives the dialogue through a pipe must see the question
+    // before the program waits for its answer.
+    if (input_.DrawsPrompt()) {
+      HandOverQuestion();
+    } else {
+      SetPendingWriteError(questions_.WriteCollected());
+    }
+    input_pos_ = input_end_ = 0;
+    const auto result = input_.Read(input_buffer_.data(), input_buffer_.size());
+    if (result.count == 0 && result.error == 0 && input_.TakeDroppedAnswer()) {
+      throw CommandCancelled();
+    }
+    if (result.error != 0) {
+      // The read goes on as if the input had ended; the check reports it.
+      SetPending(EInOutError::FromSystemError(result.error));
+      end_seen_ = true;
+    } else if (result.count == 0) {
+      end_seen_ = true;
+      input_exhausted_ = !input_.IsTerminal();
+      EchoEndOfInputKey();
+    }
+    input_end_ = result.count;
+  }
+  return std::string_view(input_buffer_).substr(input_pos_, input_end_ - input_pos_);
+}
+
+void AnswerReader::TakeLineBytes(std::string& out, std::size_t limit) {
+  for (std::string_view chunk = Available(); !chunk.empty(); chunk = Available()) {
+    std::size_t taken = 0;
+    for (; taken < chunk.size() && !EndsLine(chunk[taken]) && out.size() < limit; ++taken) {
+      // A carriage return is never text: before a line feed it ends the
+      // line, anywhere else it is dropped.
+      if (chunk[taken] != kCarriageReturn) out.push_back(chunk[taken]);
+    }
+    Consume(taken);
+    if (taken < chunk.size() || out.size() >= limit) return;
+  }
+}
+
+void AnswerReader::SkipLine() {
+  for (std::string_view chunk = Available(); !chunk.empty(); chunk = Available()) {
+    const auto end = std::find_if(chunk.begin(), chunk.end(), EndsLine);
+    if (end != chunk.end()) {
+      Consume(static_cast<std::size_t>(end - chunk.begin()) + 1);
+      return;
+    }
+    Consume(chunk.size());
+  }
+}
+
+// The token is taken as raw bytes. In an ASCII-compatible encoding every
+// byte of a non-ASCII character is above 32 and is never valid in a number,
+// so counting bytes instead of converted characters accepts and rejects the
+// same answers: such a character inside the limit spoils the token either
+// way, and one beyond it is discarded either way.
+std::string AnswerReader::TakeToken(std::size_t limit) {
+  for (std::string_view chunk = Available(); !chunk.empty(); chunk = Available()) {
+    if (chunk.front() == kEndOfInputMark) return {};
+    if (!IsBlankOrControl(chunk.front())) break;
+    Consume(1);
+  }
+  std::string token;
+  for (std::string_view chunk = Available(); !chunk.empty() && token.size() < limit;
+       chunk = Available()) {
+    if (IsBlankOrControl(chunk.front())) break;
+    token.push_back(chunk.front());
+    Consume(1);
+  }
+  return token;
+}
+
+std::u16string AnswerReader::ReadTextLine(const LineEditing& editing) {
+  BeginRead(editing);
+  return TakeTextLine();
+}
+
+std::u16string AnswerReader::TakeTextLine() {
+  std::string bytes;
+  TakeLineBytes(bytes, std::string::npos);
+  std::u16string text = input_codec_.Decode(bytes);
+  SkipLine();
+  CheckStatus();
+  return text;
+}
+
+std::string AnswerReader::ReadNameLine(std::size_t capacity) {
+  BeginRead({});
+  std::string bytes;
+  TakeLineBytes(bytes, input_is_ansi_ ? capacity : capacity * kMaxBytesPerCharacter);
+  std::string name =
+      input_is_ansi_ ? bytes : questions_.Ansi().Encode(input_codec_.Decode(bytes));
+  if (name.size() > capacity) name.resize(capacity);
+  SkipLine();
+  CheckStatus();
+  return name;
+}
+
+// ---- status ----
+
+void AnswerReader::SetPending(const EInOutError& error) {
+  if (!pending_) pending_ = error;
+}
+
+void AnswerReader::SetPendingWriteError(int native_code) {
+  if (native_code != 0) SetPending(EInOutError::FromSystemError(native_code));
+}
+
+void AnswerReader::CheckStatus() {
+  if (!pending_) return;
+  const EInOutError error = *pending_;
+  pending_.reset();
+  throw error;
+}
+
+}  // namespace tarvila

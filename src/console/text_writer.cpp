@@ -1,0 +1,132 @@
+#include "console/text_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "console/errors.h"
+
+namespace tarvila {
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+// Output that is not shown at once goes out in blocks this large: a report
+// file takes a quarter of the write calls it took in blocks of 64 KiB, and a
+// block still stays in the processor's cache.
+constexpr std::size_t kOutputBlock = 256 * 1024;
+
+}  // namespace
+
+char16_t ShownOnTerminal(char16_t c) {
+  const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+  return control ? u'?' : c;
+}
+
+TextWriter::TextWriter(platform::ByteSink& output, std::string_view output_encoding,
+                       std::string_view ansi_encoding)
+    : output_(output),
+      output_codec_(output_encoding),
+      ansi_codec_(ansi_encoding),
+      output_is_ansi_(platform::SameEncoding(output_encoding, ansi_encoding)),
+      names_on_terminal_(output.IsTerminal()),
+      line_end_(Prepare(u"\r\n")) {}
+
+void TextWriter::Put(TypedText text) {
+  if (!names_on_terminal_) return Put(text.text);
+  std::u16string shown(text.text);
+  std::ranges::transform(shown, shown.begin(), ShownOnTerminal);
+  Put(shown);
+}
+
+void TextWriter::Put(AnsiText text) {
+  if (output_is_ansi_ && !names_on_terminal_) {
+    collected_ += text.bytes;
+  } else if (const AnsiToOutputTable* table = AnsiToOutput()) {
+    for (const char c : text.bytes) {
+      const OutputCharacter& character = (*table)[static_cast<unsigned char>(c)];
+      collected_.append(character.bytes.data(), character.size);
+    }
+  } else {
+    std::u16string name = ansi_codec_.Decode(text.bytes);
+    if (names_on_terminal_) std::ranges::transform(name, name.begin(), ShownOnTerminal);
+    collected_ += output_codec_.Encode(name);
+  }
+}
+
+void TextWriter::Put(std::int64_t number) {
+  char digits[24];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
+  collected_.append(digits, result.ptr);
+}
+
+// Where every byte of 8-bit text is a character of its own, a name is written
+// byte by byte from a table, instead of through two conversions per name.
+// An encoding that needs more bytes than a table entry holds for one of them
+// (one with shift sequences) gets no table.
+const AnsiToOutputTable* TextWriter::AnsiToOutput() {
+  if (!ansi_to_output_) {
+    ansi_to_output_.emplace();
+    if (const auto* characters = ansi_codec_.ByteCharacters()) {
+      auto table = std::make_unique<AnsiToOutputTable>();
+      for (std::size_t byte = 0; byte < table->size(); ++byte) {
+        const char16_t c = (*characters)[byte];
+        const std::string bytes =
+            output_codec_.Encode(std::u16string(1, names_on_terminal_ ? ShownOnTerminal(c) : c));
+        OutputCharacter& entry = (*table)[byte];
+        if (bytes.size() > entry.bytes.size()) return nullptr;
+        entry.size = static_cast<std::uint8_t>(bytes.size());
+        std::ranges::copy(bytes, entry.bytes.begin());
+      }
+      *ansi_to_output_ = std::move(table);
+    }
+  }
+  return ansi_to_output_->get();
+}
+
+// A terminal writes every line at once, so building lines ahead would save
+// nothing there; it keeps the item-by-item writes, which show names safely.
+std::optional<TextWriter::DirectLines> TextWriter::WritesDirectLines() {
+  if (names_on_terminal_ || !output_codec_.KeepsAscii()) return std::nullopt;
+  if (output_is_ansi_) return DirectLines{nullptr};
+  if (const AnsiToOutputTable* table = AnsiToOutput()) return DirectLines{table};
+  return std::nullopt;
+}
+
+void TextWriter::EndWrite() {
+  // A terminal shows every write at once; elsewhere output is collected in
+  // blocks and written out before the program waits for input.
+  if (!output_.IsTerminal() && collected_.size() < kOutputBlock) return;
+  if (const int error = WriteCollected(UnfinishedLineSize())) {
+    throw EInOutError::FromSystemError(error);
+  }
+}
+
+void TextWriter::Flush() {
+  if (const int error = WriteCollected()) throw EInOutError::FromSystemError(error);
+}
+
+int TextWriter::WriteCollected() {
+  return WriteCollected(0);
+}
+
+int TextWriter::WriteCollected(std::size_t held_back) {
+  if (collected_.size() == held_back) return 0;
+  const std::size_t size = collected_.size() - held_back;
+  const int error = output_.Write(collected_.data(), size);
+  collected_.erase(0, size);
+  return error;
+}
+
+std::size_t TextWriter::UnfinishedLineSize() const {
+  if (!holds_back_unfinished_line_) return 0;
+  const std::size_t line_end = collected_.rfind(kLineFeed);
+  return line_end == std::string::npos ? collected_.size() : collected_.size() - line_end - 1;
+}
+
+std::string TextWriter::TakeUnfinishedLine(int& error) {
+  error = WriteCollected(UnfinishedLineSize());
+  return std::exchange(collected_, {});
+}
+
+}  // namespace tarvila
