@@ -1,12 +1,16 @@
 #include "platform/system.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <stdlib.h>
 
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "console/errors.h"
 #include "locales.h"
 
 namespace tarvila::platform {
@@ -54,6 +58,28 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char ch : std::string(info.param.locale)) name += std::isalnum(ch) ? ch : '_';
       return name;
     });
+
+// The messages the user sees for the system's errors, by what each means; the
+// Windows program has its own table beside this one. EIO is 5 on Linux,
+// which must not read as "access denied", the message of 5 on Windows.
+TEST(EInOutError, PosixErrorsAreNamedByTheirMeaning) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {ENOENT, "The specified file was not found"},
+      {ENOTDIR, "Invalid file name - %s"},
+      {ENAMETOOLONG, "Invalid file name - %s"},
+      {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"},
+      {EACCES, "File access denied"},
+      {EPERM, "File access denied"},
+      {EROFS, "File access denied"},
+      {EIO, "I/O error " + std::to_string(EIO)},
+      {ENOSPC, "I/O error " + std::to_string(ENOSPC)},
+      {EPIPE, "I/O error " + std::to_string(EPIPE)},
+  };
+  for (const auto& [native, message] : cases) {
+    EXPECT_EQ(EInOutError::FromSystemError(native).Message(), message) << native;
+  }
+}
 
 }  // namespace
 }  // namespace tarvila::platform
