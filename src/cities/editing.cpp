@@ -9,6 +9,10 @@
 
 namespace tarvila {
 
+namespace {
+
+// The dialogue of "add": a city from the answers. After a failed answer it
+// writes the error line; that field and all later ones stay 0.
 TCity AskNewCity(Dialogue& dialogue) {
   TCity city;
   try {
@@ -33,6 +37,8 @@ TCity AskNewCity(Dialogue& dialogue) {
   }
   return city;
 }
+
+}  // namespace
 
 void NewCity(Dialogue& dialogue, Cities& cities) {
   cities.Append(AskNewCity(dialogue));

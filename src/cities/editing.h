@@ -13,8 +13,4 @@ void DelCity(Dialogue& dialogue, Cities& cities);
 // Empties the list once the user answers "да"; "нет" keeps it.
 void ClearCities(Dialogue& dialogue, Cities& cities);
 
-// The dialogue of "add": a city from the answers. After a failed answer it
-// writes the error line; that field and all later ones stay 0.
-TCity AskNewCity(Dialogue& dialogue);
-
 }  // namespace tarvila

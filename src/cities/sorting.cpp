@@ -184,7 +184,7 @@ constexpr std::array<std::u16string_view, 3> kDirectionMenu = {
 // after the input error line, when an answer is not a number at all.
 std::optional<std::int32_t> AskChoice(Dialogue& dialogue,
                                       std::span<const std::u16string_view> menu) {
-  for (const std::u16string_view line : menu) dialogue.WriteTextLine(line);
+  dialogue.WriteTextLines(menu);
   const auto highest = static_cast<std::int32_t>(menu.size()) - 2;
   for (;;) {
     const std::optional<std::int32_t> answer = ReadIntegerAnswer(dialogue);

@@ -42,6 +42,10 @@ class Dialogue {
   void WriteTextLine(const Items&... items) {
     writer_.WriteLine(items...);
   }
+  // Writes each text as a line of its own, such as a menu.
+  void WriteTextLines(std::span<const std::u16string_view> lines) {
+    for (const std::u16string_view line : lines) writer_.WriteLine(line);
+  }
   // The writer of all the above, for listings that write many lines.
   TextWriter& Writer() { return writer_; }
 

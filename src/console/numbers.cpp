@@ -243,7 +243,7 @@ std::u16string FixedText(std::string hundredths, bool negative, char16_t separat
 // 2^-k is at most m * 5e-16 < 4.6; only a remainder that close to a half can
 // round differently in the two ways. Empty for those, and where the
 // arithmetic would not fit 64 bits; the caller then takes the long way.
-inline std::optional<std::uint64_t> QuickHundredths(double magnitude) {
+std::optional<std::uint64_t> QuickHundredths(double magnitude) {
   constexpr double kLargestQuick = 1e15;  // 100 * 2^53 / 2^k must fit: k >= 1
   constexpr std::uint64_t kUndecidedDistance = 8;
   if (!(magnitude < kLargestQuick)) return std::nullopt;

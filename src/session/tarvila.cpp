@@ -22,6 +22,26 @@ namespace tarvila {
 
 namespace {
 
+constexpr std::u16string_view kHelloLines[] = {
+    u"================================================",
+    u"             База данных \"Тарвила\"",
+    u"================================================",
+    u"Введите help или ? для вывода доступных команд",
+};
+
+constexpr std::u16string_view kHelpLines[] = {
+    u"  exit - выход",
+    u"  print, show - вывод базы данных на экран",
+    u"  add, new - добавление города",
+    u"  del - удаление города",
+    u"  clear - очистка базы данных",
+    u"  sort - сортировка городов",
+    u"  find - поиск городов по названию",
+    u"  read, open - загрузить базу данных из файла",
+    u"  write, save - сохранить базу данных в файл",
+    u"  export - экспорт базы данных в текстовый файл",
+};
+
 struct Command {
   std::u16string_view word;
   void (*handler)(Session&);
@@ -152,23 +172,11 @@ void NameUnusedArguments(const Diagnostics& diagnostics, std::span<const std::st
 }  // namespace
 
 void PrintHello(Dialogue& dialogue) {
-  dialogue.WriteTextLine(u"================================================");
-  dialogue.WriteTextLine(u"             База данных \"Тарвила\"");
-  dialogue.WriteTextLine(u"================================================");
-  dialogue.WriteTextLine(u"Введите help или ? для вывода доступных команд");
+  dialogue.WriteTextLines(kHelloLines);
 }
 
 void PrintHelp(Dialogue& dialogue) {
-  dialogue.WriteTextLine(u"  exit - выход");
-  dialogue.WriteTextLine(u"  print, show - вывод базы данных на экран");
-  dialogue.WriteTextLine(u"  add, new - добавление города");
-  dialogue.WriteTextLine(u"  del - удаление города");
-  dialogue.WriteTextLine(u"  clear - очистка базы данных");
-  dialogue.WriteTextLine(u"  sort - сортировка городов");
-  dialogue.WriteTextLine(u"  find - поиск городов по названию");
-  dialogue.WriteTextLine(u"  read, open - загрузить базу данных из файла");
-  dialogue.WriteTextLine(u"  write, save - сохранить базу данных в файл");
-  dialogue.WriteTextLine(u"  export - экспорт базы данных в текстовый файл");
+  dialogue.WriteTextLines(kHelpLines);
 }
 
 namespace {
