@@ -243,7 +243,10 @@ std::u16string FixedText(std::string hundredths, bool negative, char16_t separat
 // 2^-k is at most m * 5e-16 < 4.6; only a remainder that close to a half can
 // round differently in the two ways. Empty for those, and where the
 // arithmetic would not fit 64 bits; the caller then takes the long way.
-std::optional<std::uint64_t> QuickHundredths(double magnitude) {
+// The anonymous namespace settles the linkage; "inline" is kept as the hint
+// g++ heeds: without it both callers call this out of line, which costs a
+// long listing 2% more instructions.
+inline std::optional<std::uint64_t> QuickHundredths(double magnitude) {
   constexpr double kLargestQuick = 1e15;  // 100 * 2^53 / 2^k must fit: k >= 1
   constexpr std::uint64_t kUndecidedDistance = 8;
   if (!(magnitude < kLargestQuick)) return std::nullopt;
