@@ -527,6 +527,8 @@ void LibeditLineEditor::PassTypedKeysOn(bool sequence_waited) {
 // byte, meanwhile drawing the line again after a new size of the window and
 // stopping for Ctrl+Z.
 LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, int patience) {
+  // The held signals come through only while the wait lasts, and end it.
+  const Patience wait{.milliseconds = patience, .signals = held.previous()};
   for (;;) {
     if (interrupt_requested != 0) return Wait::kInterrupt;
     if (size_changed != 0) {
@@ -538,21 +540,14 @@ LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, 
       stop_requested = 0;
       StopForTheShell();
     }
-    timespec timeout{.tv_sec = patience / 1000, .tv_nsec = patience % 1000 * 1'000'000L};
-    pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
-    const int ready = ppoll(&input, 1, patience < 0 ? nullptr : &timeout, held.previous());
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return Wait::kError;
-    }
-    if (ready == 0) return Wait::kTimeout;
     char byte = 0;
-    const ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count == 0) return Wait::kEnd;
-    if (count < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return Wait::kError;
-    }
+    ByteSource::ReadResult got{.error = WaitFor(STDIN_FILENO, POLLIN, wait)};
+    // Ready: a byte, unless another reader of the terminal took it first.
+    if (got.error == 0) got = ReadSome(STDIN_FILENO, &byte, 1, wait);
+    if (got.error == EINTR) continue;  // a held signal came: its note first
+    if (got.error == ETIMEDOUT) return Wait::kTimeout;
+    if (got.error != 0) return Wait::kError;
+    if (got.count == 0) return Wait::kEnd;
     decoder_.Feed(byte, keys_);
     return Wait::kKeys;
   }
