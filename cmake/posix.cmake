@@ -19,6 +19,7 @@ target_sources(tarvila_core PRIVATE
 )
 if(TARVILA_LINE_EDITING)
   target_sources(tarvila_core PRIVATE
+    src/platform/editor_settings.cpp
     src/platform/key_sequences.cpp
     src/platform/line_editor_libedit.cpp)
   target_include_directories(tarvila_core PRIVATE ${LIBEDIT_INCLUDE_DIR})
