@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,22 @@ TEST(ListingAsksFirst, OverAHundredNamesOrMoreRowsThanTheWindowShowsBelowTheLine
   for (const Case& c : cases) {
     EXPECT_EQ(ListingAsksFirst(c.count, c.rows, c.window_height), c.asks)
         << c.count << " names in " << c.rows << " rows of " << c.window_height;
+  }
+}
+
+TEST(ListingAnswer, TakesYesAndNoInEitherKeyboardLayoutAndIgnoresTheRest) {
+  struct Case {
+    wchar_t key;
+    std::optional<bool> yes;
+  };
+  const Case cases[] = {
+      {L'y', true},         {L'Y', true},          {L'д', true},     {L'Д', true},
+      {L' ', true},         {L'n', false},         {L'N', false},    {L'н', false},
+      {L'Н', false},        {L'\x7f', false},      {L'\x1b', false}, {L'\n', std::nullopt},
+      {L'q', std::nullopt}, {L'\t', std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListingAnswer(c.key), c.yes) << static_cast<int>(c.key);
   }
 }
 

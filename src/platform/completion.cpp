@@ -115,4 +115,24 @@ bool ListingAsksFirst(std::size_t count, std::size_t rows, std::size_t window_he
   return count > kCandidatesListedUnasked || rows + 1 >= window_height;
 }
 
+std::optional<bool> ListingAnswer(wchar_t key) {
+  switch (key) {
+    case L'y':
+    case L'Y':
+    case L'д':
+    case L'Д':
+    case L' ':
+      return true;
+    case L'n':
+    case L'N':
+    case L'н':
+    case L'Н':
+    case L'\x7f':
+    case L'\x1b':
+      return false;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace tarvila::platform

@@ -99,4 +99,10 @@ inline constexpr std::size_t kCandidatesListedUnasked = 100;
 // window `window_height` rows high shows below the line.
 bool ListingAsksFirst(std::size_t count, std::size_t rows, std::size_t window_height);
 
+// What `key` answers to that question: yes for y or a blank, no for n,
+// Backspace or the ESC of a special key; д and н, where a Russian keyboard
+// layout has y and n, answer as they do. None for any other key: the
+// question stays, with a bell.
+std::optional<bool> ListingAnswer(wchar_t key);
+
 }  // namespace tarvila::platform

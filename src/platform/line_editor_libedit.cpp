@@ -643,8 +643,7 @@ void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates)
   if (!dropping_line_) DrawLineAgain(0);
 }
 
-// Asks whether to list `count` candidates; y or n (д or н on a Russian
-// keyboard layout), as shells ask.
+// Asks whether to list `count` candidates, as shells ask.
 bool LibeditLineEditor::AnsweredYes(std::size_t count) {
   FILE* output = nullptr;
   el_get(editor_, EL_GETFP, 1, &output);
@@ -660,28 +659,16 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
     }
     // Ctrl+C drops the line as it would have without the question.
     if (dropping_line_) return false;
-    switch (key) {
-      case L'y':
-      case L'Y':
-      case L'д':
-      case L'Д':
-      case L' ':
-        std::fputs("\n", output);
-        return true;
-      case L'n':
-      case L'N':
-      case L'н':
-      case L'Н':
-      case L'\x7f':
-      case L'\x1b':
-        // A special key says no, and the rest of its sequence goes with it.
-        if (key == L'\x1b') ready_.clear();
-        std::fputs("\n", output);
-        return false;
-      default:
-        std::fputs("\a", output);
-        std::fflush(output);
+    const std::optional<bool> yes = ListingAnswer(key);
+    if (!yes) {
+      std::fputs("\a", output);
+      std::fflush(output);
+      continue;
     }
+    // A special key says no, and the rest of its sequence goes with it.
+    if (key == L'\x1b') ready_.clear();
+    std::fputs("\n", output);
+    return *yes;
   }
 }
 
