@@ -3,6 +3,8 @@
 # and hardened, and its unit, end-to-end, terminal, install and package tests.
 
 target_sources(tarvila_core PRIVATE
+  src/platform/candidate_columns.cpp
+  src/platform/completion.cpp
   src/platform/descriptors_posix.cpp
   src/platform/encoding_iconv.cpp
   src/platform/extended_attributes_posix.cpp
@@ -17,7 +19,7 @@ target_sources(tarvila_core PRIVATE
 )
 if(TARVILA_LINE_EDITING)
   target_sources(tarvila_core PRIVATE
-    src/platform/candidate_columns.cpp
+    src/platform/editor_settings.cpp
     src/platform/key_sequences.cpp
     src/platform/line_editor_libedit.cpp)
   target_include_directories(tarvila_core PRIVATE ${LIBEDIT_INCLUDE_DIR})
@@ -48,6 +50,7 @@ if(BUILD_TESTING)
   include(GoogleTest)
 
   add_executable(tarvila_tests ${tarvila_unit_tests}
+    tests/completion_test.cpp
     tests/files_posix_test.cpp
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp

@@ -2,24 +2,25 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace tarvila::platform {
 
-namespace {
-
 // A parent may leave a terminal or a pipe non-blocking, and the three
-// standard streams of a terminal share that: waiting is ours to do. Returns
-// 0 once the descriptor is ready for `events`, or the error.
-int WaitFor(int fd, short events) {
+// standard streams of a terminal share that: waiting is ours to do.
+int WaitFor(int fd, short events, const Patience& patience) {
+  const timespec timeout{.tv_sec = patience.milliseconds / 1000,
+                         .tv_nsec = patience.milliseconds % 1000 * 1'000'000L};
+  const timespec* limit = patience.milliseconds < 0 ? nullptr : &timeout;
   pollfd ready{.fd = fd, .events = events, .revents = 0};
-  while (::poll(&ready, 1, -1) < 0) {
-    if (errno != EINTR) return errno;
+  for (;;) {
+    const int count = ::ppoll(&ready, 1, limit, patience.signals);
+    if (count > 0) return 0;
+    if (count == 0) return ETIMEDOUT;
+    if (errno != EINTR || patience.signals != nullptr) return errno;
   }
-  return 0;
 }
-
-}  // namespace
 
 int WriteAll(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -38,12 +39,13 @@ int WriteAll(int fd, const char* bytes, std::size_t size) {
   return 0;
 }
 
-ByteSource::ReadResult ReadSome(int fd, char* buffer, std::size_t capacity) {
+ByteSource::ReadResult ReadSome(int fd, char* buffer, std::size_t capacity,
+                                const Patience& patience) {
   for (;;) {
     const ssize_t count = ::read(fd, buffer, capacity);
     if (count >= 0) return {static_cast<std::size_t>(count), 0};
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (const int error = WaitFor(fd, POLLIN)) return {0, error};
+      if (const int error = WaitFor(fd, POLLIN, patience)) return {0, error};
       continue;
     }
     if (errno != EINTR) return {0, errno};

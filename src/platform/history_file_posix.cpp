@@ -162,7 +162,10 @@ bool HistoryFile::Add(std::string command) {
 // Saved as City.dat is: the file that opening the path finds, so a link
 // stays a link and leads to the new content; replaced by a rename where the
 // new file keeps its owner and all, else written in place. Anything but a
-// regular file is left alone.
+// regular file is left alone. The steps are spelled out here, not shared
+// with City.dat's save: that one lies above this layer and raises the user's
+// error messages, where a history that cannot be written says nothing and
+// keeps its commands for the next write.
 bool HistoryFile::Write(const std::vector<std::string>& lines) const {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + '\n';

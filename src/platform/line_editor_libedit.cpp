@@ -1,6 +1,4 @@
-#include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <histedit.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -9,7 +7,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,8 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/candidate_columns.h"
+#include "platform/completion.h"
 #include "platform/descriptors_posix.h"
+#include "platform/editor_settings.h"
 #include "platform/encoding.h"
 #include "platform/history_file.h"
 #include "platform/key_sequences.h"
@@ -43,9 +41,6 @@ constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as
 // terminal sends a key's sequence at once; a lone ESC (vi's command mode, or
 // Alt typed as ESC and a letter) reaches the editor after this wait.
 constexpr int kSequencePatience = 100;  // milliseconds
-
-// More candidates than this are listed only when the user asks for them.
-constexpr std::size_t kCandidatesListedUnasked = 100;
 
 // Ctrl+C, a new size of the terminal and Ctrl+Z, noted for the editor and the
 // listings to act on when they can.
@@ -163,26 +158,6 @@ std::size_t WindowHeight() {
   return 24;
 }
 
-// The columns that text in the current locale takes on a terminal; a
-// character it cannot show is taken as one.
-std::size_t Columns(std::string_view text) {
-  std::size_t columns = 0;
-  std::mbstate_t state{};
-  while (!text.empty()) {
-    wchar_t character = 0;
-    std::size_t used = std::mbrtowc(&character, text.data(), text.size(), &state);
-    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) || used == 0) {
-      state = std::mbstate_t{};
-      used = 1;
-      character = L'?';
-    }
-    const int width = wcwidth(character);
-    columns += width < 0 ? 1 : static_cast<std::size_t>(width);
-    text.remove_prefix(used);
-  }
-  return columns;
-}
-
 // `text` in the current locale, each character it lacks as "?".
 std::string InLocale(std::wstring_view text) {
   std::string encoded;
@@ -230,68 +205,6 @@ class LocaleScope {
   locale_t previous_;
 };
 
-// What a Tab may complete to, and what a listing of the candidates shows.
-struct Candidate {
-  std::string text;
-  std::string shown;
-};
-
-// Ends on a whole character, as the editor can insert nothing less.
-std::string_view CommonPrefix(const std::vector<Candidate>& candidates) {
-  std::string_view common = candidates.front().text;
-  for (const Candidate& candidate : candidates) {
-    const std::string_view text = candidate.text;
-    const auto differ = std::mismatch(common.begin(), common.end(), text.begin(), text.end());
-    common = common.substr(0, static_cast<std::size_t>(differ.first - common.begin()));
-  }
-  while (!common.empty() && !IsText(common)) common.remove_suffix(1);
-  return common;
-}
-
-bool IsFolder(const std::string& folder, const dirent& entry) {
-  if (entry.d_type == DT_DIR) return true;
-  if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
-  struct stat status {};
-  return stat((folder + "/" + entry.d_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The files and folders whose path begins with `typed`, as a shell offers
-// them: a folder with a slash after it, names that start with a dot only
-// when the typed name does. A name with a control character in it is never
-// offered: inserted, its line feeds would end the answer early and make the
-// rest of the name answers to the questions after it, and listed, its escape
-// sequences would drive the terminal.
-std::vector<Candidate> FileCandidates(const std::string& typed) {
-  const std::size_t slash = typed.rfind('/');
-  const std::string folder_part = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
-  const std::string name_part = typed.substr(folder_part.size());
-  const std::string folder = folder_part.empty() ? "." : folder_part;
-  std::vector<Candidate> candidates;
-  DIR* listing = opendir(folder.c_str());
-  if (listing == nullptr) return candidates;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || !name.starts_with(name_part)) continue;
-    if (name.starts_with('.') && !name_part.starts_with('.')) continue;
-    if (HoldsControlCharacter(name)) continue;
-    const std::string shown = std::string(name) + (IsFolder(folder, *entry) ? "/" : "");
-    candidates.push_back({folder_part + shown, shown});
-  }
-  closedir(listing);
-  return candidates;
-}
-
-// The user's own settings: $EDITRC, else ~/.editrc, as every program built on
-// the library reads them. Not for a program running with another's rights.
-std::optional<std::string> EditrcPath() {
-  if (getuid() != geteuid() || getgid() != getegid()) return std::nullopt;
-  if (const char* chosen = getenv("EDITRC")) return chosen;
-  if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
-    return std::string(home) + "/.editrc";
-  }
-  return std::nullopt;
-}
-
 // One line of the editor is one answer. The dialogue ends an answer at a
 // line feed or an end-of-input mark, and the editor's buffer may hold either
 // inside the line (inserted after Ctrl+V, as a key macro of the user's
@@ -318,57 +231,6 @@ std::string AsOneLine(std::string_view line) {
   }
   one_line += '\n';
   return one_line;
-}
-
-// The library copies the words of a settings line into buffers of 1024
-// characters (EL_BUFSIZ) without checking their length, and a longer word
-// overruns its stack. No word of a line shorter than the buffers can.
-constexpr std::size_t kLongestSettingsLine = 1023;  // bytes, without the line feed
-
-// The lines of the user's settings file that the library can take. Only a
-// regular file: the start must not wait on a pipe.
-std::vector<std::string> SettingsLines(const std::string& path) {
-  std::vector<std::string> lines;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return lines;
-  struct stat status {};
-  std::string bytes;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    char block[16 * 1024];
-    for (;;) {
-      const ByteSource::ReadResult got = ReadSome(fd, block, sizeof block);
-      if (got.error != 0 || got.count == 0) break;
-      bytes.append(block, got.count);
-    }
-  }
-  close(fd);
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('\n'), rest.size());
-    if (end <= kLongestSettingsLine) lines.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  return lines;
-}
-
-// What the library's own reading of the file does with each line, on lines
-// that are safe to hand over: blank lines and comments pass, the first
-// setting the library refuses ends the file.
-void ApplySettings(EditLine* editor, const std::vector<std::string>& lines) {
-  Tokenizer* words = tok_init(nullptr);
-  if (words == nullptr) return;
-  for (const std::string& line : lines) {
-    const std::size_t start = line.find_first_not_of(" \t\r\f\v");
-    if (start == std::string::npos || line[start] == '#') continue;
-    int count = 0;
-    const char** argv = nullptr;
-    // A quote left open asks for more lines, which a setting never has.
-    const bool whole = tok_str(words, line.c_str() + start, &count, &argv) == 0;
-    const bool refused = whole && count > 0 && el_parse(editor, count, argv) == -1;
-    tok_reset(words);
-    if (refused) break;
-  }
-  tok_end(words);
 }
 
 class LibeditLineEditor final : public ByteSource {
@@ -407,7 +269,6 @@ class LibeditLineEditor final : public ByteSource {
   void DrawLineAgain(std::size_t rows_up);
   ReadResult ReadLine();
   void Remember(std::string_view command);
-  unsigned char Complete(const std::vector<Candidate>& candidates);
   void ListCandidates(const std::vector<Candidate>& candidates);
   bool AnsweredYes(std::size_t count);
 
@@ -420,12 +281,12 @@ class LibeditLineEditor final : public ByteSource {
   std::string last_command_;
   LineRequest request_;
   TypedTextDecoder decoder_;
-  std::wstring keys_;                    // decoded, not yet looked at for sequences
-  std::wstring ready_;                   // for the library, sequences made its own
-  bool dropping_line_ = false;           // Ctrl+C ended the line being read
-  bool answer_dropped_ = false;          // and it was an answer
-  std::string line_;                     // what the reader has not taken yet of the last line
-  std::optional<std::string> tab_left_;  // the typed text as the last Tab left it
+  std::wstring keys_;            // decoded, not yet looked at for sequences
+  std::wstring ready_;           // for the library, sequences made its own
+  bool dropping_line_ = false;   // Ctrl+C ended the line being read
+  bool answer_dropped_ = false;  // and it was an answer
+  std::string line_;             // what the reader has not taken yet of the last line
+  TabCompletion completion_;
 };
 
 LibeditLineEditor::LibeditLineEditor(locale_t locale) : locale_(locale) {
@@ -472,9 +333,7 @@ void LibeditLineEditor::Configure() {
   el_set(editor_, EL_BIND, "^D", kEndOrDeleteFunction, nullptr);
   BindEditorKeys(false);
   // Last, so that the user's own bindings win.
-  if (const std::optional<std::string> editrc = EditrcPath()) {
-    ApplySettings(editor_, SettingsLines(*editrc));
-  }
+  ApplyUserSettings(editor_);
   // Switching to vi drops every binding made before: the special keys must
   // still reach the editor in either of its modes.
   const char* mode = nullptr;
@@ -603,6 +462,8 @@ void LibeditLineEditor::PassTypedKeysOn(bool sequence_waited) {
 // byte, meanwhile drawing the line again after a new size of the window and
 // stopping for Ctrl+Z.
 LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, int patience) {
+  // The held signals come through only while the wait lasts, and end it.
+  const Patience wait{.milliseconds = patience, .signals = held.previous()};
   for (;;) {
     if (interrupt_requested != 0) return Wait::kInterrupt;
     if (size_changed != 0) {
@@ -614,21 +475,14 @@ LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, 
       stop_requested = 0;
       StopForTheShell();
     }
-    timespec timeout{.tv_sec = patience / 1000, .tv_nsec = patience % 1000 * 1'000'000L};
-    pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
-    const int ready = ppoll(&input, 1, patience < 0 ? nullptr : &timeout, held.previous());
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return Wait::kError;
-    }
-    if (ready == 0) return Wait::kTimeout;
     char byte = 0;
-    const ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count == 0) return Wait::kEnd;
-    if (count < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return Wait::kError;
-    }
+    ByteSource::ReadResult got{.error = WaitFor(STDIN_FILENO, POLLIN, wait)};
+    // Ready: a byte, unless another reader of the terminal took it first.
+    if (got.error == 0) got = ReadSome(STDIN_FILENO, &byte, 1, wait);
+    if (got.error == EINTR) continue;  // a held signal came: its note first
+    if (got.error == ETIMEDOUT) return Wait::kTimeout;
+    if (got.error != 0) return Wait::kError;
+    if (got.count == 0) return Wait::kEnd;
     decoder_.Feed(byte, keys_);
     return Wait::kKeys;
   }
@@ -639,11 +493,13 @@ LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, 
 void LibeditLineEditor::StopForTheShell() {
   const LineInfo* info = el_line(editor_);
   const std::size_t width = WindowWidth();
-  const std::size_t prompt = Columns(request_.prompt);
+  const std::size_t prompt = ColumnsOnTerminal(request_.prompt);
   const std::size_t to_cursor =
-      prompt + Columns({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
+      prompt +
+      ColumnsOnTerminal({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
   const std::size_t to_end =
-      prompt + Columns({info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer)});
+      prompt +
+      ColumnsOnTerminal({info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer)});
   std::string below = std::string(to_end / width - to_cursor / width, '\n') + "\r\n";
   [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, below.data(), below.size());
   el_set(editor_, EL_PREP_TERM, 0);
@@ -659,8 +515,8 @@ void LibeditLineEditor::StopForTheShell() {
 std::size_t LibeditLineEditor::RowsAboveCursor(std::size_t width) const {
   const LineInfo* info = el_line(editor_);
   const std::size_t before =
-      Columns(request_.prompt) +
-      Columns({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
+      ColumnsOnTerminal(request_.prompt) +
+      ColumnsOnTerminal({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
   return before / width;
 }
 
@@ -683,14 +539,22 @@ unsigned char LibeditLineEditor::OnTab(EditLine* editor, int) {
   // Only the end of the line is completed.
   if (info->cursor != info->lastchar) return CC_ERROR;
   const std::string typed(info->buffer, info->cursor);
-  if (self.request_.file_name) return self.Complete(FileCandidates(typed));
-  if (!self.request_.command) return CC_ERROR;  // a bell, never an invisible tab
-  // A command is a whole line, so what lies before the cursor is the word.
-  std::vector<Candidate> candidates;
-  for (const std::string& word : self.request_.words) {
-    if (word.starts_with(typed)) candidates.push_back({word, word});
+  const TabAction action = self.completion_.Press(self.request_, typed);
+  switch (action.kind) {
+    case TabAction::Kind::kRefuse:
+      return CC_ERROR;
+    case TabAction::Kind::kInsert:
+      el_insertstr(editor, action.insertion.c_str());
+      return CC_REFRESH;
+    case TabAction::Kind::kComplete:
+      return CC_NORM;
+    case TabAction::Kind::kBeep:
+      return CC_REFRESH_BEEP;
+    case TabAction::Kind::kList:
+      self.ListCandidates(action.candidates);
+      return CC_NORM;
   }
-  return self.Complete(candidates);
+  return CC_ERROR;
 }
 
 // On an empty line the end-of-input key shows nothing, as it does on a
@@ -730,7 +594,7 @@ ByteSource::ReadResult LibeditLineEditor::ReadLine() {
     // A command line dropped by Ctrl+C is asked for again with the same
     // prompt; an answer dropped so gives its command up.
     dropping_line_ = false;
-    tab_left_.reset();
+    completion_.StartLine();
     errno = 0;
     line = el_gets(editor_, &count);
   } while (dropping_line_ && command);
@@ -759,47 +623,17 @@ void LibeditLineEditor::Remember(std::string_view command) {
   if (lasting_) lasting_->Add(last_command_);
 }
 
-// The first Tab adds what all candidates share; a Tab that can add nothing
-// lists the candidates when it follows another such Tab.
-unsigned char LibeditLineEditor::Complete(const std::vector<Candidate>& candidates) {
-  const LineInfo* info = el_line(editor_);
-  const std::string typed(info->buffer, info->cursor);
-  if (candidates.empty()) return CC_ERROR;
-  const std::string_view common = CommonPrefix(candidates);
-  if (common.size() > typed.size()) {
-    el_insertstr(editor_, std::string(common.substr(typed.size())).c_str());
-    tab_left_ = std::string(common);
-    return CC_REFRESH;
-  }
-  const bool repeated = tab_left_ == typed;
-  tab_left_ = typed;
-  if (candidates.size() == 1) return CC_NORM;
-  if (!repeated) return CC_REFRESH_BEEP;
-  ListCandidates(candidates);
-  return CC_NORM;
-}
-
 // Below the line, in columns that fit the window, sorted; a list longer than
 // the window or than a hundred names only when the user asks for it. Then the
 // prompt and the line again below it.
 void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates) {
-  std::vector<std::string_view> sorted;
-  for (const Candidate& candidate : candidates) sorted.push_back(candidate.shown);
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<ShownName> names;
-  for (std::string_view shown : sorted) {
-    std::string text = ShownOnTerminal(shown);
-    const std::size_t width = Columns(text);
-    names.push_back({std::move(text), width});
-  }
-  const std::vector<std::string> rows = CandidateRows(names, WindowWidth());
+  const std::vector<std::string> rows = ListingRows(candidates, WindowWidth());
   FILE* output = nullptr;
   el_get(editor_, EL_GETFP, 1, &output);
   // Tab completes only at the end of the line, so the cursor is on its last row.
   std::fputs("\n", output);
-  const bool too_many =
-      names.size() > kCandidatesListedUnasked || rows.size() + 1 >= WindowHeight();
-  if (!too_many || AnsweredYes(names.size())) {
+  if (!ListingAsksFirst(candidates.size(), rows.size(), WindowHeight()) ||
+      AnsweredYes(candidates.size())) {
     for (const std::string& row : rows) {
       std::fputs(row.c_str(), output);
       std::fputs("\n", output);
@@ -809,8 +643,7 @@ void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates)
   if (!dropping_line_) DrawLineAgain(0);
 }
 
-// Asks whether to list `count` candidates; y or n (д or н on a Russian
-// keyboard layout), as shells ask.
+// Asks whether to list `count` candidates, as shells ask.
 bool LibeditLineEditor::AnsweredYes(std::size_t count) {
   FILE* output = nullptr;
   el_get(editor_, EL_GETFP, 1, &output);
@@ -826,28 +659,16 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
     }
     // Ctrl+C drops the line as it would have without the question.
     if (dropping_line_) return false;
-    switch (key) {
-      case L'y':
-      case L'Y':
-      case L'д':
-      case L'Д':
-      case L' ':
-        std::fputs("\n", output);
-        return true;
-      case L'n':
-      case L'N':
-      case L'н':
-      case L'Н':
-      case L'\x7f':
-      case L'\x1b':
-        // A special key says no, and the rest of its sequence goes with it.
-        if (key == L'\x1b') ready_.clear();
-        std::fputs("\n", output);
-        return false;
-      default:
-        std::fputs("\a", output);
-        std::fflush(output);
+    const std::optional<bool> yes = ListingAnswer(key);
+    if (!yes) {
+      std::fputs("\a", output);
+      std::fflush(output);
+      continue;
     }
+    // A special key says no, and the rest of its sequence goes with it.
+    if (key == L'\x1b') ready_.clear();
+    std::fputs("\n", output);
+    return *yes;
   }
 }
 

@@ -4,6 +4,7 @@
 // the user typed disappears without a trace.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ bool IsText(std::string_view bytes);
 // Whether `bytes` hold a control character (C0, DEL or C1) as the current
 // locale decodes them; bytes that begin no valid character are none.
 bool HoldsControlCharacter(std::string_view bytes);
+
+// The columns that `bytes` take on a terminal in the current locale; a
+// character the terminal cannot show, or a byte that begins none, is taken
+// as one.
+std::size_t ColumnsOnTerminal(std::string_view bytes);
 
 // `bytes` as a terminal may safely be shown them, as ls shows names: every
 // control character and every byte that begins no valid character as "?".

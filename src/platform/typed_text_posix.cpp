@@ -81,6 +81,24 @@ bool HoldsControlCharacter(std::string_view bytes) {
   return control;
 }
 
+std::size_t ColumnsOnTerminal(std::string_view bytes) {
+  std::size_t columns = 0;
+  std::mbstate_t state{};
+  while (!bytes.empty()) {
+    wchar_t character = 0;
+    std::size_t used = std::mbrtowc(&character, bytes.data(), bytes.size(), &state);
+    if (used == kInvalid || used == kIncomplete || used == 0) {
+      state = std::mbstate_t{};
+      used = 1;
+      character = L'?';
+    }
+    const int width = wcwidth(character);
+    columns += width < 0 ? 1 : static_cast<std::size_t>(width);
+    bytes.remove_prefix(used);
+  }
+  return columns;
+}
+
 std::string ShownOnTerminal(std::string_view bytes) {
   std::string shown;
   ForEachCharacter(bytes, [&](std::string_view taken, std::optional<wchar_t> character) {

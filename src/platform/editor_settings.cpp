@@ -1,0 +1,90 @@
+#include "platform/editor_settings.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/descriptors_posix.h"
+
+namespace tarvila::platform {
+
+namespace {
+
+// The user's own settings: $EDITRC, else ~/.editrc, as every program built on
+// the library reads them. Not for a program running with another's rights.
+std::optional<std::string> EditrcPath() {
+  if (getuid() != geteuid() || getgid() != getegid()) return std::nullopt;
+  if (const char* chosen = getenv("EDITRC")) return chosen;
+  if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::string(home) + "/.editrc";
+  }
+  return std::nullopt;
+}
+
+// The library copies the words of a settings line into buffers of 1024
+// characters (EL_BUFSIZ) without checking their length, and a longer word
+// overruns its stack. No word of a line shorter than the buffers can.
+constexpr std::size_t kLongestSettingsLine = 1023;  // bytes, without the line feed
+
+// The lines of the user's settings file that the library can take. Only a
+// regular file: the start must not wait on a pipe.
+std::vector<std::string> SettingsLines(const std::string& path) {
+  std::vector<std::string> lines;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return lines;
+  struct stat status {};
+  std::string bytes;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    char block[16 * 1024];
+    for (;;) {
+      const ByteSource::ReadResult got = ReadSome(fd, block, sizeof block);
+      if (got.error != 0 || got.count == 0) break;
+      bytes.append(block, got.count);
+    }
+  }
+  close(fd);
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    if (end <= kLongestSettingsLine) lines.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return lines;
+}
+
+// What the library's own reading of the file does with each line, on lines
+// that are safe to hand over: blank lines and comments pass, the first
+// setting the library refuses ends the file.
+void ApplyLines(EditLine* editor, const std::vector<std::string>& lines) {
+  Tokenizer* words = tok_init(nullptr);
+  if (words == nullptr) return;
+  for (const std::string& line : lines) {
+    const std::size_t start = line.find_first_not_of(" \t\r\f\v");
+    if (start == std::string::npos || line[start] == '#') continue;
+    int count = 0;
+    const char** argv = nullptr;
+    // A quote left open asks for more lines, which a setting never has.
+    const bool whole = tok_str(words, line.c_str() + start, &count, &argv) == 0;
+    const bool refused = whole && count > 0 && el_parse(editor, count, argv) == -1;
+    tok_reset(words);
+    if (refused) break;
+  }
+  tok_end(words);
+}
+
+}  // namespace
+
+void ApplyUserSettings(EditLine* editor) {
+  if (const std::optional<std::string> editrc = EditrcPath()) {
+    ApplyLines(editor, SettingsLines(*editrc));
+  }
+}
+
+}  // namespace tarvila::platform
