@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
-#include <new>
 #include <span>
 #include <utility>
 
@@ -34,31 +33,19 @@ constexpr std::size_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 
 void Cities::Append(const TCity& city) {
   if (cities_.size() >= kMaxCount) throw EOutOfMemory();
-  try {
-    cities_.push_back(city);
-    ++revision_;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+  AllocateOrRaise([&] { cities_.push_back(city); });
+  ++revision_;
 }
 
 void Cities::Reserve(std::size_t count) {
   if (count > kMaxCount) throw EOutOfMemory();
-  try {
-    cities_.reserve(count);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+  AllocateOrRaise([&] { cities_.reserve(count); });
 }
 
 std::span<TCity> Cities::AppendBlank(std::size_t count) {
   const std::size_t size = cities_.size();
   if (count > kMaxCount - size) throw EOutOfMemory();
-  try {
-    cities_.resize(size + count);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+  AllocateOrRaise([&] { cities_.resize(size + count); });
   ++revision_;
   return std::span<TCity>(cities_).subspan(size);
 }

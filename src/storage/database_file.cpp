@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -60,11 +59,7 @@ Unsigned GetLittleEndian(std::span<const unsigned char, kSize> record, std::size
 }
 
 std::vector<unsigned char> RecordBlock(std::uint64_t records) {
-  try {
-    return std::vector<unsigned char>(records * kSize);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+  return AllocateOrRaise([records] { return std::vector<unsigned char>(records * kSize); });
 }
 
 // Fills the buffer whole. A file that ends first has shrunk since its size
