@@ -15,6 +15,7 @@
 #include "cities/city.h"
 #include "cities/key_sort.h"
 #include "cities/sorting.h"
+#include "key_sort_comparing.h"
 
 namespace tarvila {
 namespace {
@@ -172,7 +173,7 @@ void BM_SortByKey(benchmark::State& state) {
     std::vector<KeyedPosition> sorted = entries;
     state.ResumeTiming();
     if (state.range(0) == 0) {
-      SortByKeyComparing(sorted);
+      test::SortByKeyComparing(sorted);
     } else {
       SortByKey(sorted, scratch);
     }

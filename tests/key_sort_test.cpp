@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "key_sort_comparing.h"
+
 namespace tarvila::test {
 namespace {
 

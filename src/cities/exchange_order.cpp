@@ -1,81 +1,55 @@
+// Implementation notes: why a descending sort leaves each group of equal
+// keys as the queue in exchange_order.h says. (Ascending, equal keys are
+// never exchanged, so the sort is stable.) Take one stretch, the group of
+// key K in it, and a member with c cities of smaller keys in front of it.
+//
+// 1. A pass carries one city to the right: at each pair the left city goes
+//    on when its key is not greater than the right one's; otherwise it stays
+//    and the right one is carried on. So the carried city has the smallest
+//    key so far, each city it goes over steps back one place, and no other
+//    city goes over another.
+// 2. While c > 0 the city carried to the member has a smaller key and goes
+//    over it: c falls by one in every pass. At c = 0 only keys of K and
+//    greater are in front of it. The queue is the members with c = 0, in
+//    their order in the list; they all stand before the first city of a
+//    smaller key, the others after it.
+// 3. The queue's front is the first city with key K, so a pass carries it
+//    over the rest of the queue up to the first city of a smaller key (or
+//    to the pass's end): the front moves to the back. The smaller city then
+//    carried goes over the members still waiting, and those whose c becomes
+//    0 join behind the front that just moved, in their order: in pass p,
+//    those whose c was p.
+// 4. The stretch sees k full passes, then its own with bounds r, r - 1, ...,
+//    each leaving the smallest key before its bound at the bound. After
+//    k + P passes the P smaller keys are at the stretch's end, every member
+//    has joined and the queue has turned k + P times. Each later pass carries
+//    the queue's front to the bound, where it stays: the members leave front
+//    first for the back of the group, which ends in the queue's order
+//    reversed.
+//
+// Two cities a and b of one key, then a city without a key (n = 3, r = 1,
+// so k = 1; P = 0). The queue starts as a, b. The full pass, bound 2,
+// exchanges them and stops at the city without a key: the queue turns to
+// b, a. The stretch's own pass, bound 1, exchanges them back: a, b, the
+// queue reversed. Without the third city, k = 0: the queue never turns, and
+// the one pass leaves b, a.
+//
+// Reading the queue off takes the c of every member, counted with
+// PositionsTaken as the groups are taken in order of key, and one play of
+// each group's queue (QueuePlay below) instead of k + P turns.
+
 #include "cities/exchange_order.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "cities/key_sort.h"
+#include "cities/prefix_counts.h"
 
 namespace tarvila {
 
 namespace {
-
-// Sums over the slots 0 .. size - 1 that can be read as prefixes and searched.
-class PrefixCounts {
- public:
-  // Every slot starts at `initial`.
-  void Reset(std::int32_t size, std::int32_t initial) {
-    tree_.assign(static_cast<std::size_t>(size) + 1, 0);
-    for (std::int32_t i = 1; i <= size; ++i) tree_[i] = initial * (i & -i);
-  }
-
-  void Add(std::int32_t slot, std::int32_t delta) {
-    for (std::size_t i = slot + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
-  }
-
-  // The sum over the slots before `slot`.
-  std::int32_t SumBelow(std::int32_t slot) const {
-    std::int32_t sum = 0;
-    for (std::size_t i = slot; i > 0; i -= i & (~i + 1)) sum += tree_[i];
-    return sum;
-  }
-
-  // The first slot at which the running sum exceeds `count`, when every slot
-  // holds 0 or 1: the slot of the (count + 1)-th one.
-  std::int32_t FindNth(std::int32_t count) const {
-    std::size_t at = 0;
-    std::size_t step = std::bit_floor(tree_.size() - 1);
-    for (; step > 0; step /= 2) {
-      if (at + step < tree_.size() && tree_[at + step] <= count) {
-        at += step;
-        count -= tree_[at];
-      }
-    }
-    return static_cast<std::int32_t>(at);
-  }
-
- private:
-  std::vector<std::int32_t> tree_;
-};
-
-// A set of positions that tells how many of them lie below a position: a
-// bit per position, and the count of every 64 positions summed in a tree.
-// For a million positions both stay in the processor's cache, where a tree
-// over the keys' ranks, one slot per distinct name, did not.
-class PositionsTaken {
- public:
-  void Reset(std::int32_t size) {
-    words_.assign(static_cast<std::size_t>(size) / kWordBits + 1, 0);
-    word_counts_.Reset(static_cast<std::int32_t>(words_.size()), 0);
-  }
-
-  void Take(std::int32_t position) {
-    words_[position / kWordBits] |= std::uint64_t{1} << (position % kWordBits);
-    word_counts_.Add(position / kWordBits, 1);
-  }
-
-  std::int32_t CountBelow(std::int32_t position) const {
-    const std::uint64_t below = (std::uint64_t{1} << (position % kWordBits)) - 1;
-    return word_counts_.SumBelow(position / kWordBits) +
-           std::popcount(words_[position / kWordBits] & below);
-  }
-
- private:
-  static constexpr std::int32_t kWordBits = 64;
-  std::vector<std::uint64_t> words_;
-  PrefixCounts word_counts_;
-};
 
 // Buffers reused from stretch to stretch and from group to group.
 struct Workspace {

@@ -19,7 +19,7 @@
 //   follows from a queue: it starts with the members whose c is 0; for
 //   p = 1 .. k + P, the front moves to the back (when there is one) and the
 //   members whose c is p join at the back. The group leaves in the queue's
-//   order reversed.
+//   order reversed. The notes at the head of exchange_order.cpp say why.
 #pragma once
 
 #include <cstdint>

@@ -75,8 +75,4 @@ void SortByKey(std::span<KeyedPosition> entries, platform::LargeVector<KeyedPosi
   if (from.data() != entries.data()) std::ranges::copy(from, entries.begin());
 }
 
-void SortByKeyComparing(std::span<KeyedPosition> entries) {
-  std::ranges::stable_sort(entries, {}, &KeyedPosition::key);
-}
-
 }  // namespace tarvila

@@ -15,11 +15,8 @@ struct KeyedPosition {
 };
 
 // Orders the entries by key, keeping equal keys in the order they came in.
-// `scratch` is room the sort may use; it keeps it for the next call.
+// `scratch` is room the sort may use; it keeps it for the next call. The
+// plain way, by comparing, is the tests' (key_sort_comparing.h).
 void SortByKey(std::span<KeyedPosition> entries, platform::LargeVector<KeyedPosition>& scratch);
-
-// The same order by comparing entries: the plain way, and the judge of
-// SortByKey in the tests.
-void SortByKeyComparing(std::span<KeyedPosition> entries);
 
 }  // namespace tarvila

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace tarvila {
 
@@ -85,6 +87,17 @@ class EOutOfMemory : public Exception {
   EOutOfMemory() : Exception("Out of memory") {}
   const char* KindName() const noexcept override { return "EOutOfMemory"; }
 };
+
+// Calls `allocate` and returns what it returns, raising EOutOfMemory in place
+// of the std::bad_alloc by which the standard containers say there is no room.
+template <typename Allocate>
+decltype(auto) AllocateOrRaise(Allocate&& allocate) {
+  try {
+    return std::forward<Allocate>(allocate)();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+}
 
 // Why an operation failed, in the user's language, for a line on standard
 // error: the program's own reason, else the system's description of its

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <memory>
-#include <new>
 
 #include "console/errors.h"
 #include "console/message_text.h"
@@ -18,14 +17,11 @@ namespace {
 
 constexpr int kFailedStatus = 1;
 
-// Says why, and gives the status of a failed run.
+// Says why, and gives the status of a failed run. A std::bad_alloc caught as
+// any other failure is told as EOutOfMemory is (FailureReason).
 int Failed(const CsvRun& run, std::u16string_view subject, const std::exception& failure) {
   run.diagnostics.Write(subject, FailureReason(failure));
   return kFailedStatus;
-}
-
-int FailedForMemory(const CsvRun& run, std::u16string_view subject) {
-  return Failed(run, subject, EOutOfMemory());
 }
 
 // Each refused row is named as compilers name a line: FILE:LINE: reason.
@@ -88,8 +84,6 @@ int ExportCsv(const CsvRun& run, const CsvStyle& style, platform::ByteSink& outp
     // A reader that went away wants nothing more.
     if (platform::IsClosedPipeError(failure.SystemCode())) platform::EndAsClosedPipeWriter();
     return Failed(run, run.csv_path, failure);
-  } catch (const std::bad_alloc&) {
-    return FailedForMemory(run, run.csv_path);
   } catch (const std::exception& failure) {
     return Failed(run, run.csv_path, failure);
   }
@@ -111,8 +105,6 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
   try {
     refused = ReadCsvCities(file ? *file : input, run.names, cities, diagnostics);
     if (file) CheckFileOperation(file->Close());
-  } catch (const std::bad_alloc&) {
-    return FailedForMemory(run, run.csv_path);
   } catch (const std::exception& failure) {
     return Failed(run, run.csv_path, failure);
   }
@@ -123,8 +115,6 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
   }
   try {
     SaveCities(run.files, run.database_path, cities);
-  } catch (const std::bad_alloc&) {
-    return FailedForMemory(run, run.database_path);
   } catch (const std::exception& failure) {
     return Failed(run, run.database_path, failure);
   }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -42,6 +41,15 @@ constexpr bool kCitiesAreRecords =
 // (144 KiB) to stay in the processor's cache from the read to the decoding.
 constexpr std::uint64_t kRecordsPerBlock = 2 * 1024;
 
+// Calls `move_block(first, records)` for each block of the records 0 to
+// count - 1 in turn: `records` of them from the record `first` on.
+template <typename MoveBlock>
+void ForEachRecordBlock(std::uint64_t count, MoveBlock move_block) {
+  for (std::uint64_t first = 0; first < count; first += kRecordsPerBlock) {
+    move_block(first, std::min(count - first, kRecordsPerBlock));
+  }
+}
+
 template <typename Unsigned>
 void PutLittleEndian(CityRecord& record, std::size_t offset, Unsigned value) {
   for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
@@ -60,11 +68,7 @@ Unsigned GetLittleEndian(std::span<const unsigned char, kSize> record, std::size
 }
 
 std::vector<unsigned char> RecordBlock(std::uint64_t records) {
-  try {
-    return std::vector<unsigned char>(records * kSize);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+  return AllocateOrRaise([records] { return std::vector<unsigned char>(records * kSize); });
 }
 
 // Fills the buffer whole. A file that ends first has shrunk since its size
@@ -123,31 +127,27 @@ namespace {
 // Reads the records into the list's own room, a block at a time so that
 // each block's names are checked while it is still in the cache.
 void ReadRecordsInPlace(platform::File& file, std::uint64_t count, Cities& cities) {
-  for (std::uint64_t done = 0; done < count;) {
-    const std::uint64_t records = std::min(count - done, kRecordsPerBlock);
+  ForEachRecordBlock(count, [&](std::uint64_t first, std::uint64_t records) {
     const std::span<TCity> room = cities.AppendBlank(records);
     ReadExactly(file, reinterpret_cast<unsigned char*>(room.data()), records * kSize);
     for (std::size_t i = 0; i < room.size(); ++i) {
-      if (room[i].Name.length > kNameCapacity) RaiseDamagedRecord(done + i, room[i].Name.length);
+      if (room[i].Name.length > kNameCapacity) RaiseDamagedRecord(first + i, room[i].Name.length);
     }
-    done += records;
-  }
+  });
 }
 
 void ReadRecordByRecord(platform::File& file, std::uint64_t count, Cities& cities) {
   std::vector<unsigned char> block = RecordBlock(std::min(count, kRecordsPerBlock));
-  for (std::uint64_t done = 0; done < count;) {
-    const std::uint64_t records = std::min(count - done, kRecordsPerBlock);
+  ForEachRecordBlock(count, [&](std::uint64_t first, std::uint64_t records) {
     ReadExactly(file, block.data(), records * kSize);
     for (std::uint64_t i = 0; i < records; ++i) {
       const std::span<const unsigned char, kSize> record(&block[i * kSize], kSize);
       if (record[kNameLengthOffset] > kNameCapacity) {
-        RaiseDamagedRecord(done + i, record[kNameLengthOffset]);
+        RaiseDamagedRecord(first + i, record[kNameLengthOffset]);
       }
       cities.Append(DecodeCity(record));
     }
-    done += records;
-  }
+  });
 }
 
 }  // namespace
@@ -175,16 +175,14 @@ void SaveCities(const platform::FileSystem& files, std::u16string_view path, con
   std::vector<unsigned char> block =
       RecordBlock(std::min<std::uint64_t>(all.size(), kRecordsPerBlock));
   const auto write_records = [&](platform::ByteSink& sink) {
-    for (std::size_t done = 0; done < all.size();) {
-      const std::size_t records = std::min<std::size_t>(all.size() - done, kRecordsPerBlock);
+    ForEachRecordBlock(all.size(), [&](std::uint64_t first, std::uint64_t records) {
       for (std::size_t i = 0; i < records; ++i) {
-        const CityRecord record = EncodeCity(all[done + i]);
+        const CityRecord record = EncodeCity(all[first + i]);
         std::copy(record.begin(), record.end(),
                   block.begin() + static_cast<std::ptrdiff_t>(i * kSize));
       }
       CheckFileOperation(sink.Write(reinterpret_cast<const char*>(block.data()), records * kSize));
-      done += records;
-    }
+    });
   };
   ReplaceFileContent(files, path, std::uint64_t{all.size()} * kSize, write_records);
 }
