@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -165,9 +166,7 @@ void Exchange(const RunOptions& options, const std::string& directory, pid_t chi
   CloseFd(in.write_end);
 }
 
-}  // namespace
-
-RunResult RunTarvila(const RunOptions& options) {
+RunResult RunOnce(const RunOptions& options) {
   signal(SIGPIPE, SIG_IGN);
   std::optional<ScratchDirectory> scratch;
   if (options.working_directory.empty()) scratch.emplace();
@@ -192,6 +191,27 @@ RunResult RunTarvila(const RunOptions& options) {
   waitpid(child, &status, 0);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return result;
+}
+
+// Now and then wine ends with status 1 before it has started the program,
+// saying nothing, as its own messages are off. The program never ends so:
+// each of its failures says why on standard error.
+bool WineFailedToStart(const RunResult& result) {
+  return Program().windows && result.exit_status == 1 && result.output.empty() &&
+         result.error_output.empty() && !result.timed_out && !result.killed &&
+         !result.signal_sent;
+}
+
+}  // namespace
+
+RunResult RunTarvila(const RunOptions& options) {
+  RunResult result = RunOnce(options);
+  for (int attempt = 2; attempt <= 3 && WineFailedToStart(result); ++attempt) {
+    std::cerr << "wine ended with status 1 and said nothing: starting the program again (attempt "
+              << attempt << ")\n";
+    result = RunOnce(options);
+  }
   return result;
 }
 
