@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,8 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "e2e/program_under_test.h"
@@ -92,18 +96,48 @@ long PeakResidentKilobytes(pid_t process) {
   throw std::runtime_error("no VmHWM in /proc/<pid>/status");
 }
 
+// Wakes its watcher as soon as an entry appears in a directory, such as a
+// save's temporary file that may be gone again a few milliseconds later:
+// looking into the directory now and then could miss it altogether.
+class EntryWatch {
+ public:
+  EntryWatch(const std::string& directory, std::string prefix)
+      : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), prefix_(std::move(prefix)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, directory.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+      throw std::runtime_error("inotify failed");
+    }
+  }
+  ~EntryWatch() { CloseFd(fd_); }
+  EntryWatch(const EntryWatch&) = delete;
+  EntryWatch& operator=(const EntryWatch&) = delete;
+
+  int fd() const { return fd_; }
+
+  // Whether an entry whose name begins with the prefix appeared since the
+  // last call.
+  bool Appeared() {
+    alignas(inotify_event) char buffer[4096];
+    bool appeared = false;
+    ssize_t count;
+    while ((count = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (const char* at = buffer; at < buffer + count;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && std::string_view(event->name).starts_with(prefix_)) appeared = true;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return appeared;
+  }
+
+ private:
+  int fd_;
+  std::string prefix_;
+};
+
 // Feeds the input and collects both outputs at once, so that neither side
 // can block the other on a full pipe.
-bool HasEntryStartingWith(const std::string& directory, const std::string& prefix) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    if (entry.path().filename().string().starts_with(prefix)) return true;
-  }
-  return false;
-}
-
-void Exchange(const RunOptions& options, const std::string& directory, pid_t child, Pipe& in,
-              Pipe& out, Pipe& err, RunResult& result) {
+void Exchange(const RunOptions& options, EntryWatch* watch, pid_t child, Pipe& in, Pipe& out,
+              Pipe& err, RunResult& result) {
   const auto start = std::chrono::steady_clock::now();
   const auto timeout = start + std::chrono::seconds(options.timeout_seconds);
   const bool kill_first = options.kill_after && start + *options.kill_after < timeout;
@@ -124,19 +158,19 @@ void Exchange(const RunOptions& options, const std::string& directory, pid_t chi
     }
     const bool input_due = now >= input_start;
     if (!input_due) left = std::min<std::chrono::nanoseconds>(left, input_start - now);
-    if (options.signal_on_file && !result.signal_sent) {
-      if (HasEntryStartingWith(directory, options.signal_on_file->prefix)) {
-        kill(child, options.signal_on_file->signal);
-        result.signal_sent = true;
-      }
-      left = std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(0));
-    }
     if (input_due && input_complete() && !options.measure_memory_at) CloseFd(in.write_end);
     const int pending_input = input_due && !input_complete() ? in.write_end : -1;
-    pollfd fds[3] = {
-        {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}, {pending_input, POLLOUT, 0}};
-    poll(fds, 3,
+    const int watched = watch && !result.signal_sent ? watch->fd() : -1;
+    pollfd fds[4] = {{out.read_end, POLLIN, 0},
+                     {err.read_end, POLLIN, 0},
+                     {pending_input, POLLOUT, 0},
+                     {watched, POLLIN, 0}};
+    poll(fds, 4,
          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+    if (fds[3].fd >= 0 && fds[3].revents != 0 && watch->Appeared()) {
+      kill(child, options.signal_on_file->signal);
+      result.signal_sent = true;
+    }
     char buffer[65536];
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -173,6 +207,8 @@ RunResult RunOnce(const RunOptions& options) {
   const std::string& directory = scratch ? scratch->path() : options.working_directory;
 
   Program();  // learnt once, before the first fork, rather than in each child
+  std::optional<EntryWatch> watch;
+  if (options.signal_on_file) watch.emplace(directory, options.signal_on_file->prefix);
   Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -184,7 +220,7 @@ RunResult RunOnce(const RunOptions& options) {
   fcntl(in.write_end, F_SETFL, O_NONBLOCK);
 
   RunResult result;
-  Exchange(options, directory, child, in, out, err, result);
+  Exchange(options, watch ? &*watch : nullptr, child, in, out, err, result);
   CloseFd(out.read_end);
   CloseFd(err.read_end);
   int status = 0;

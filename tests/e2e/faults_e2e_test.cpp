@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -274,6 +275,9 @@ TEST(FaultSession, AFullDiskInPlaceLeavesTheOldDatabase) {
 
 // A save that a signal interrupts on its way to the rename ends the program
 // as the signal would, but takes its half-written temporary file with it.
+// The signal goes as the temporary file appears; a run in which the save
+// still ended first, the watcher having waited its turn for a processor,
+// shows nothing and is made again.
 TEST(FaultSession, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   if (Program().windows) GTEST_SKIP() << "these signals are POSIX's";
   std::string old_database, new_database;
@@ -281,15 +285,24 @@ TEST(FaultSession, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   for (int i = 300'000; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    const ScratchDirectory scratch;
-    WriteFile(scratch / "City.dat", old_database);
-    const RunResult result = RunTarvila({.input = "read\nsort\n3\n1\nsave\n",
-                                         .working_directory = scratch.path(),
-                                         .signal_on_file = {{signal, "City.dat."}}});
+    std::optional<ScratchDirectory> scratch;
+    RunResult result;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      if (attempt > 1) {
+        std::cerr << "the save ended before the signal reached it: saving again (attempt "
+                  << attempt << ")\n";
+      }
+      scratch.emplace();
+      WriteFile(*scratch / "City.dat", old_database);
+      result = RunTarvila({.input = "read\nsort\n3\n1\nsave\n",
+                           .working_directory = scratch->path(),
+                           .signal_on_file = {{signal, "City.dat."}}});
+      if (result.signal_sent && result.signal != 0) break;
+    }
     ASSERT_TRUE(result.signal_sent);
     EXPECT_EQ(result.signal, signal);
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
-    const std::optional<std::string> database = ReadFile(scratch / "City.dat");
+    EXPECT_EQ(scratch->Entries(), std::vector<std::string>{"City.dat"});
+    const std::optional<std::string> database = ReadFile(*scratch / "City.dat");
     EXPECT_TRUE(database == old_database || database == new_database);
   }
 }
