@@ -3,14 +3,14 @@
 # package carry the project's version.
 
 # The program, its manual pages (English, and Russian for Russian locales),
-# the README and the copyright.
+# the users' README and the copyright.
 include(GNUInstallDirs)
 configure_file(doc/tarvila.1.in man/tarvila.1 @ONLY)
 configure_file(doc/ru/tarvila.1.in man/ru/tarvila.1 @ONLY)
 install(TARGETS tarvila RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/man/tarvila.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/man/ru/tarvila.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
-install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvila)
+install(FILES doc/README doc/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvila)
 
 # Who answers for the package: the name, and the address once the project has
 # one. Without it lintian reports malformed-contact (README, "Install"), and
@@ -46,6 +46,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# tarvila_<version>_amd64.deb.sha256 beside it, for `sha256sum -c`.
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_package_files.cmake)
 # For that script: CPack hands it the variables named CPACK_*.
 set(CPACK_TARVILA_OBJCOPY ${CMAKE_OBJCOPY})

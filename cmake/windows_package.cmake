@@ -19,4 +19,7 @@ set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME tarvila)
 set(CPACK_PACKAGE_FILE_NAME tarvila-${PROJECT_VERSION}-win64)
 set(CPACK_STRIP_FILES ON)
+# tarvila-<version>-win64.zip.sha256 beside it: a user checks the download
+# with `certutil -hashfile <zip> SHA256`.
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 include(CPack)

@@ -11,7 +11,7 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path "${PREFIX}/${BINDIR}/tarvila" "${PREFIX}/${DOCDIR}/README.md"
+foreach(path "${PREFIX}/${BINDIR}/tarvila" "${PREFIX}/${DOCDIR}/README"
              "${PREFIX}/${DOCDIR}/copyright")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "not installed: ${path}")

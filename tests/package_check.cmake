@@ -31,6 +31,16 @@ if(NOT EXISTS "${package}")
   message(FATAL_ERROR "no ${package}; made: ${made}")
 endif()
 
+# The checksum beside it, as `sha256sum -c` reads it.
+file(SHA256 "${package}" sum)
+if(NOT EXISTS "${package}.sha256")
+  message(FATAL_ERROR "no ${package}.sha256")
+endif()
+file(READ "${package}.sha256" sum_line)
+if(NOT sum_line STREQUAL "${sum}  tarvila_${VERSION}_amd64.deb\n")
+  message(FATAL_ERROR "${package}.sha256 says \"${sum_line}\", not the package's ${sum}")
+endif()
+
 execute_process(COMMAND dpkg-deb -f "${package}" Version OUTPUT_VARIABLE package_version)
 if(NOT package_version STREQUAL "${VERSION}\n")
   message(FATAL_ERROR "the package's Version is ${package_version}, not ${VERSION}")
@@ -45,7 +55,7 @@ execute_process(COMMAND dpkg-deb -x "${package}" "${root}" RESULT_VARIABLE resul
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -x failed")
 endif()
-foreach(path usr/share/doc/tarvila/README.md usr/share/doc/tarvila/copyright
+foreach(path usr/share/doc/tarvila/README usr/share/doc/tarvila/copyright
              usr/share/doc/tarvila/changelog.gz)
   if(NOT EXISTS "${root}/${path}")
     message(FATAL_ERROR "not in the package: ${path}")

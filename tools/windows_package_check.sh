@@ -19,7 +19,7 @@ fail() {
   echo "FAILED: $1" >&2
   exit 1
 }
-for tool in wine wineserver wineboot unzip iconv strings; do
+for tool in wine wineserver wineboot unzip iconv strings sha256sum; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 locale -a | grep -qix 'ru_RU.utf-\?8' || fail "locale ru_RU.UTF-8 is not generated"
@@ -29,6 +29,10 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$windows_build/
 [ -n "$version" ] || fail "no version in $windows_build/CPackConfig.cmake"
 zip="$windows_build/tarvila-$version-win64.zip"
 [ -f "$zip" ] || fail "no $zip"
+
+# The checksum a user compares with certutil's.
+(cd "$(dirname "$zip")" && sha256sum --quiet -c "$(basename "$zip").sha256") ||
+  fail "$zip.sha256 does not hold the zip's checksum"
 
 work="$windows_build/package-check"
 rm -rf "$work"
