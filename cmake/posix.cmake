@@ -9,6 +9,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/encoding_iconv.cpp
   src/platform/extended_attributes_posix.cpp
   src/platform/files_posix.cpp
+  src/platform/file_system_identity_posix.cpp
   src/platform/history_file_posix.cpp
   src/platform/memory_posix.cpp
   src/platform/removal_on_signal_posix.cpp
