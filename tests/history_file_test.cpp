@@ -191,7 +191,6 @@ TEST_F(HistoryFileTest, RootMakesItsFoldersAndFileForTheOwnerOfTheHome) {
   }
 }
 
-
 TEST_F(HistoryFileTest, ALockHeldByAnotherProgramEndsTheWaitAndTheCommandWaitsForTheNextWrite) {
   const std::string path = scratch_ / "history";
   WriteFile(path, "help\n");

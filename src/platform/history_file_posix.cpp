@@ -228,8 +228,8 @@ bool SyncFolder(const std::string& path) {
 bool Replace(const std::string& path, int target, const struct stat& status,
              const std::string& bytes) {
   struct stat named {};
-  const bool renamable = lstat(path.c_str(), &named) == 0 && SameFile(named, status) &&
-                         status.st_nlink == 1;
+  const bool renamable =
+      lstat(path.c_str(), &named) == 0 && SameFile(named, status) && status.st_nlink == 1;
   if (renamable) {
     Replacement replacement(path);
     if (replacement.TakeIdentity(target, status) &&
