@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/descriptors_posix.h"
+#include "platform/file_system_identity_posix.h"
 
 namespace tarvila::platform {
 
@@ -111,7 +112,12 @@ bool IsHarmlessSetting(const std::vector<std::string_view>& words) {
 
 void ApplyUserSettings(EditLine* editor) {
   if (const std::optional<std::string> editrc = EditrcPath()) {
-    ApplyLines(editor, SettingsLines(*editrc));
+    // Read with the rights of the home's owner, as the history is: the
+    // superuser with a user's HOME reads no file of its own through a link
+    // the user planted.
+    ApplyLines(editor, WithRightsOfTheWay(*editrc, [&] {
+                         return SettingsLines(*editrc);
+                       }).value_or(std::vector<std::string>{}));
   }
 }
 

@@ -85,19 +85,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Does `work` with the rights of whoever owns the way to `path`, where that
-// is another user: the kernel then refuses whatever that user could not do,
-// such as following a planted link to a file of the superuser's. None where
-// those rights cannot be taken: then nothing there is touched at all.
-template <typename Work>
-auto WithRightsOfTheWay(const std::string& path, Work work) -> std::optional<decltype(work())> {
-  const std::optional<Owner> owner = ForeignOwner(path);
-  if (!owner) return work();
-  const OwnersRights rights(*owner);
-  if (!rights.Held()) return std::nullopt;
-  return work();
-}
-
 // What the superuser makes in another user's folder goes to that user: root
 // working with a user's HOME (sudo -E) must leave nothing in the home that
 // its owner cannot use. False where it cannot be given.

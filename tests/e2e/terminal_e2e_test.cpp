@@ -665,6 +665,43 @@ TEST_F(TerminalSessionTest, TheEditrcGivesTheLibraryNoTerminalSizeItCannotUse) {
   terminal.WaitForLastRow(">elp");
 }
 
+// The superuser with a user's HOME reads the user's settings with the user's
+// rights: a link the user planted to a file of the superuser's is not read.
+TEST_F(TerminalSessionTest, TheSuperuserReadsAUsersEditrcWithTheUsersRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "working in another user's home needs root";
+  constexpr uid_t kUser = 65534;
+  constexpr gid_t kGroup = 65533;
+  test::ScratchDirectory scratch;
+  const std::string home = scratch / "home";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
+  const std::string editrc = home + "/.editrc";
+  const std::string settings = "bind -s x y\n";
+  struct Case {
+    const char* what;
+    bool linked;        // to a file of the superuser's alone
+    const char* shown;  // after typing x
+  };
+  for (const Case& c : {Case{"the user's own file", false, ">y"},
+                        Case{"a link to the superuser's file", true, ">x"}}) {
+    if (c.linked) {
+      const std::string own = scratch / "rootrc";
+      test::WriteFile(own, settings);
+      ASSERT_EQ(chmod(own.c_str(), 0600), 0);
+      ASSERT_EQ(symlink(own.c_str(), editrc.c_str()), 0);
+      ASSERT_EQ(lchown(editrc.c_str(), kUser, kGroup), 0);
+    } else {
+      test::WriteFile(editrc, settings);
+      ASSERT_EQ(chown(editrc.c_str(), kUser, kGroup), 0);
+    }
+    TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + editrc}});
+    terminal.WaitForLastRow(">");
+    terminal.Type("x");
+    EXPECT_EQ(terminal.WaitForLastRow(c.shown).back(), c.shown) << c.what;
+    ASSERT_EQ(unlink(editrc.c_str()), 0);
+  }
+}
+
 TEST_F(TerminalSessionTest, AnInvalidTypedByteBecomesAQuestionMarkInAName) {
   TerminalSession terminal;
   Answer(terminal, ">", "add");
