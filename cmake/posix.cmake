@@ -9,6 +9,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/encoding_iconv.cpp
   src/platform/extended_attributes_posix.cpp
   src/platform/files_posix.cpp
+  src/platform/file_system_identity_posix.cpp
   src/platform/history_file_posix.cpp
   src/platform/memory_posix.cpp
   src/platform/removal_on_signal_posix.cpp
@@ -57,6 +58,10 @@ if(BUILD_TESTING)
     tests/system_test.cpp
     tests/typed_text_test.cpp
   )
+  if(TARVILA_LINE_EDITING)
+    target_sources(tarvila_tests PRIVATE tests/editor_settings_test.cpp)
+    target_include_directories(tarvila_tests PRIVATE ${LIBEDIT_INCLUDE_DIR})
+  endif()
   target_include_directories(tarvila_tests PRIVATE tests)
   target_compile_definitions(tarvila_tests PRIVATE TARVILA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(tarvila_tests PRIVATE tarvila_core GTest::gmock GTest::gtest_main)

@@ -4,13 +4,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <locale.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "scratch_directory.h"
 
@@ -71,8 +76,8 @@ TEST_F(HistoryFileTest, StartsEmptyAndMakesItsFoldersAndAFileForTheOwnerAlone) {
   auto history = HistoryFile::Open(path);
   ASSERT_TRUE(history);
   EXPECT_TRUE(history->Lines().empty());
-  EXPECT_TRUE(history->Add("print"));
-  EXPECT_TRUE(history->Add("find"));
+  EXPECT_EQ(history->Add("print"), HistoryWrite::kWritten);
+  EXPECT_EQ(history->Add("find"), HistoryWrite::kWritten);
   EXPECT_EQ(ReadFile(path), "print\nfind\n");
   struct stat status {};
   ASSERT_EQ(stat(path.c_str(), &status), 0);
@@ -103,8 +108,8 @@ TEST_F(HistoryFileTest, KeepsTheNewestThousandLinesAndWhatAnotherRunAdded) {
   auto second = HistoryFile::Open(path);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->Lines().size(), 1000u);
-  EXPECT_TRUE(first->Add("first run"));
-  EXPECT_TRUE(second->Add("second run"));
+  EXPECT_EQ(first->Add("first run"), HistoryWrite::kWritten);
+  EXPECT_EQ(second->Add("second run"), HistoryWrite::kWritten);
   const auto lines = HistoryFile::Open(path)->Lines();
   ASSERT_EQ(lines.size(), kHistoryFileLines);
   EXPECT_EQ(lines.front(), "old 2");
@@ -117,9 +122,9 @@ TEST_F(HistoryFileTest, AWriteThatFailsKeepsTheCommandForTheNextOne) {
   ASSERT_TRUE(history);
   // A file where the folder must go: no write, even for root.
   WriteFile(folder, "");
-  EXPECT_FALSE(history->Add("print"));
+  EXPECT_EQ(history->Add("print"), HistoryWrite::kFailed);
   ASSERT_EQ(unlink(folder.c_str()), 0);
-  EXPECT_TRUE(history->Add("find"));
+  EXPECT_EQ(history->Add("find"), HistoryWrite::kWritten);
   EXPECT_EQ(ReadFile(folder + "/history"), "print\nfind\n");
 }
 
@@ -134,7 +139,7 @@ TEST_F(HistoryFileTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
   auto history = HistoryFile::Open(path);
   ASSERT_TRUE(history);
   ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  EXPECT_FALSE(history->Add("print"));
+  EXPECT_EQ(history->Add("print"), HistoryWrite::kFailed);
   struct stat status {};
   ASSERT_EQ(lstat(path.c_str(), &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
@@ -149,7 +154,7 @@ TEST_F(HistoryFileTest, ASymbolicLinkStaysOneAndItsFileTakesTheHistory) {
   ASSERT_EQ(symlink("kept/history", path.c_str()), 0);
   auto history = HistoryFile::Open(path);
   ASSERT_TRUE(history);
-  EXPECT_TRUE(history->Add("find"));
+  EXPECT_EQ(history->Add("find"), HistoryWrite::kWritten);
   struct stat status {};
   ASSERT_EQ(lstat(path.c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
@@ -169,8 +174,8 @@ TEST_F(HistoryFileTest, RootMakesItsFoldersAndFileForTheOwnerOfTheHome) {
   const std::string path = home + "/.local/state/tarvila/history";
   auto history = HistoryFile::Open(path);
   ASSERT_TRUE(history);
-  EXPECT_TRUE(history->Add("print"));
-  EXPECT_TRUE(history->Add("find"));  // over a file that is there now
+  EXPECT_EQ(history->Add("print"), HistoryWrite::kWritten);
+  EXPECT_EQ(history->Add("find"), HistoryWrite::kWritten);  // over a file that is there now
   EXPECT_EQ(ReadFile(path), "print\nfind\n");
   struct Made {
     std::string path;
@@ -184,6 +189,77 @@ TEST_F(HistoryFileTest, RootMakesItsFoldersAndFileForTheOwnerOfTheHome) {
     EXPECT_EQ(status.st_gid, kGroup) << made.path;
     EXPECT_EQ(status.st_mode & 07777, made.mode) << made.path;
   }
+}
+
+TEST_F(HistoryFileTest, ALockHeldByAnotherProgramEndsTheWaitAndTheCommandWaitsForTheNextWrite) {
+  const std::string path = scratch_ / "history";
+  WriteFile(path, "help\n");
+  auto history = HistoryFile::Open(path);
+  ASSERT_TRUE(history);
+  // Another open of the file is another holder to flock, as another program is.
+  const int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(history->Add("print"), HistoryWrite::kBusy) << "the wait ends by its limit";
+  EXPECT_EQ(history->Add("find", [] { return true; }), HistoryWrite::kBusy)
+      << "the wait ends when interrupted";
+  EXPECT_EQ(ReadFile(path), "help\n");
+  close(holder);
+  EXPECT_EQ(history->Add("sort"), HistoryWrite::kWritten);
+  EXPECT_EQ(ReadFile(path), "help\nprint\nfind\nsort\n");
+}
+
+// The superuser working with a user's HOME (sudo -E) works there with the
+// user's rights: a link the user planted leads nowhere the user could not
+// write, whichever groups the superuser's process has.
+TEST_F(HistoryFileTest, RootFollowsNoLinkThatTheOwnerOfTheHomePlanted) {
+  if (geteuid() != 0) GTEST_SKIP() << "working with another user's rights needs root";
+  constexpr uid_t kUser = 65534;
+  constexpr gid_t kGroup = 65533;
+  // The superuser's own files, which its group may write too.
+  const std::string secret = scratch_ / "secret";
+  WriteFile(secret, "root line\n\nroot line 2\n");
+  ASSERT_EQ(chown(secret.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(secret.c_str(), 0660), 0);
+  const std::string system = scratch_ / "system";
+  ASSERT_EQ(mkdir(system.c_str(), 0775), 0);
+  ASSERT_EQ(chown(system.c_str(), 0, 0), 0);
+  std::vector<gid_t> own_groups(static_cast<std::size_t>(getgroups(0, nullptr)));
+  ASSERT_EQ(getgroups(static_cast<int>(own_groups.size()), own_groups.data()),
+            static_cast<int>(own_groups.size()));
+  const gid_t superusers = 0;
+  ASSERT_EQ(setgroups(1, &superusers), 0);
+
+  struct Case {
+    const char* what;
+    std::string link;    // in the home
+    std::string target;  // where it leads
+  };
+  const Case cases[] = {
+      {"the file a link to the superuser's file", ".local/state/tarvila/history", secret},
+      {"the folder a link to the superuser's folder", ".local/state/tarvila", system},
+  };
+  for (const Case& c : cases) {
+    const std::string home = scratch_ / "home";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
+    const std::string path = home + "/.local/state/tarvila/history";
+    // Made by the user before the link, as a session would have made it.
+    auto history = HistoryFile::Open(path);
+    ASSERT_TRUE(history) << c.what;
+    EXPECT_EQ(history->Add("print"), HistoryWrite::kWritten) << c.what;
+    const std::string link = home + "/" + c.link;
+    std::filesystem::remove_all(link);
+    ASSERT_EQ(symlink(c.target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kUser, kGroup), 0);
+
+    EXPECT_EQ(history->Add("find"), HistoryWrite::kFailed) << c.what;
+    EXPECT_FALSE(HistoryFile::Open(path) && c.target == secret) << c.what << ": read";
+    EXPECT_EQ(ReadFile(secret), "root line\n\nroot line 2\n") << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(system)) << c.what;
+    std::filesystem::remove_all(home);
+  }
+  ASSERT_EQ(setgroups(own_groups.size(), own_groups.data()), 0);
 }
 
 }  // namespace

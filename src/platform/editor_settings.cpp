@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/descriptors_posix.h"
+#include "platform/file_system_identity_posix.h"
 
 namespace tarvila::platform {
 
@@ -32,6 +33,13 @@ std::optional<std::string> EditrcPath() {
 // characters (EL_BUFSIZ) without checking their length, and a longer word
 // overruns its stack. No word of a line shorter than the buffers can.
 constexpr std::size_t kLongestSettingsLine = 1023;  // bytes, without the line feed
+
+// The largest number of lines or columns a settings line may give the
+// library: more than any screen shows, and a few megabytes for the library's
+// two pictures of it.
+constexpr long kLargestTerminalSide = 1000;
+// The library keeps only this many bytes of a capability's name and value.
+constexpr std::size_t kCapabilityBytes = 7;
 
 // The lines of the user's settings file that the library can take. Only a
 // regular file: the start must not wait on a pipe.
@@ -71,8 +79,11 @@ void ApplyLines(EditLine* editor, const std::vector<std::string>& lines) {
     int count = 0;
     const char** argv = nullptr;
     // A quote left open asks for more lines, which a setting never has.
-    const bool whole = tok_str(words, line.c_str() + start, &count, &argv) == 0;
-    const bool refused = whole && count > 0 && el_parse(editor, count, argv) == -1;
+    const bool whole = tok_str(words, line.c_str() + start, &count, &argv) == 0 && count > 0;
+    const bool harmless =
+        whole && IsHarmlessSetting(std::vector<std::string_view>(argv, argv + count));
+    // A harmful setting is passed over, as a line too long is.
+    const bool refused = harmless && el_parse(editor, count, argv) == -1;
     tok_reset(words);
     if (refused) break;
   }
@@ -81,9 +92,32 @@ void ApplyLines(EditLine* editor, const std::vector<std::string>& lines) {
 
 }  // namespace
 
+bool IsHarmlessSetting(const std::vector<std::string_view>& words) {
+  if (words.size() < 3) return true;
+  // "program:command" applies to the programs the pattern before the colon
+  // matches; it is judged as if it applied here.
+  std::string_view command = words[0];
+  if (const std::size_t colon = command.find(':'); colon != std::string_view::npos) {
+    command.remove_prefix(colon + 1);
+  }
+  const std::string_view name = words[1].substr(0, kCapabilityBytes);
+  if (command != "settc" || (name != "li" && name != "co")) return true;
+  // Read as the library reads it. What is no number it refuses itself, and
+  // it takes a size below one as its default.
+  const std::string value(words[2].substr(0, kCapabilityBytes));
+  char* end = nullptr;
+  const long size = std::strtol(value.c_str(), &end, 10);
+  return *end != '\0' || size <= kLargestTerminalSide;
+}
+
 void ApplyUserSettings(EditLine* editor) {
   if (const std::optional<std::string> editrc = EditrcPath()) {
-    ApplyLines(editor, SettingsLines(*editrc));
+    // Read with the rights of the home's owner, as the history is: the
+    // superuser with a user's HOME reads no file of its own through a link
+    // the user planted.
+    ApplyLines(editor, WithRightsOfTheWay(*editrc, [&] {
+                         return SettingsLines(*editrc);
+                       }).value_or(std::vector<std::string>{}));
   }
 }
 

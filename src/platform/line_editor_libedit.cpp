@@ -278,6 +278,7 @@ class LibeditLineEditor final : public ByteSource {
   History* commands_ = nullptr;
   History* answers_ = nullptr;  // stays empty: Up and Down find nothing in an answer
   std::optional<HistoryFile> lasting_;
+  bool busy_told_ = false;  // the history file was found locked by another program
   std::string last_command_;
   LineRequest request_;
   TypedTextDecoder decoder_;
@@ -620,7 +621,16 @@ void LibeditLineEditor::Remember(std::string_view command) {
   history(commands_, &event, H_ENTER, std::string(command).c_str());
   if (command == last_command_) return;
   last_command_ = command;
-  if (lasting_) lasting_->Add(last_command_);
+  if (!lasting_) return;
+  const auto interrupted = [] { return interrupt_requested != 0; };
+  if (lasting_->Add(last_command_, interrupted) == HistoryWrite::kBusy && !busy_told_) {
+    // Once: the history is a courtesy, and the commands wait for its next write.
+    busy_told_ = true;
+    FILE* errors = nullptr;
+    el_get(editor_, EL_GETFP, 2, &errors);
+    std::fputs(InLocale(L"tarvila: история: файл занят другой программой\n").c_str(), errors);
+    std::fflush(errors);
+  }
 }
 
 // Below the line, in columns that fit the window, sorted; a list longer than

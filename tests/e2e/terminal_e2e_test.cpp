@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -419,6 +420,66 @@ TEST_F(TerminalSessionTest, AFolderInPlaceOfTheHistoryFileChangesNothingOnTheScr
   EXPECT_TRUE(state.Entries() == std::vector<std::string>{"tarvila"});
 }
 
+TEST_F(TerminalSessionTest, AHistoryFileLockedByAnotherProgramHoldsNoCommandLineUp) {
+  test::ScratchDirectory state;
+  ASSERT_EQ(mkdir((state / "tarvila").c_str(), 0700), 0);
+  const std::string path = state / "tarvila/history";
+  test::WriteFile(path, "print\n");
+  const int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + state.path()}});
+  const std::string busy = "tarvila: история: файл занят другой программой";
+  Answer(terminal, ">", "help");
+  WaitForTail(terminal, Rows({{">help", busy}, kHelpRows, {">"}}));
+  // Said once; each command line still gets its answer.
+  Answer(terminal, ">", "?");
+  const Screen screen = WaitForTail(terminal, Rows({{">?"}, kHelpRows, {">"}}));
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), busy), 0);
+  close(holder);
+  // The commands the lock kept out go with the next write.
+  Answer(terminal, ">", "help");
+  WaitForTail(terminal, Rows({{">help"}, kHelpRows, {">"}}));
+  EXPECT_EQ(test::ReadFile(path), "print\nhelp\n?\nhelp\n");
+}
+
+// The superuser working with a user's HOME (sudo -E) keeps that user's
+// history for them, and follows no link the user planted there.
+TEST_F(TerminalSessionTest, TheSuperuserKeepsTheHistoryOfAUsersHomeWithTheUsersRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "working in another user's home needs root";
+  constexpr uid_t kUser = 65534;
+  constexpr gid_t kGroup = 65533;
+  test::ScratchDirectory scratch;
+  const std::string home = scratch / "home";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
+  const std::string state = home + "/.local/state";
+  {
+    TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + state}});
+    Answer(terminal, ">", "help");
+    WaitForTail(terminal, {kHelpRows.back(), ">"});
+  }
+  const std::string path = state + "/tarvila/history";
+  EXPECT_EQ(test::ReadFile(path), "help\n");
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kUser);
+
+  // The user's folder of the history now leads to one of the superuser's.
+  const std::string system = scratch / "system";
+  ASSERT_EQ(mkdir(system.c_str(), 0755), 0);
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(rmdir((state + "/tarvila").c_str()), 0);
+  ASSERT_EQ(symlink(system.c_str(), (state + "/tarvila").c_str()), 0);
+  ASSERT_EQ(lchown((state + "/tarvila").c_str(), kUser, kGroup), 0);
+  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + state}});
+  Answer(terminal, ">", "help");
+  WaitForTail(terminal, {kHelpRows.back(), ">"});
+  Answer(terminal, ">", "?");
+  WaitForTail(terminal, Rows({{">?"}, kHelpRows, {">"}}));
+  EXPECT_EQ(test::ReadFile(system + "/history"), std::nullopt);
+}
+
 TEST_F(TerminalSessionTest, TabCompletesFileNamesAtTheExportQuestionAndNothingElsewhere) {
   TerminalSession terminal;
   test::WriteFile(terminal.directory() + "/cities-2026.txt", "");
@@ -588,6 +649,57 @@ TEST_F(TerminalSessionTest, LinesOfTheEditrcTooLongForTheLibraryAreSkipped) {
   terminal.Press({"Escape"});
   terminal.Type("0x");
   terminal.WaitForLastRow(">elp");
+}
+
+TEST_F(TerminalSessionTest, TheEditrcGivesTheLibraryNoTerminalSizeItCannotUse) {
+  test::ScratchDirectory settings;
+  // Each of the sizes held the start up while the library took gigabytes.
+  test::WriteFile(settings / "editrc",
+                  "settc li 99999999999\nsettc co 99999999999\ntarvila:settc li 9999999\n"
+                  "settc co 0\nbind -v\n");
+  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + (settings / "editrc")}});
+  terminal.WaitForLastRow(">");
+  terminal.Type("help");
+  terminal.Press({"Escape"});
+  terminal.Type("0x");
+  terminal.WaitForLastRow(">elp");
+}
+
+// The superuser with a user's HOME reads the user's settings with the user's
+// rights: a link the user planted to a file of the superuser's is not read.
+TEST_F(TerminalSessionTest, TheSuperuserReadsAUsersEditrcWithTheUsersRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "working in another user's home needs root";
+  constexpr uid_t kUser = 65534;
+  constexpr gid_t kGroup = 65533;
+  test::ScratchDirectory scratch;
+  const std::string home = scratch / "home";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
+  const std::string editrc = home + "/.editrc";
+  const std::string settings = "bind -s x y\n";
+  struct Case {
+    const char* what;
+    bool linked;        // to a file of the superuser's alone
+    const char* shown;  // after typing x
+  };
+  for (const Case& c : {Case{"the user's own file", false, ">y"},
+                        Case{"a link to the superuser's file", true, ">x"}}) {
+    if (c.linked) {
+      const std::string own = scratch / "rootrc";
+      test::WriteFile(own, settings);
+      ASSERT_EQ(chmod(own.c_str(), 0600), 0);
+      ASSERT_EQ(symlink(own.c_str(), editrc.c_str()), 0);
+      ASSERT_EQ(lchown(editrc.c_str(), kUser, kGroup), 0);
+    } else {
+      test::WriteFile(editrc, settings);
+      ASSERT_EQ(chown(editrc.c_str(), kUser, kGroup), 0);
+    }
+    TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + editrc}});
+    terminal.WaitForLastRow(">");
+    terminal.Type("x");
+    EXPECT_EQ(terminal.WaitForLastRow(c.shown).back(), c.shown) << c.what;
+    ASSERT_EQ(unlink(editrc.c_str()), 0);
+  }
 }
 
 TEST_F(TerminalSessionTest, AnInvalidTypedByteBecomesAQuestionMarkInAName) {
