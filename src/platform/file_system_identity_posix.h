@@ -51,21 +51,24 @@ class OwnersRights {
   gid_t own_group_ = 0;
 };
 
+// Whether files are now checked and made as the superuser's: the very case
+// in which what is made in a user's folder must be given to that user.
+bool WorkingAsSuperuser();
+
 // Does `work` with the rights of whoever owns the way to `path`, where that
 // is another user: the kernel then refuses whatever that user could not do,
 // such as following a planted link to a file of the superuser's. None where
-// those rights cannot be taken: then nothing there is touched at all.
+// those rights cannot be taken: then nothing there is touched at all. Only
+// the superuser has rights to give up; anyone else works as always.
 template <typename Work>
 auto WithRightsOfTheWay(const std::string& path, Work work) -> std::optional<decltype(work())> {
+  // Anyone else works with no more than their own rights already.
+  if (!WorkingAsSuperuser()) return work();
   const std::optional<Owner> owner = ForeignOwner(path);
   if (!owner) return work();
   const OwnersRights rights(*owner);
   if (!rights.Held()) return std::nullopt;
   return work();
 }
-
-// Whether files are now checked and made as the superuser's: the very case
-// in which what is made in a user's folder must be given to that user.
-bool WorkingAsSuperuser();
 
 }  // namespace tarvila::platform
