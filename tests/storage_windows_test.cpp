@@ -1,15 +1,14 @@
 // The database file and the export on Windows files: what other programs and
 // the read-only mark do to them.
+#include <aclapi.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <windows.h>
 
-#include <aclapi.h>
-#include <sddl.h>
-
+#include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <algorithm>
 #include <future>
 #include <iostream>
 #include <limits>
@@ -196,11 +195,10 @@ TEST(WindowsStorage, ASaveKeepsTheAccessListOfTheDatabase) {
   SaveCities(TestFileSystem(), TypedPath(path), Sample());
   // Full access for the owner and the system alone.
   PSECURITY_DESCRIPTOR own = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-      L"D:P(A;;FA;;;OW)(A;;FA;;;SY)", SDDL_REVISION_1, &own, nullptr));
-  const BOOL set = SetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION |
-                                                             PROTECTED_DACL_SECURITY_INFORMATION,
-                                    own);
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)(A;;FA;;;SY)",
+                                                                   SDDL_REVISION_1, &own, nullptr));
+  const BOOL set = SetFileSecurityW(
+      Wide(path).c_str(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, own);
   LocalFree(own);
   const std::wstring before = SecurityOf(path);
   if (!set || before.find(L"D:P") == std::wstring::npos) {
@@ -293,6 +291,12 @@ class SaveHalfWay {
   std::thread thread_;
 };
 
+// The handler's work is undone after each case, even a failed one: the test
+// process goes on where the event would have ended it.
+struct SavesBeginAgainAfterwards {
+  ~SavesBeginAgainAfterwards() { platform::LetSavesBeginAgain(); }
+};
+
 // The database as the console event leaves it: the old content or the new,
 // whole; and no temporary file beside it.
 TEST(WindowsStorage, AConsoleEventEndingTheProcessLeavesTheDatabaseWhole) {
@@ -315,13 +319,15 @@ TEST(WindowsStorage, AConsoleEventEndingTheProcessLeavesTheDatabaseWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const SavesBeginAgainAfterwards saves_begin_again;
     const ScratchDirectory scratch;
     const std::string path = scratch / "City.dat";
     WriteFile(path, old_content);
     // A program that lets others write refuses the rename: the save goes in place.
     // A second name of the file keeps the save from renaming: it goes in place.
     if (c.in_place) {
-      ASSERT_TRUE(CreateHardLinkW(Wide(scratch / "Other.dat").c_str(), Wide(path).c_str(), nullptr));
+      ASSERT_TRUE(
+          CreateHardLinkW(Wide(scratch / "Other.dat").c_str(), Wide(path).c_str(), nullptr));
     }
     SaveHalfWay save(path, new_content);
     std::thread handler([&] {
@@ -338,15 +344,13 @@ TEST(WindowsStorage, AConsoleEventEndingTheProcessLeavesTheDatabaseWhole) {
     if (handler.joinable()) handler.join();
     // No save begins once the process is ending.
     EXPECT_THROW(SaveCities(TestFileSystem(), TypedPath(path), Cities()), EInOutError);
-    platform::LetSavesBeginAgain();
     const std::string left = ReadFile(path).value_or("");
-    const std::string shown = left == old_content   ? "old"
-                              : left == new_content ? "new"
-                                                    : "torn: " + std::to_string(left.size()) +
-                                                          " bytes, " +
-                                                          std::to_string(std::count(
-                                                              left.begin(), left.end(), 'n')) +
-                                                          " of them new";
+    const std::string shown = left == old_content ? "old"
+                              : left == new_content
+                                  ? "new"
+                                  : "torn: " + std::to_string(left.size()) + " bytes, " +
+                                        std::to_string(std::count(left.begin(), left.end(), 'n')) +
+                                        " of them new";
     EXPECT_TRUE(shown == "old" || shown == "new") << shown;
     // Writing in place, once begun, is done; a rename not begun yet is not.
     if (c.in_place) {
@@ -355,9 +359,9 @@ TEST(WindowsStorage, AConsoleEventEndingTheProcessLeavesTheDatabaseWhole) {
       EXPECT_EQ(shown, "old");
     }
     EXPECT_EQ(failed, shown == "old");
-    const std::vector<std::string> names =
-        c.in_place ? std::vector<std::string>{"City.dat", "Other.dat"}
-                   : std::vector<std::string>{"City.dat"};
+    const std::vector<std::string> names = c.in_place
+                                               ? std::vector<std::string>{"City.dat", "Other.dat"}
+                                               : std::vector<std::string>{"City.dat"};
     EXPECT_EQ(scratch.Entries(), names);
   }
 }

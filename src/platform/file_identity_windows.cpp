@@ -115,9 +115,9 @@ SECURITY_INFORMATION Differences(const Security& old_security, const Security& n
   if (!SameSid(GroupOf(old_security), GroupOf(new_security))) parts |= GROUP_SECURITY_INFORMATION;
   const AccessList old_list = AccessListOf(old_security);
   if (!(old_list == AccessListOf(new_security))) {
-    parts |= DACL_SECURITY_INFORMATION | (old_list.is_protected
-                                              ? PROTECTED_DACL_SECURITY_INFORMATION
-                                              : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    parts |=
+        DACL_SECURITY_INFORMATION | (old_list.is_protected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                           : UNPROTECTED_DACL_SECURITY_INFORMATION);
   }
   return parts;
 }
@@ -133,10 +133,10 @@ int GiveSecurity(HANDLE old_file, HANDLE new_file) {
   HANDLE writer = new_file;
   // Only the owner's change needs an access of its own, which a user may
   // lack: then the file cannot be made the same.
-  OwnedHandle owner_writer((parts & OWNER_SECURITY_INFORMATION)
-                               ? ReOpenFile(new_file, WRITE_OWNER | WRITE_DAC | READ_CONTROL,
-                                            kShareAll, 0)
-                               : INVALID_HANDLE_VALUE);
+  OwnedHandle owner_writer(
+      (parts & OWNER_SECURITY_INFORMATION)
+          ? ReOpenFile(new_file, WRITE_OWNER | WRITE_DAC | READ_CONTROL, kShareAll, 0)
+          : INVALID_HANDLE_VALUE);
   if (parts & OWNER_SECURITY_INFORMATION) {
     if (!owner_writer.valid()) return Failure();
     writer = owner_writer.get();

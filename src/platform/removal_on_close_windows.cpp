@@ -18,9 +18,9 @@ constexpr DWORD kFinishWithinMs = 3000;
 struct Saves {
   SRWLOCK lock = SRWLOCK_INIT;
   CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
-  int running = 0;      // admitted saves not ended yet
-  int whole_parts = 0;  // whole parts under way
-  bool ending = false;  // no save is admitted any more
+  int running = 0;       // admitted saves not ended yet
+  int whole_parts = 0;   // whole parts under way
+  bool ending = false;   // no save is admitted any more
   bool cut_off = false;  // no whole part or temporary file begins any more
   std::vector<HANDLE> temporaries;
 };
