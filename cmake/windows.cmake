@@ -7,10 +7,12 @@
 target_sources(tarvila_core PRIVATE
   src/platform/code_pages_windows.cpp
   src/platform/encoding_windows.cpp
+  src/platform/file_identity_windows.cpp
   src/platform/files_windows.cpp
   src/platform/handles_windows.cpp
   src/platform/line_editor_none.cpp
   src/platform/memory_windows.cpp
+  src/platform/removal_on_close_windows.cpp
   src/platform/streams_windows.cpp
   src/platform/system_windows.cpp
   src/platform/text_case_windows.cpp

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/file_identity_windows.h"
 #include "platform/files.h"
 #include "scratch_directory.h"
 #include "test_files.h"
@@ -158,6 +161,134 @@ TEST(WindowsFiles, ReadsTheWholeFileAndKnowsItsSize) {
   read.resize(done);
   EXPECT_EQ(read, bytes);
   EXPECT_EQ(opened.handle->Close(), 0);
+}
+
+// What a new file lacks decides whether it may be renamed over the old one.
+TEST(WindowsFiles, ANewFileMustHaveEveryAttributeTheOldOneKeeps) {
+  constexpr DWORD kHidden = FILE_ATTRIBUTE_HIDDEN, kSystem = FILE_ATTRIBUTE_SYSTEM,
+                  kArchive = FILE_ATTRIBUTE_ARCHIVE, kCompressed = FILE_ATTRIBUTE_COMPRESSED,
+                  kEncrypted = FILE_ATTRIBUTE_ENCRYPTED, kTemporary = FILE_ATTRIBUTE_TEMPORARY,
+                  kNotIndexed = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  struct Case {
+    const char* what;
+    DWORD old_attributes;
+    DWORD new_attributes;
+    DWORD lost;
+  };
+  const std::vector<Case> cases = {
+      {"a plain file", FILE_ATTRIBUTE_NORMAL, kArchive, 0},
+      {"hidden and system, given", kHidden | kSystem | kArchive, kHidden | kSystem | kArchive, 0},
+      {"hidden, not given", kHidden, kArchive, kHidden},
+      {"not indexed, not given", kNotIndexed | kSystem, kSystem | kArchive, kNotIndexed},
+      {"compressed by its folder, the new one too", kCompressed, kCompressed | kArchive, 0},
+      {"compressed on its own", kCompressed | kHidden, kHidden | kArchive, kCompressed},
+      {"encrypted", kEncrypted, kArchive, kEncrypted},
+      {"the new one compressed, the old not", kArchive, kCompressed | kArchive, 0},
+      {"saved since its last backup: a save changes it anyway", 0, kArchive, 0},
+      {"not backed up since: a save changes it anyway", kArchive, 0, 0},
+      {"temporary: the system's own hint", kTemporary, kArchive, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AttributesLost(c.old_attributes, c.new_attributes), c.lost);
+  }
+}
+
+// A folder deeper than the system's limit on a path without its long form:
+// folders of 100 characters each, made and removed by the long form.
+class DeepFolder {
+ public:
+  DeepFolder(const std::string& parent, std::size_t least_length) {
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetFullPathNameW(Wide(parent).c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) throw std::runtime_error("no full path of " + parent);
+    path_ = full;
+    for (wchar_t letter = L'a'; path_.size() < least_length; ++letter) {
+      const std::size_t name_length = std::min<std::size_t>(100, least_length - path_.size() - 1);
+      path_ += L'\\' + std::wstring(std::max<std::size_t>(name_length, 1), letter);
+      if (!CreateDirectoryW(Long(path_).c_str(), nullptr)) {
+        throw std::runtime_error("cannot make a deep folder");
+      }
+      made_.push_back(path_);
+    }
+  }
+  ~DeepFolder() {
+    for (const std::wstring& name : Entries()) DeleteFileW(Long(path_ + L'\\' + name).c_str());
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+      RemoveDirectoryW(Long(*folder).c_str());
+    }
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+  // A file in it as the user types it: without the long form.
+  std::u16string Typed(const std::wstring& name) const {
+    const std::wstring path = path_ + L'\\' + name;
+    return std::u16string(path.begin(), path.end());
+  }
+  std::size_t Length() const { return path_.size(); }
+
+  std::vector<std::wstring> Entries() const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(Long(path_ + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  static std::wstring Long(const std::wstring& path) { return LR"(\\?\)" + path; }
+
+  std::wstring path_;
+  std::vector<std::wstring> made_;
+};
+
+std::string ReadAll(File& file) {
+  std::string bytes;
+  char buffer[256];
+  for (;;) {
+    const auto [count, error] = file.Read(buffer, sizeof buffer);
+    if (error != 0 || count == 0) return bytes;
+    bytes.append(buffer, count);
+  }
+}
+
+// Around the limits that a folder (248), a file (260) and a temporary name
+// made by the system (246 for its folder) have without the long form.
+TEST(WindowsFiles, FilesInAFolderBeyondTheShortPathLimitOpenAndSave) {
+  const ScratchDirectory scratch;
+  for (const std::size_t length : {240u, 250u, 262u, 320u}) {
+    SCOPED_TRACE(length);
+    const DeepFolder folder(scratch.path(), length);
+    const std::u16string path = folder.Typed(L"City.dat");
+    {
+      const Opened<File> written = TestFileSystem().OpenForWriting(path);
+      ASSERT_EQ(written.error, 0);
+      EXPECT_EQ(written.handle->Write("old", 3), 0);
+      EXPECT_EQ(written.handle->Close(), 0);
+    }
+    FileIdentity identity;
+    EXPECT_EQ(TestFileSystem().Identify(path, identity), 0);
+    const Opened<SavePlace> place = TestFileSystem().FindSavePlace(path);
+    ASSERT_EQ(place.error, 0);
+    ASSERT_TRUE(place.handle->ByRename());
+    const Opened<File> temporary = place.handle->CreateTemporary();
+    ASSERT_EQ(temporary.error, 0);
+    EXPECT_EQ(temporary.handle->Write("new", 3), 0);
+    EXPECT_EQ(temporary.handle->Close(), 0);
+    EXPECT_EQ(place.handle->RenameOverTarget(), 0);
+    EXPECT_EQ(place.handle->SyncFolder(), 0);
+    const Opened<File> read = TestFileSystem().OpenForReading(path);
+    ASSERT_EQ(read.error, 0);
+    EXPECT_EQ(ReadAll(*read.handle), "new");
+    EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"City.dat"});
+  }
 }
 
 }  // namespace

@@ -1,18 +1,27 @@
 // The database file and the export on Windows files: what other programs and
 // the read-only mark do to them.
+#include <aclapi.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <future>
+#include <iostream>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "city_fixtures.h"
+#include "platform/removal_on_close_windows.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
+#include "storage/file_replacement.h"
 #include "storage/text_export.h"
 #include "test_files.h"
 
@@ -111,6 +120,250 @@ TEST(WindowsStorage, AReportCannotReplaceAFileAnotherProgramWrites) {
   EXPECT_THAT([&] { ExportToFile(TestFileSystem(), TypedPath(path), "CP1251", Sample(), u','); },
               ThrowsMessage<EInOutError>("I/O error 32"));
   EXPECT_EQ(ReadFile(path), "theirs");
+}
+
+platform::FileIdentity IdentityOf(const std::string& path) {
+  platform::FileIdentity identity;
+  EXPECT_EQ(TestFileSystem().Identify(TypedPath(path), identity), 0);
+  return identity;
+}
+
+// Marks a user sets on a file, and a save that keeps them: the new file is
+// renamed into the old one's place, and has them too.
+TEST(WindowsStorage, ASaveKeepsTheMarksOfTheDatabase) {
+  struct Case {
+    const char* what;
+    DWORD attributes;
+  };
+  const std::vector<Case> cases = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
+      {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {"not to be indexed", FILE_ATTRIBUTE_NOT_CONTENT_INDEXED},
+  };
+  std::string not_kept_here;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    SaveCities(TestFileSystem(), TypedPath(path), Sample());
+    ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), c.attributes));
+    if ((GetFileAttributesW(Wide(path).c_str()) & c.attributes) != c.attributes) {
+      not_kept_here += std::string(" ") + c.what + ";";
+      continue;
+    }
+    const platform::FileIdentity old_file = IdentityOf(path);
+    SaveCities(TestFileSystem(), TypedPath(path), ListOf({City("new")}));
+    EXPECT_EQ(GetFileAttributesW(Wide(path).c_str()) & c.attributes, c.attributes);
+    EXPECT_NE(IdentityOf(path), old_file) << "saved in place, not by rename";
+    EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(path))),
+              Contents(ListOf({City("new")})));
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+  }
+  if (!not_kept_here.empty()) {
+    std::cout << "[  NOT RUN ] this file system keeps no such mark on a file:" << not_kept_here
+              << "\n";
+  }
+}
+
+constexpr SECURITY_INFORMATION kSecurityShown =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+// The file's owner, group and access list, as text; empty where unknown.
+std::wstring SecurityOf(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, kSecurityShown, nullptr, nullptr,
+                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  wchar_t* text = nullptr;
+  std::wstring shown;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                           kSecurityShown, &text, nullptr)) {
+    shown = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return shown;
+}
+
+// A private database in a shared folder: an access list of its own, shielded
+// from the folder's, that a new file would not have.
+TEST(WindowsStorage, ASaveKeepsTheAccessListOfTheDatabase) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch / "City.dat";
+  SaveCities(TestFileSystem(), TypedPath(path), Sample());
+  // Full access for the owner and the system alone.
+  PSECURITY_DESCRIPTOR own = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)(A;;FA;;;SY)",
+                                                                   SDDL_REVISION_1, &own, nullptr));
+  const BOOL set = SetFileSecurityW(
+      Wide(path).c_str(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, own);
+  LocalFree(own);
+  const std::wstring before = SecurityOf(path);
+  if (!set || before.find(L"D:P") == std::wstring::npos) {
+    GTEST_SKIP() << "this file system keeps no access list of a file's own (wine shows one "
+                    "made from the Unix permissions)";
+  }
+  SaveCities(TestFileSystem(), TypedPath(path), ListOf({City("new")}));
+  EXPECT_EQ(SecurityOf(path), before);
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+}
+
+bool HasStream(const std::string& path, const std::wstring& stream) {
+  WIN32_FIND_STREAM_DATA found;
+  const HANDLE search = FindFirstStreamW(Wide(path).c_str(), FindStreamInfoStandard, &found, 0);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool has = false;
+  do {
+    has = has || found.cStreamName == L":" + stream + L":$DATA";
+  } while (FindNextStreamW(search, &found));
+  FindClose(search);
+  return has;
+}
+
+// Such as the zone a downloaded file came from, which the system keeps in a
+// stream of the file.
+TEST(WindowsStorage, ASaveKeepsTheStreamsOfTheDatabase) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch / "City.dat";
+  SaveCities(TestFileSystem(), TypedPath(path), Sample());
+  WriteFile(path + ":Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n");
+  if (!HasStream(path, L"Zone.Identifier")) {
+    GTEST_SKIP() << "this file system has no streams of a file (wine makes a file of that name)";
+  }
+  SaveCities(TestFileSystem(), TypedPath(path), ListOf({City("new")}));
+  EXPECT_EQ(ReadFile(path + ":Zone.Identifier"), "[ZoneTransfer]\r\nZoneId=3\r\n");
+  EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(path))),
+            Contents(ListOf({City("new")})));
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+}
+
+// A save on another thread that stops half-way through its content until
+// told to go on, as one that a console event finds running.
+class SaveHalfWay {
+ public:
+  SaveHalfWay(const std::string& path, std::string content) : content_(std::move(content)) {
+    thread_ = std::thread([this, path] {
+      try {
+        ReplaceFileContent(TestFileSystem(), TypedPath(path), content_.size(),
+                           [this](platform::ByteSink& sink) { WriteInTwoHalves(sink); });
+      } catch (const EInOutError&) {
+        failed_ = true;
+      }
+      // A save that failed before its content began is not waited for.
+      if (!told_) half_written_.set_value();
+    });
+    half_written_.get_future().wait();
+  }
+  ~SaveHalfWay() { Finish(); }
+
+  // Lets the save go on, and waits for its end: whether it failed.
+  bool Finish() {
+    if (thread_.joinable()) {
+      go_on_.set_value();
+      thread_.join();
+    }
+    return failed_;
+  }
+
+ private:
+  void WriteInTwoHalves(platform::ByteSink& sink) {
+    const std::size_t half = content_.size() / 2;
+    CheckFileOperation(sink.Write(content_.data(), half));
+    if (!told_) {
+      told_ = true;
+      half_written_.set_value();
+      go_on_future_.wait();
+    }
+    CheckFileOperation(sink.Write(content_.data() + half, content_.size() - half));
+  }
+  static void CheckFileOperation(int error) {
+    if (error != 0) throw EInOutError(error);
+  }
+
+  std::string content_;
+  std::promise<void> half_written_;
+  std::promise<void> go_on_;
+  std::shared_future<void> go_on_future_ = go_on_.get_future().share();
+  bool told_ = false;
+  bool failed_ = false;
+  std::thread thread_;
+};
+
+// The handler's work is undone after each case, even a failed one: the test
+// process goes on where the event would have ended it.
+struct SavesBeginAgainAfterwards {
+  ~SavesBeginAgainAfterwards() { platform::LetSavesBeginAgain(); }
+};
+
+// The database as the console event leaves it: the old content or the new,
+// whole; and no temporary file beside it.
+TEST(WindowsStorage, AConsoleEventEndingTheProcessLeavesTheDatabaseWhole) {
+  const std::string old_content(72 * 1000, 'o');
+  const std::string new_content(72 * 2000, 'n');
+  enum class Handling { kHandlerWhileTheSaveGoesOn, kNoTimeToFinish };
+  struct Case {
+    const char* what;
+    DWORD event;
+    bool in_place;
+    Handling handling;
+  };
+  const std::vector<Case> cases = {
+      {"closing, by rename", CTRL_CLOSE_EVENT, false, Handling::kHandlerWhileTheSaveGoesOn},
+      {"logging off, in place", CTRL_LOGOFF_EVENT, true, Handling::kHandlerWhileTheSaveGoesOn},
+      {"shutting down, in place", CTRL_SHUTDOWN_EVENT, true, Handling::kNoTimeToFinish},
+      // The tests' standard input is no console: Ctrl+C ends the process.
+      {"Ctrl+C, by rename", CTRL_C_EVENT, false, Handling::kHandlerWhileTheSaveGoesOn},
+      {"Ctrl+Break, by rename", CTRL_BREAK_EVENT, false, Handling::kNoTimeToFinish},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SavesBeginAgainAfterwards saves_begin_again;
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    WriteFile(path, old_content);
+    // A program that lets others write refuses the rename: the save goes in place.
+    // A second name of the file keeps the save from renaming: it goes in place.
+    if (c.in_place) {
+      ASSERT_TRUE(
+          CreateHardLinkW(Wide(scratch / "Other.dat").c_str(), Wide(path).c_str(), nullptr));
+    }
+    SaveHalfWay save(path, new_content);
+    std::thread handler([&] {
+      if (c.handling == Handling::kNoTimeToFinish) {
+        platform::EndSavesForExit(0);
+      } else {
+        EXPECT_FALSE(platform::GetSavesReadyForConsoleEvent(c.event));
+      }
+    });
+    // Given no time, a save by rename is given up at once; one in place has
+    // begun its writing, which the handler waits for.
+    if (c.handling == Handling::kNoTimeToFinish && !c.in_place) handler.join();
+    const bool failed = save.Finish();
+    if (handler.joinable()) handler.join();
+    // No save begins once the process is ending.
+    EXPECT_THROW(SaveCities(TestFileSystem(), TypedPath(path), Cities()), EInOutError);
+    const std::string left = ReadFile(path).value_or("");
+    const std::string shown = left == old_content ? "old"
+                              : left == new_content
+                                  ? "new"
+                                  : "torn: " + std::to_string(left.size()) + " bytes, " +
+                                        std::to_string(std::count(left.begin(), left.end(), 'n')) +
+                                        " of them new";
+    EXPECT_TRUE(shown == "old" || shown == "new") << shown;
+    // Writing in place, once begun, is done; a rename not begun yet is not.
+    if (c.in_place) {
+      EXPECT_EQ(shown, "new");
+    } else if (c.handling == Handling::kNoTimeToFinish) {
+      EXPECT_EQ(shown, "old");
+    }
+    EXPECT_EQ(failed, shown == "old");
+    const std::vector<std::string> names = c.in_place
+                                               ? std::vector<std::string>{"City.dat", "Other.dat"}
+                                               : std::vector<std::string>{"City.dat"};
+    EXPECT_EQ(scratch.Entries(), names);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,17 @@
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
+#include "platform/file_identity_windows.h"
 #include "platform/files.h"
 #include "platform/handles_windows.h"
+#include "platform/removal_on_close_windows.h"
 
 namespace tarvila::platform {
 
@@ -105,16 +113,46 @@ int HandleFile::Truncate(std::uint64_t size) {
   return SetEnd(size);
 }
 
+// The shortest limit the system sets on a path without the long form: a
+// folder's, which leaves room for a file name of 8.3 characters.
+constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
+
+// The whole path, its "." and ".." resolved, the way the system would read
+// it; empty where it cannot be made.
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // the size asked for includes the terminating NUL
+  }
+}
+
+bool StartsWith(const std::wstring& text, std::wstring_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The path as the system takes it. A long path is made whole and given the
+// long form, which the system takes as it is, up to some 32 000 characters;
+// a short one stays as the user typed it, the system's own reading of it
+// (reserved device names among it) unchanged.
+std::wstring SystemPath(const std::wstring& path) {
+  if (StartsWith(path, LR"(\\?\)") || StartsWith(path, LR"(\\.\)")) return path;
+  const std::wstring full = FullPath(path);
+  if (full.size() < kShortPathLimit || StartsWith(full, LR"(\\.\)")) return path;
+  if (StartsWith(full, LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);
+  return LR"(\\?\)" + full;
+}
+
 std::optional<std::wstring> NativePath(std::u16string_view path) {
   // A name with a NUL character in it would name another file.
   if (path.find(u'\0') != std::u16string_view::npos) return std::nullopt;
-  return std::wstring(path.begin(), path.end());
-}
-
-std::wstring FolderOf(const std::wstring& path) {
-  const std::size_t separator = path.find_last_of(L"\\/:");
-  if (separator == std::wstring::npos) return L".";
-  return path.substr(0, separator + 1);
+  return SystemPath(std::wstring(path.begin(), path.end()));
 }
 
 // A read-only file, or a folder, cannot take new content. A missing file can.
@@ -177,57 +215,139 @@ bool HasOtherNames(const std::wstring& path) {
   return linked;
 }
 
+// Eight hexadecimal digits that differ from call to call and from process to
+// process; a name taken already is only tried again with others.
+std::wstring RandomSuffix() {
+  static std::atomic<std::uint64_t> calls{0};
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  std::uint64_t mixed = static_cast<std::uint64_t>(now.QuadPart) ^
+                        (std::uint64_t{GetCurrentProcessId()} << 32) ^
+                        (++calls * 0x9E3779B97F4A7C15u);
+  mixed ^= mixed >> 30;
+  mixed *= 0xBF58476D1CE4E5B9u;
+  mixed ^= mixed >> 27;
+  mixed *= 0x94D049BB133111EBu;
+  mixed ^= mixed >> 31;
+  wchar_t digits[9];
+  swprintf(digits, 9, L"%08x", static_cast<unsigned>(mixed));
+  return digits;
+}
+
+// The temporary file is renamed and removed through its own handle, and its
+// security read and set, whatever its name and its new access list allow.
+constexpr DWORD kTemporaryAccess = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC |
+                                   FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
+int RenameByHandle(HANDLE file, const std::wstring& new_path) {
+  const std::size_t name_bytes = new_path.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(rename->FileName, new_path.c_str(), name_bytes + sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))
+             ? 0
+             : Failure();
+}
+
+// The temporary file is named after the target, in its folder:
+// "City.dat.1f2e3d4c.tmp".
 class WindowsSavePlace final : public SavePlace {
  public:
-  explicit WindowsSavePlace(std::wstring target)
-      : target_(std::move(target)), by_rename_(!HasOtherNames(target_)) {}
+  explicit WindowsSavePlace(std::wstring typed)
+      : typed_(std::move(typed)),
+        target_(SystemPath(typed_)),
+        by_rename_(!HasOtherNames(target_) && NamesAPlainFile(target_)) {}
   ~WindowsSavePlace() override { RemoveTemporary(); }
 
   bool ByRename() const override { return by_rename_; }
 
   Opened<File> CreateTemporary() override {
-    wchar_t temporary[MAX_PATH];
-    // Creates the temporary file, empty, under a name no other file has.
-    if (GetTempFileNameW(FolderOf(target_).c_str(), L"tar", 0, temporary) == 0) {
+    constexpr int kAttempts = 100;
+    int error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < kAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
+      const std::wstring name = SystemPath(typed_ + L"." + RandomSuffix() + L".tmp");
+      error = guard_.MakeTemporary(
+          [&] {
+            return CreateFileW(name.c_str(), kTemporaryAccess, kDatabaseSharing, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+          },
+          keeper_);
+      if (error == 0) temporary_ = name;
+    }
+    if (error != 0) return {nullptr, error};
+    if (const int identity_error = GiveIdentity(target_, keeper_, temporary_)) {
+      identity_refused_ = true;
+      return {nullptr, identity_error};
+    }
+    HANDLE content = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), keeper_, GetCurrentProcess(), &content, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
       return {nullptr, Failure()};
     }
-    temporary_ = temporary;
-    return OpenHandle(temporary_, GENERIC_WRITE, kDatabaseSharing, TRUNCATE_EXISTING);
+    return {std::make_unique<HandleFile>(content), 0};
   }
 
+  // The rename is begun only while the process is not ending, and, once
+  // begun, is done before it ends.
   int RenameOverTarget() override {
-    // Write-through: the call returns only once the move is on disk.
-    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return Failure();
+    if (const int refused = guard_.BeginWholePart()) return refused;
+    const std::wstring full = FullPath(target_);
+    const int error = RenameByHandle(keeper_, full.empty() ? target_ : full);
+    if (error == 0) {
+      guard_.ForgetTemporary();
+      temporary_.clear();
     }
-    temporary_.clear();
-    return 0;
+    guard_.EndWholePart();
+    return error;
   }
 
   // Another program holding the file open refuses the move, but may still
-  // let it be written; a folder may refuse new files.
+  // let it be written; a folder may refuse new files, or a name longer by
+  // the temporary file's ending; and any identity the new file could not take.
   bool RefusedByPlace(int error) const override {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-           error == ERROR_NOT_SAME_DEVICE;
+           error == ERROR_NOT_SAME_DEVICE || error == ERROR_FILENAME_EXCED_RANGE ||
+           error == ERROR_INVALID_NAME || identity_refused_;
   }
 
   void RemoveTemporary() override {
-    if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+    if (keeper_ == INVALID_HANDLE_VALUE) return;
+    if (!temporary_.empty()) {
+      FILE_DISPOSITION_INFO disposition{};
+      disposition.DeleteFile = TRUE;
+      SetFileInformationByHandle(keeper_, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    guard_.ForgetTemporary();
+    CloseQuietly(keeper_);
     temporary_.clear();
   }
 
-  // The move was written through already.
-  int SyncFolder() override { return 0; }
+  // The file renamed is flushed with what names it.
+  int SyncFolder() override {
+    if (keeper_ == INVALID_HANDLE_VALUE) return 0;
+    const int error = FlushFileBuffers(keeper_) ? 0 : Failure();
+    const int close_error = CloseQuietly(keeper_);
+    return error != 0 ? error : close_error;
+  }
 
+  // Writing in place is begun only while the process is not ending, and,
+  // once begun, is done before it ends.
   Opened<File> OpenTarget() override {
+    if (const int refused = guard_.BeginWholePart()) return {nullptr, refused};
     return OpenHandle(target_, GENERIC_WRITE, kDatabaseSharing, OPEN_ALWAYS);
   }
 
  private:
-  std::wstring target_;
+  std::wstring typed_;   // as the user named it
+  std::wstring target_;  // as the system takes it
   bool by_rename_;
-  std::wstring temporary_;  // empty while there is none
+  bool identity_refused_ = false;
+  GuardedSave guard_;
+  HANDLE keeper_ = INVALID_HANDLE_VALUE;  // the temporary file; the target once renamed
+  std::wstring temporary_;                // empty while there is none, or once renamed
 };
 
 }  // namespace
@@ -235,7 +355,11 @@ class WindowsSavePlace final : public SavePlace {
 struct SystemFileSystem::Names {};
 
 // Files are named in UTF-16 here, so no name encoding is needed.
-SystemFileSystem::SystemFileSystem(std::string_view) : names_(std::make_unique<Names>()) {}
+SystemFileSystem::SystemFileSystem(std::string_view) : names_(std::make_unique<Names>()) {
+  // A save must not be cut in two by the console closing, nor leave its
+  // temporary file behind.
+  WatchConsoleEvents();
+}
 
 SystemFileSystem::~SystemFileSystem() = default;
 
@@ -270,10 +394,10 @@ int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity)
 }
 
 Opened<SavePlace> SystemFileSystem::FindSavePlace(std::u16string_view path) const {
-  std::optional<std::wstring> target = NativePath(path);
-  if (!target) return {nullptr, ERROR_INVALID_NAME};
-  if (const int error = CheckReplaceable(*target)) return {nullptr, error};
-  return {std::make_unique<WindowsSavePlace>(std::move(*target)), 0};
+  if (path.find(u'\0') != std::u16string_view::npos) return {nullptr, ERROR_INVALID_NAME};
+  std::wstring typed(path.begin(), path.end());
+  if (const int error = CheckReplaceable(SystemPath(typed))) return {nullptr, error};
+  return {std::make_unique<WindowsSavePlace>(std::move(typed)), 0};
 }
 
 }  // namespace tarvila::platform
