@@ -4,6 +4,7 @@
 
 target_sources(tarvila_core PRIVATE
   src/platform/candidate_columns.cpp
+  src/platform/command_line_posix.cpp
   src/platform/completion.cpp
   src/platform/descriptors_posix.cpp
   src/platform/encoding_iconv.cpp
@@ -78,6 +79,7 @@ if(BUILD_TESTING)
     tests/e2e/faults_e2e_test.cpp
     tests/e2e/process_e2e_test.cpp
     tests/e2e/csv_e2e_test.cpp
+    tests/e2e/file_names_e2e_test.cpp
   )
   target_include_directories(tarvila_e2e_tests PRIVATE tests)
   target_compile_definitions(tarvila_e2e_tests PRIVATE TARVILA_BINARY="$<TARGET_FILE:tarvila>"

@@ -6,6 +6,7 @@
 
 target_sources(tarvila_core PRIVATE
   src/platform/code_pages_windows.cpp
+  src/platform/command_line_windows.cpp
   src/platform/encoding_windows.cpp
   src/platform/file_identity_windows.cpp
   src/platform/files_windows.cpp
@@ -19,6 +20,8 @@ target_sources(tarvila_core PRIVATE
 )
 # Unicode names for the Windows calls, and nothing of windows.h that is not needed.
 target_compile_definitions(tarvila_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# The command line's own UTF-16 words (CommandLineToArgvW).
+target_link_libraries(tarvila_core PUBLIC shell32)
 
 # The .exe must run where no mingw-w64 libraries are installed.
 add_link_options(-static)

@@ -95,6 +95,78 @@ TEST(TextCodec, LongTextsConvertWhole) {
   EXPECT_EQ(utf8.Decode(utf8.Encode(text)), text);
 }
 
+// A name's bytes that make no character are kept as escapes, so that the
+// file named is the file opened. Windows names files in UTF-16: there a name
+// decodes as any text does.
+TEST(TextCodec, DecodesNamesKeepingInvalidBytes) {
+  const std::vector<DecodeCase> cases = {
+      {"UTF-8", "caf\xC3\xA9.csv", u"café.csv"},
+      {"UTF-8", "out\xE9.csv", IconvOrWindows<Text>(u"out\xDCE9.csv", u"out\uFFFD.csv")},
+      {"UTF-8", "db\xFF.dat", IconvOrWindows<Text>(u"db\xDCFF.dat", u"db\uFFFD.dat")},
+      // Cut off at the end: each byte kept.
+      {"UTF-8", "\xE2\x82", IconvOrWindows<Text>(u"\xDCE2\xDC82", u"\uFFFD")},
+      // The bytes that would spell an escape's own surrogate are three invalid bytes.
+      {"UTF-8", "\xED\xB3\xA9",
+       IconvOrWindows<Text>(u"\xDCED\xDCB3\xDCA9", u"\uFFFD\uFFFD")},
+      // A real replacement character stays one.
+      {"UTF-8", "\xEF\xBF\xBD", u"\uFFFD"},
+      {"CP1251", "\xA8\xE6", u"Ёж"},
+      {"CP1251", "\x98", IconvOrWindows<Text>(u"\xDC98", u"\x98")},
+      {"KOI8-R", "\xB3\xD6", u"Ёж"},
+      {"UTF-8", "", u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextCodec(c.encoding).DecodeName(c.bytes), c.text) << c.encoding << " " << c.bytes;
+  }
+}
+
+// The C locale promises only ASCII: every high byte is kept.
+TEST(TextCodec, DecodesAsciiNamesKeepingHighBytes) {
+  if (IconvOrWindows(false, true)) GTEST_SKIP() << "Windows names files in UTF-16";
+  EXPECT_EQ(TextCodec("ASCII").DecodeName("in\xE9.csv"), u"in\xDCE9.csv");
+  EXPECT_EQ(TextCodec("ANSI_X3.4-1968").DecodeName("\x80\xFF"), u"\xDC80\xDCFF");
+}
+
+TEST(TextCodec, EncodesNamesGivingEscapedBytesBack) {
+  const std::vector<EncodeCase> cases = {
+      {"UTF-8", u"café.csv", "caf\xC3\xA9.csv"},
+      {"UTF-8", u"out\xDCE9.csv", "out\xE9.csv"},
+      {"CP1251", u"Ё\xDCFF", "\xA8\xFF"},
+      // A low surrogate that pairs with the unit before it is a character's
+      // (U+10000), no escape.
+      {"UTF-8", u"\U00010000", "\xF0\x90\x80\x80"},
+      // Characters the encoding lacks are marked as Encode marks them.
+      {"CP1251", u"a日\xDCE9", "a?\xE9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TextCodec(c.encoding).EncodeName(c.text), c.bytes) << c.encoding;
+  }
+}
+
+TEST(TextCodec, NamesRoundTripByteForByte) {
+  if (IconvOrWindows(false, true)) GTEST_SKIP() << "Windows names files in UTF-16";
+  // Every byte alone, and every pair of bytes, in one name.
+  std::string bytes;
+  for (int first = 1; first < 256; ++first) {
+    bytes.push_back(static_cast<char>(first));
+    for (int second = 1; second < 256; ++second) {
+      bytes.push_back(static_cast<char>(first));
+      bytes.push_back(static_cast<char>(second));
+    }
+  }
+  bytes += "\xF0\x9F\x98\x80 Тверь \xED\xA0\x80\xED\xB0\x80 \xF4\x90\x80\x80 \xC0\x80";
+  for (const char* encoding : {"UTF-8", "ASCII", "CP1251", "KOI8-R", "GB18030"}) {
+    const TextCodec codec(encoding);
+    EXPECT_EQ(codec.EncodeName(codec.DecodeName(bytes)), bytes) << encoding;
+  }
+}
+
+TEST(ShownName, ShowsEscapedBytesAsReplacementCharacters) {
+  EXPECT_EQ(ShownName(u"out\xDCE9.csv"), u"out\uFFFD.csv");
+  EXPECT_EQ(ShownName(u"\xDC80\xDCFF"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(ShownName(u"café \U00010000"), u"café \U00010000");
+}
+
 // The Chinese national encoding goes by its code page's name on Windows.
 const char* const kChinese = IconvOrWindows("GB18030", "CP936");
 

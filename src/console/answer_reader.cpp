@@ -143,7 +143,9 @@ std::u16string AnswerReader::ReadTextLine(const LineEditing& editing) {
 std::u16string AnswerReader::TakeTextLine() {
   std::string bytes;
   TakeLineBytes(bytes, std::string::npos);
-  std::u16string text = input_codec_.Decode(bytes);
+  // A file's name is opened as typed, even with bytes that are no character.
+  std::u16string text =
+      editing_.file_name ? input_codec_.DecodeName(bytes) : input_codec_.Decode(bytes);
   SkipLine();
   CheckStatus();
   return text;

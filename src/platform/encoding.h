@@ -28,6 +28,19 @@ class TextCodec {
   // into UTF-8.
   std::string Encode(std::u16string_view text) const;
 
+  // For names where the system names files with bytes (POSIX file names and
+  // command-line arguments): nothing is lost, so that a name given is the
+  // name opened. Each byte that does not make a valid character becomes the
+  // lone surrogate U+DC00 + byte (U+DC80 to U+DCFF for the high bytes), and
+  // EncodeName turns such a surrogate back into its byte: EncodeName of
+  // DecodeName gives every byte back. A valid character never decodes to a
+  // lone surrogate, so the two cannot be confused. Show such a name with
+  // ShownName. Where the system names files in UTF-16 (Windows) there is
+  // nothing to keep, and DecodeName is Decode.
+  std::u16string DecodeName(std::string_view bytes) const;
+  // Runs between escaped bytes are encoded as Encode does.
+  std::string EncodeName(std::u16string_view name) const;
+
   const std::string& Name() const { return name_; }
 
   // Whether every ASCII character is the one byte of the same value, both ways.
@@ -43,6 +56,8 @@ class TextCodec {
   // The system's own conversions, one file per system; the quick ways of
   // Decode and Encode stand in front of them.
   std::u16string SystemDecode(std::string_view bytes) const;
+  // SystemDecode, with each invalid byte escaped as DecodeName says.
+  std::u16string SystemDecodeName(std::string_view bytes) const;
   std::string SystemEncode(std::u16string_view text) const;
   std::optional<std::array<char16_t, 256>> SystemByteCharacters() const;
 
@@ -53,6 +68,10 @@ class TextCodec {
   mutable std::optional<bool> keeps_ascii_;
   mutable std::optional<std::optional<std::array<char16_t, 256>>> byte_characters_;
 };
+
+// A name of DecodeName as it is shown to the user: each escaped byte as
+// U+FFFD, the mark of a byte that no character stands for.
+std::u16string ShownName(std::u16string_view name);
 
 // An encoding name in the one spelling both systems' lookups compare: letters
 // and digits only, upper case, "WINDOWS" written "CP" ("windows-1251" is

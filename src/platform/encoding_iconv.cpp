@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 constexpr char16_t kReplacementCharacter = u'\uFFFD';
+// The escape of byte 0; DecodeName's escapes follow it.
+constexpr char16_t kFirstEscape = u'\xDC00';
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 iconv_t OpenConverter(const std::string& to, const std::string& from) {
@@ -32,11 +34,10 @@ bool IsLowSurrogate(char16_t unit) {
 }
 
 // Runs one conversion over the whole input. Where the converter stops at
-// something it cannot take, one `replacement` unit is written and
+// something it cannot take, one unit `replacement(rest)` is written and
 // `skip(rest)` input bytes are passed over.
-template <typename Output, typename Skip>
-Output Convert(iconv_t converter, std::string_view input, typename Output::value_type replacement,
-               Skip skip) {
+template <typename Output, typename Replace, typename Skip>
+Output Convert(iconv_t converter, std::string_view input, Replace replacement, Skip skip) {
   using Unit = typename Output::value_type;
   Output output(input.size() + 16, Unit{});
   std::size_t used = 0;  // output units written so far
@@ -55,8 +56,9 @@ Output Convert(iconv_t converter, std::string_view input, typename Output::value
       if (error == E2BIG) continue;
     }
     // EILSEQ or EINVAL: an invalid, cut-off or unconvertible character.
-    output[used++] = replacement;
-    const std::size_t skipped = skip(std::string_view(in, in_left));
+    const std::string_view rest(in, in_left);
+    output[used++] = replacement(rest);
+    const std::size_t skipped = skip(rest);
     in += skipped;
     in_left -= skipped;
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
@@ -74,15 +76,30 @@ std::size_t Utf16CharacterBytes(std::string_view rest) {
   return std::min(rest.size(), pair ? sizeof units : sizeof(char16_t));
 }
 
+std::size_t OneByte(std::string_view) {
+  return 1;
+}
+
 std::u16string DecodeWithConverter(iconv_t decoder, std::string_view bytes) {
-  return Convert<std::u16string>(decoder, bytes, kReplacementCharacter,
-                                 [](std::string_view) { return std::size_t{1}; });
+  return Convert<std::u16string>(
+      decoder, bytes, [](std::string_view) { return kReplacementCharacter; }, OneByte);
+}
+
+// Each byte the converter stops at becomes its escape.
+std::u16string DecodeNameWithConverter(iconv_t decoder, std::string_view bytes) {
+  return Convert<std::u16string>(
+      decoder, bytes,
+      [](std::string_view rest) {
+        return static_cast<char16_t>(kFirstEscape + static_cast<unsigned char>(rest.front()));
+      },
+      OneByte);
 }
 
 std::string EncodeWithConverter(iconv_t encoder, std::u16string_view text) {
   const std::string_view bytes(reinterpret_cast<const char*>(text.data()),
                                text.size() * sizeof(char16_t));
-  return Convert<std::string>(encoder, bytes, '?', Utf16CharacterBytes);
+  return Convert<std::string>(
+      encoder, bytes, [](std::string_view) { return '?'; }, Utf16CharacterBytes);
 }
 
 // The converter is asked rather than told by name: each byte alone must
@@ -132,6 +149,10 @@ TextCodec::~TextCodec() {
 
 std::u16string TextCodec::SystemDecode(std::string_view bytes) const {
   return DecodeWithConverter(converters_->decoder, bytes);
+}
+
+std::u16string TextCodec::SystemDecodeName(std::string_view bytes) const {
+  return DecodeNameWithConverter(converters_->decoder, bytes);
 }
 
 std::string TextCodec::SystemEncode(std::u16string_view text) const {

@@ -76,6 +76,12 @@ std::u16string TextCodec::SystemDecode(std::string_view bytes) const {
   return DecodeWithCodePage(converters_->code_page, bytes);
 }
 
+// Windows names files in UTF-16: a name typed or given in a code page names
+// the file its characters spell, and there are no bytes to keep.
+std::u16string TextCodec::SystemDecodeName(std::string_view bytes) const {
+  return SystemDecode(bytes);
+}
+
 std::string TextCodec::SystemEncode(std::u16string_view text) const {
   return EncodeWithCodePage(converters_->code_page, text);
 }

@@ -390,10 +390,12 @@ struct SystemFileSystem::Names {
 
   TextCodec codec;
 
-  // A name with a NUL character in it would name another file here.
+  // Bytes that the encoding has no character for come back as they were
+  // given. A name with a NUL byte in it would name another file here.
   std::optional<std::string> Native(std::u16string_view path) const {
-    if (path.find(u'\0') != std::u16string_view::npos) return std::nullopt;
-    return codec.Encode(path);
+    std::string native = codec.EncodeName(path);
+    if (native.find('\0') != std::string::npos) return std::nullopt;
+    return native;
   }
 };
 

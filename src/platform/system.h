@@ -13,7 +13,8 @@ struct SystemFacts {
   std::string console_encoding;
   // The encoding of file names, where the system names files with bytes.
   std::string file_name_encoding;
-  // The encoding of the program's command-line arguments.
+  // The encoding of the program's command-line arguments, where the system
+  // gives them as bytes.
   std::string argument_encoding;
   // The user's decimal symbol, for writing real numbers.
   char16_t decimal_separator = u'.';

@@ -30,7 +30,8 @@ SystemFacts ReadSystemFacts() {
   facts.console_encoding = StreamEncoding(GetStdHandle(STD_OUTPUT_HANDLE), GetConsoleOutputCP());
   // Files are named in UTF-16 here; no byte encoding is involved.
   facts.file_name_encoding = facts.ansi_encoding;
-  // main() receives its arguments in the ANSI code page.
+  // The arguments are read in UTF-16 (CommandLineArguments); no byte
+  // encoding is involved.
   facts.argument_encoding = facts.ansi_encoding;
   facts.decimal_separator = DecimalSeparator();
   return facts;

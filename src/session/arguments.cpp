@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/message_text.h"
+#include "platform/encoding.h"
 
 namespace tarvila {
 
@@ -14,9 +15,9 @@ namespace {
 // that KOI8-R, Windows-1251 and code page 866 have, so no console shows it
 // with "?".
 constexpr std::array<std::u16string_view, 9> kAboutLines = {
-    u"Использование: tarvila [--file ФАЙЛ] [-h | --help | -V | --version]",
-    u"               tarvila [--file ФАЙЛ] --export-csv CSV [--spreadsheet]",
-    u"               tarvila [--file ФАЙЛ] --import-csv CSV [--replace]",
+    u"Использование: tarvila [ФАЙЛ] [-h | --help | -V | --version]",
+    u"               tarvila [ФАЙЛ] --export-csv CSV [--spreadsheet]",
+    u"               tarvila [ФАЙЛ] --import-csv CSV [--replace]",
     u"",
     u"Тарвила - консольная база данных городов: название, телефонный код,",
     u"год основания, население и площадь каждого города.",
@@ -33,7 +34,7 @@ constexpr std::array<std::u16string_view, 4> kHistoryLines = {
 };
 
 constexpr std::array<std::u16string_view, 18> kOptionLines = {
-    u"  --file ФАЙЛ        файл базы данных вместо City.dat в текущей папке;",
+    u"  ФАЙЛ, --file ФАЙЛ  файл базы данных вместо City.dat в текущей папке;",
     u"                     его читают и пишут команды read и save",
     u"  --export-csv CSV   записать города из файла базы данных в CSV",
     u"                     (- : стандартный вывод) и выйти",
@@ -53,16 +54,17 @@ constexpr std::array<std::u16string_view, 18> kOptionLines = {
     u"Подробнее: man tarvila",
 };
 
-constexpr std::array<std::string_view, 2> kHelpOptions = {"-h", "--help"};
-constexpr std::array<std::string_view, 2> kVersionOptions = {"-V", "--version"};
+constexpr std::array<std::u16string_view, 2> kHelpOptions = {u"-h", u"--help"};
+constexpr std::array<std::u16string_view, 2> kVersionOptions = {u"-V", u"--version"};
 // Windows tools answer "/?" with their usage.
-constexpr std::string_view kSlashHelp = "/?";
-constexpr std::string_view kEndOfOptions = "--";
-constexpr std::string_view kFileOption = "--file";
-constexpr std::string_view kExportOption = "--export-csv";
-constexpr std::string_view kImportOption = "--import-csv";
-constexpr std::string_view kReplaceOption = "--replace";
-constexpr std::string_view kSpreadsheetOption = "--spreadsheet";
+constexpr std::u16string_view kSlashHelp = u"/?";
+constexpr std::u16string_view kEndOfOptions = u"--";
+constexpr std::u16string_view kStandardStream = u"-";
+constexpr std::u16string_view kFileOption = u"--file";
+constexpr std::u16string_view kExportOption = u"--export-csv";
+constexpr std::u16string_view kImportOption = u"--import-csv";
+constexpr std::u16string_view kReplaceOption = u"--replace";
+constexpr std::u16string_view kSpreadsheetOption = u"--spreadsheet";
 
 void AddLines(std::u16string& text, std::span<const std::u16string_view> lines,
               std::u16string_view line_end) {
@@ -72,18 +74,19 @@ void AddLines(std::u16string& text, std::span<const std::u16string_view> lines,
   }
 }
 
-bool IsOneOf(std::string_view argument, std::span<const std::string_view> options) {
+bool IsOneOf(std::u16string_view argument, std::span<const std::u16string_view> options) {
   return std::ranges::find(options, argument) != options.end();
 }
 
-// The options that take a value, in the reading where each value goes.
-std::string_view* ValueOf(std::string_view option, ArgumentReading& reading) {
-  if (option == kFileOption) return &reading.database_path;
-  if (option == kExportOption || option == kImportOption) return &reading.csv_path;
-  return nullptr;
+// Whether an argument that no option takes names the database file: a word
+// beginning with "-" is an option, known or not, until "--" ends them. An
+// empty word names nothing, and "-" stands for a standard stream.
+bool IsDatabaseFile(std::u16string_view argument, bool options) {
+  if (argument.empty() || argument == kStandardStream) return false;
+  return !options || argument.front() != u'-';
 }
 
-ArgumentReading UsageErrorReading(UsageError error, std::string_view option) {
+ArgumentReading UsageErrorReading(UsageError error, std::u16string_view option) {
   ArgumentReading reading;
   reading.request = Request::kUsageError;
   reading.usage_error = error;
@@ -91,71 +94,105 @@ ArgumentReading UsageErrorReading(UsageError error, std::string_view option) {
   return reading;
 }
 
-// The request the options make together, once all are read.
-ArgumentReading Checked(ArgumentReading reading, bool exports, bool imports) {
-  if (exports && imports) return UsageErrorReading(UsageError::kExportAndImport, kImportOption);
-  if (reading.replace && !imports) {
-    return UsageErrorReading(UsageError::kReplaceWithoutImport, kReplaceOption);
+// The arguments read so far. The first usage error found is the one told.
+class Reader {
+ public:
+  void SetUsageError(UsageError error, std::u16string_view option) {
+    if (reading.usage_error != UsageError::kNone) return;
+    reading.usage_error = error;
+    reading.usage_option = option;
   }
-  if (reading.spreadsheet && !exports) {
-    return UsageErrorReading(UsageError::kSpreadsheetWithoutExport, kSpreadsheetOption);
+
+  // Two database files cannot both be meant: neither is guessed.
+  void NameDatabase(std::u16string_view path) {
+    if (database_named_) SetUsageError(UsageError::kSecondDatabaseFile, path);
+    database_named_ = true;
+    reading.database_path = path;
   }
-  if (exports) reading.request = Request::kExportCsv;
-  if (imports) reading.request = Request::kImportCsv;
-  return reading;
-}
+
+  // An option that takes a value; false for any other argument.
+  bool TakeValueOption(std::span<const std::u16string> arguments, std::size_t& i) {
+    const std::u16string_view argument = arguments[i];
+    const std::size_t equals = argument.find(u'=');
+    const std::u16string_view option = argument.substr(0, equals);
+    if (option != kFileOption && option != kExportOption && option != kImportOption) return false;
+    std::u16string_view value;
+    if (equals != std::u16string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    }
+    if (value.empty()) SetUsageError(UsageError::kMissingValue, option);
+    if (option == kFileOption) {
+      NameDatabase(value);
+    } else {
+      reading.csv_path = value;
+      exports_ = exports_ || option == kExportOption;
+      imports_ = imports_ || option == kImportOption;
+    }
+    return true;
+  }
+
+  // The request the options make together, once all are read.
+  ArgumentReading Checked() && {
+    if (reading.usage_error != UsageError::kNone) {
+      return UsageErrorReading(reading.usage_error, reading.usage_option);
+    }
+    if (exports_ && imports_) return UsageErrorReading(UsageError::kExportAndImport, kImportOption);
+    if (reading.replace && !imports_) {
+      return UsageErrorReading(UsageError::kReplaceWithoutImport, kReplaceOption);
+    }
+    if (reading.spreadsheet && !exports_) {
+      return UsageErrorReading(UsageError::kSpreadsheetWithoutExport, kSpreadsheetOption);
+    }
+    if (exports_) reading.request = Request::kExportCsv;
+    if (imports_) reading.request = Request::kImportCsv;
+    return std::move(reading);
+  }
+
+  ArgumentReading reading;
+
+ private:
+  bool database_named_ = false;
+  bool exports_ = false;
+  bool imports_ = false;
+};
 
 }  // namespace
 
-ArgumentReading ReadArguments(std::span<const std::string_view> arguments,
+ArgumentReading ReadArguments(std::span<const std::u16string> arguments,
                               const platform::CommandLineConventions& conventions) {
-  ArgumentReading reading;
+  Reader reader;
   bool options = true;
-  bool exports = false;
-  bool imports = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (!options) {
-      reading.unused.push_back(argument);
-      continue;
-    }
-    if (argument == kEndOfOptions) {
-      options = false;
-      continue;
-    }
-    if (IsOneOf(argument, kHelpOptions) || (conventions.slash_options && argument == kSlashHelp)) {
-      return {.request = Request::kHelp};
-    }
-    if (IsOneOf(argument, kVersionOptions)) return {.request = Request::kVersion};
-    const std::size_t equals = argument.find('=');
-    const std::string_view option = argument.substr(0, equals);
-    if (std::string_view* value = ValueOf(option, reading)) {
-      if (equals != std::string_view::npos) {
-        *value = argument.substr(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        *value = arguments[++i];
-      } else {
-        *value = {};
+    const std::u16string_view argument = arguments[i];
+    if (options) {
+      if (argument == kEndOfOptions) {
+        options = false;
+        continue;
       }
-      if (value->empty()) {
-        reading.request = Request::kUsageError;
-        reading.usage_error = UsageError::kMissingValue;
-        reading.usage_option = option;
+      if (IsOneOf(argument, kHelpOptions) ||
+          (conventions.slash_options && argument == kSlashHelp)) {
+        return {.request = Request::kHelp};
       }
-      exports = exports || option == kExportOption;
-      imports = imports || option == kImportOption;
-    } else if (argument == kReplaceOption) {
-      reading.replace = true;
-    } else if (argument == kSpreadsheetOption) {
-      reading.spreadsheet = true;
+      if (IsOneOf(argument, kVersionOptions)) return {.request = Request::kVersion};
+      if (reader.TakeValueOption(arguments, i)) continue;
+      if (argument == kReplaceOption) {
+        reader.reading.replace = true;
+        continue;
+      }
+      if (argument == kSpreadsheetOption) {
+        reader.reading.spreadsheet = true;
+        continue;
+      }
+    }
+    if (IsDatabaseFile(argument, options)) {
+      reader.NameDatabase(argument);
     } else {
-      reading.unused.push_back(argument);
+      reader.reading.unused.push_back(argument);
     }
   }
-  if (reading.request == Request::kUsageError) {
-    return UsageErrorReading(reading.usage_error, reading.usage_option);
-  }
-  return Checked(std::move(reading), exports, imports);
+  return std::move(reader).Checked();
 }
 
 std::u16string UsageText(std::u16string_view line_end,
@@ -174,7 +211,8 @@ std::u16string VersionText(std::u16string_view line_end) {
 }
 
 std::u16string UnusedArgumentText(std::u16string_view argument) {
-  return u"аргумент \"" + std::u16string(argument) + u"\" не используется; справка: tarvila --help";
+  return u"аргумент \"" + platform::ShownName(argument) +
+         u"\" не используется; справка: tarvila --help";
 }
 
 std::u16string UsageErrorText(UsageError error, std::u16string_view option) {
@@ -182,6 +220,9 @@ std::u16string UsageErrorText(UsageError error, std::u16string_view option) {
   switch (error) {
     case UsageError::kMissingValue:
       what = u"у параметра " + std::u16string(option) + u" нет значения";
+      break;
+    case UsageError::kSecondDatabaseFile:
+      what = u"второй файл базы данных \"" + platform::ShownName(option) + u"\"";
       break;
     case UsageError::kReplaceWithoutImport:
       what = u"--replace - только вместе с --import-csv";

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cities/editing.h"
 #include "cities/showing.h"
 #include "cities/sorting.h"
 #include "console/message_text.h"
+#include "platform/command_line.h"
 #include "platform/system.h"
 #include "session/arguments.h"
 #include "session/csv_commands.h"
@@ -148,24 +150,19 @@ int AnswerArguments(Request request, const platform::StandardStreams& streams) {
 }
 
 // A usage error is one line on standard error, and nothing else is done.
-int AnswerUsageError(const ArgumentReading& reading, const platform::StandardStreams& streams,
-                     std::string_view argument_encoding) {
-  const platform::TextCodec arguments(argument_encoding);
+int AnswerUsageError(const ArgumentReading& reading, const platform::StandardStreams& streams) {
   const std::string line =
       platform::TextCodec(streams.error_output_encoding)
-          .Encode(u"tarvila: " +
-                  UsageErrorText(reading.usage_error, arguments.Decode(reading.usage_option)) +
+          .Encode(u"tarvila: " + UsageErrorText(reading.usage_error, reading.usage_option) +
                   std::u16string(streams.message_line_end));
   streams.error_output->Write(line.data(), line.size());
   return kUsageErrorStatus;
 }
 
-void NameUnusedArguments(const Diagnostics& diagnostics, std::span<const std::string_view> unused,
-                         std::string_view argument_encoding) {
-  if (unused.empty()) return;
-  const platform::TextCodec codec(argument_encoding);
-  for (const std::string_view argument : unused) {
-    diagnostics.Write(UnusedArgumentText(codec.Decode(argument)));
+void NameUnusedArguments(const Diagnostics& diagnostics,
+                         std::span<const std::u16string_view> unused) {
+  for (const std::u16string_view argument : unused) {
+    diagnostics.Write(UnusedArgumentText(argument));
   }
 }
 
@@ -251,16 +248,15 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
       imports ? platform::OpenStandardStreams(facts) : platform::OpenStandardOutputs(facts);
   const Diagnostics diagnostics(*streams.error_output, streams.error_output_encoding,
                                 streams.message_line_end);
-  NameUnusedArguments(diagnostics, reading.unused, facts.argument_encoding);
-  const platform::TextCodec arguments(facts.argument_encoding);
+  NameUnusedArguments(diagnostics, reading.unused);
   const platform::SystemFileSystem files(facts.file_name_encoding);
   const NameConversion names(facts.ansi_encoding);
   const CsvRun run{
       .diagnostics = diagnostics,
       .files = files,
-      .database_path = reading.database_path.empty() ? std::u16string(kDatabaseFileName)
-                                                     : arguments.Decode(reading.database_path),
-      .csv_path = arguments.Decode(reading.csv_path),
+      .database_path = std::u16string(reading.database_path.empty() ? kDatabaseFileName
+                                                                    : reading.database_path),
+      .csv_path = std::u16string(reading.csv_path),
       .names = names,
   };
   if (imports) return ImportCsv(run, reading.replace, *streams.input);
@@ -269,8 +265,7 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
 
 }  // namespace
 
-int Tarvila(std::span<const std::string_view> arguments) {
-  const ArgumentReading reading = ReadArguments(arguments, platform::SystemConventions());
+int Tarvila(int argc, char* argv[]) {
   platform::StandardStreams streams;
   std::optional<Dialogue> dialogue;
   std::optional<Diagnostics> diagnostics;
@@ -279,13 +274,14 @@ int Tarvila(std::span<const std::string_view> arguments) {
   std::u16string database_path(kDatabaseFileName);
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
+    const std::vector<std::u16string> arguments = platform::CommandLineArguments(argc, argv, facts);
+    const ArgumentReading reading = ReadArguments(arguments, platform::SystemConventions());
     switch (reading.request) {
       case Request::kHelp:
       case Request::kVersion:
         return AnswerArguments(reading.request, platform::OpenStandardOutputs(facts));
       case Request::kUsageError:
-        return AnswerUsageError(reading, platform::OpenStandardOutputs(facts),
-                                facts.argument_encoding);
+        return AnswerUsageError(reading, platform::OpenStandardOutputs(facts));
       case Request::kExportCsv:
       case Request::kImportCsv:
         return RunCsvCommand(reading, facts);
@@ -299,12 +295,10 @@ int Tarvila(std::span<const std::string_view> arguments) {
     diagnostics.emplace(*streams.error_output, streams.error_output_encoding,
                         streams.message_line_end);
     dialogue->SetDiagnostics(*diagnostics);
-    NameUnusedArguments(*diagnostics, reading.unused, facts.argument_encoding);
+    NameUnusedArguments(*diagnostics, reading.unused);
     files.emplace(facts.file_name_encoding);
     decimal_separator = facts.decimal_separator;
-    if (!reading.database_path.empty()) {
-      database_path = platform::TextCodec(facts.argument_encoding).Decode(reading.database_path);
-    }
+    if (!reading.database_path.empty()) database_path = reading.database_path;
   } catch (const std::exception& failure) {
     // Without its encodings the program cannot talk at all.
     std::fprintf(stderr, "tarvila: %s\n", failure.what());

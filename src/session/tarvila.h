@@ -28,9 +28,10 @@ struct Session {
   bool warned_of_changes = false;
 };
 
-// Runs the program on the process's standard streams with the command-line
-// arguments that follow the program's name; returns the exit status.
-int Tarvila(std::span<const std::string_view> arguments);
+// Runs the program on the process's standard streams with the command line
+// it was started with (main's, which the system may read again in its own
+// form); returns the exit status.
+int Tarvila(int argc, char* argv[]);
 
 // Where the report goes when the output itself has failed.
 struct ErrorOutput {

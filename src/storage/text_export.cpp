@@ -5,6 +5,7 @@
 
 #include "cities/showing.h"
 #include "console/errors.h"
+#include "platform/encoding.h"
 #include "storage/database_file.h"
 #include "storage/file_failures.h"
 
@@ -22,8 +23,8 @@ void CheckNameLength(std::u16string_view name) {
 // A name too long to be used is named by its start: it may be a whole
 // pasted document.
 std::u16string ShownInDiagnostic(std::u16string_view name) {
-  if (name.size() <= kMaxExportNameLength) return std::u16string(name);
-  return std::u16string(name.substr(0, kMaxExportNameLength)) + u"...";
+  if (name.size() <= kMaxExportNameLength) return platform::ShownName(name);
+  return platform::ShownName(name.substr(0, kMaxExportNameLength)) + u"...";
 }
 
 // Writes the report; false when `stop_requested` stopped it at the end of a
@@ -78,7 +79,8 @@ void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const C
     dialogue.WriteDiagnostic(ShownInDiagnostic(name), FailureReason(failure));
     return;
   }
-  dialogue.WriteTextLine(u"База данных экспортирована в файл ", TypedText{name});
+  dialogue.WriteTextLine(u"База данных экспортирована в файл ",
+                         TypedText{platform::ShownName(name)});
 }
 
 }  // namespace tarvila

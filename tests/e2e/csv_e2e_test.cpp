@@ -49,6 +49,9 @@ TEST(CsvOptions, UsageErrorsEndWithStatusTwoAndOneLine) {
        "tarvila: --spreadsheet - только вместе с --export-csv" + help},
       {{"--export-csv", "a", "--import-csv", "b"},
        "tarvila: --export-csv и --import-csv - не вместе" + help},
+      {{"a.dat", "b.dat"}, "tarvila: второй файл базы данных \"b.dat\"" + help},
+      {{"a.dat", "--file", "b.dat", "--export-csv", "-"},
+       "tarvila: второй файл базы данных \"b.dat\"" + help},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -136,10 +139,10 @@ TEST(CsvOptions, FailuresToReadOrWriteAreStatusOne) {
 // Unused arguments are named as before, and the option is done all the same.
 TEST(CsvOptions, NamesUnusedArgumentsAndGoesOn) {
   const ScratchDirectory folder;
-  const RunResult result = Tarvila(folder, {"--import-csv", "-", "extra"}, kTwoCities);
+  const RunResult result = Tarvila(folder, {"--import-csv", "-", "--extra"}, kTwoCities);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.error_output,
-            Stderr({"tarvila: аргумент \"extra\" не используется; справка: tarvila --help"}));
+            Stderr({"tarvila: аргумент \"--extra\" не используется; справка: tarvila --help"}));
 }
 
 // With --file the session reads and saves that file and says what it always says.

@@ -83,14 +83,16 @@ TEST(FaultSession, NulAndInvalidBytesInEveryAnswer) {
   });
 }
 
-TEST(FaultSession, AnExportNameWithAnInvalidByteNamesTheFileAsShown) {
+// The file is named by the bytes typed; the byte that is no character is
+// shown as U+FFFD.
+TEST(FaultSession, AnExportNameWithAnInvalidByteNamesTheFileAsTyped) {
   if (Program().windows) GTEST_SKIP() << kNoInvalidBytes;
   const ScratchDirectory scratch;
   const RunResult result =
       RunTarvila({.input = "export\n\xFF\n", .working_directory = scratch.path()});
   EXPECT_EQ(result.output,
             kBanner + ">" + kExportPrompt + "База данных экспортирована в файл \uFFFD\r\n>");
-  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"\uFFFD"});
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"\xFF"});
 }
 
 // A line far longer than any input block, at every kind of question.

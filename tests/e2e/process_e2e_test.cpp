@@ -31,9 +31,9 @@ std::string Message(const std::vector<std::string>& utf8_lines) {
 
 std::vector<std::string> Usage() {
   std::vector<std::string> lines = {
-      "Использование: tarvila [--file ФАЙЛ] [-h | --help | -V | --version]",
-      "               tarvila [--file ФАЙЛ] --export-csv CSV [--spreadsheet]",
-      "               tarvila [--file ФАЙЛ] --import-csv CSV [--replace]",
+      "Использование: tarvila [ФАЙЛ] [-h | --help | -V | --version]",
+      "               tarvila [ФАЙЛ] --export-csv CSV [--spreadsheet]",
+      "               tarvila [ФАЙЛ] --import-csv CSV [--replace]",
       "",
       "Тарвила - консольная база данных городов: название, телефонный код,",
       "год основания, население и площадь каждого города.",
@@ -50,7 +50,7 @@ std::vector<std::string> Usage() {
                   "иначе в ~/.local/state/tarvila/history.", ""});
   }
   lines.insert(lines.end(),
-               {"  --file ФАЙЛ        файл базы данных вместо City.dat в текущей папке;",
+               {"  ФАЙЛ, --file ФАЙЛ  файл базы данных вместо City.dat в текущей папке;",
                 "                     его читают и пишут команды read и save",
                 "  --export-csv CSV   записать города из файла базы данных в CSV",
                 "                     (- : стандартный вывод) и выйти",
@@ -88,7 +88,8 @@ TEST(CommandLine, AnswersHelpAndVersion) {
       {"version", {"--version"}, version},
       {"short version", {"-V"}, version},
       {"the first of two", {"--version", "--help"}, version},
-      {"after an unused argument", {"City.dat", "-h"}, Message(Usage())},
+      {"after an unused argument", {"--verison", "-h"}, Message(Usage())},
+      {"after a database file", {"City.dat", "-h"}, Message(Usage())},
   };
   if (Program().windows) cases.push_back({"the Windows switch", {"/?"}, Message(Usage())});
   for (const ArgumentsCase& c : cases) {
@@ -100,8 +101,8 @@ TEST(CommandLine, AnswersHelpAndVersion) {
   }
 }
 
-// Any other argument is named on standard error, and the session starts as
-// without it: a file dropped onto the program still opens its prompt.
+// Any other option is named on standard error, and the session starts as
+// without it: a mistyped option still gets the user to the prompt.
 TEST(CommandLine, NamesArgumentsItDoesNotUseAndStartsTheSession) {
   struct ArgumentsCase {
     const char* what;
@@ -109,14 +110,12 @@ TEST(CommandLine, NamesArgumentsItDoesNotUseAndStartsTheSession) {
     std::vector<std::string> named;
   };
   std::vector<ArgumentsCase> cases = {
-      {"a file name, which the program never opens", {"City.dat"}, {Unused("City.dat")}},
       {"a mistyped option", {"--verison"}, {Unused("--verison")}},
       {"an option in the wrong case", {"--HELP"}, {Unused("--HELP")}},
       {"an empty argument", {""}, {Unused("")}},
-      {"options after the end of options", {"--", "--help"}, {Unused("--help")}},
-      {"several, in their order", {"a b", "Тверь"}, {Unused("a b"), Unused("Тверь")}},
+      {"a dash, which stands for a standard stream", {"-"}, {Unused("-")}},
+      {"several, in their order", {"-a b", "--Тверь"}, {Unused("-a b"), Unused("--Тверь")}},
   };
-  if (!Program().windows) cases.push_back({"the Windows switch", {"/?"}, {Unused("/?")}});
   for (const ArgumentsCase& c : cases) {
     SCOPED_TRACE(c.what);
     const RunResult result = RunTarvila({.input = "exit\n", .arguments = c.arguments});
@@ -126,14 +125,34 @@ TEST(CommandLine, NamesArgumentsItDoesNotUseAndStartsTheSession) {
   }
 }
 
+// A lone argument is the database file, as --file names it: a file dropped
+// onto the program is the one its session reads and saves, and no City.dat
+// appears. Its texts still say City.dat.
+TEST(CommandLine, TakesALoneArgumentForTheDatabaseFile) {
+  for (const std::string name : {"cities.dat", "Мои города.dat"}) {
+    SCOPED_TRACE(name);
+    const ScratchDirectory scratch;
+    const std::string record = Record("Tula", 4872, 1146, 500, 145);
+    WriteFile(scratch / name, record);
+    const RunResult result = RunTarvila(
+        {.input = "read\nsave\nexit\n", .arguments = {name}, .working_directory = scratch.path()});
+    EXPECT_EQ(result.output, OnConsole(kBanner + ">" + kLoaded + ">" + kSaved + ">"));
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(ReadFile(scratch / name), record);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>({name}));
+  }
+}
+
 TEST(CommandLine, SpeaksTheLocalesEncoding) {
   if (Program().windows) GTEST_SKIP() << "the Windows program's streams follow its code page";
   if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
-  // "Тверь" typed in KOI8-R, then named back in it.
-  const RunResult result = RunTarvila(
-      {.input = "exit\n", .arguments = {"\xF4\xD7\xC5\xD2\xD8"}, .environment = {"LC_ALL=ru_RU.KOI8-R"}});
-  // "аргумент \"Тверь\"" in KOI8-R
-  EXPECT_NE(result.error_output.find("\xC1\xD2\xC7\xD5\xCD\xC5\xCE\xD4 \"\xF4\xD7\xC5\xD2\xD8\""),
+  // "--Тверь" typed in KOI8-R, then named back in it.
+  const RunResult result = RunTarvila({.input = "exit\n",
+                                       .arguments = {"--\xF4\xD7\xC5\xD2\xD8"},
+                                       .environment = {"LC_ALL=ru_RU.KOI8-R"}});
+  // "аргумент \"--Тверь\"" in KOI8-R
+  EXPECT_NE(result.error_output.find("\xC1\xD2\xC7\xD5\xCD\xC5\xCE\xD4 \"--\xF4\xD7\xC5\xD2\xD8\""),
             std::string::npos)
       << result.error_output;
   EXPECT_EQ(result.exit_status, 0);
