@@ -8,12 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/console_control_windows.h"
 #include "platform/console_streams_windows.h"
+#include "scratch_directory.h"
 
 namespace tarvila::platform {
 namespace {
@@ -141,15 +143,15 @@ INPUT_RECORD Key(wchar_t c, bool down) {
   return record;
 }
 
-// A pseudo console with a program on it, to which the test program attaches:
-// its input is typed through the console's own input records and its screen
-// read back. The program either reads the console itself, or has its
-// standard streams elsewhere and only keeps the console alive.
+// A pseudo console of the test program's own: its input is typed as the
+// console's own input records and its screen read back. A program started
+// first with its standard streams elsewhere keeps it alive, as a console
+// ends with its last process; the test program attaches to it, and may then
+// start the program to be tested on it.
 class TestConsole {
  public:
   // Empty: started and attached; else why not.
-  std::string Start(const std::wstring& arguments, const std::wstring& folder,
-                    bool program_reads_console) {
+  std::string Start() {
     SetConsoleCtrlHandler(IgnoreInterrupt, TRUE);
     const auto create = SystemFunction<CreatePseudoConsoleCall>("CreatePseudoConsole");
     if (create == nullptr) return "the system has no pseudo consoles";
@@ -170,13 +172,10 @@ class TestConsole {
       while (::ReadFile(shown, block, sizeof block, &count, nullptr) && count > 0) {
       }
     });
-    if (const std::string why = StartProgram(arguments, folder, program_reads_console);
-        !why.empty()) {
-      return why;
-    }
+    if (const std::string why = StartKeeper(); !why.empty()) return why;
     FreeConsole();
     const auto give_up = std::chrono::steady_clock::now() + kPatience;
-    while (!AttachConsole(process_.dwProcessId)) {
+    while (!AttachConsole(keeper_.dwProcessId)) {
       if (std::chrono::steady_clock::now() > give_up) return "cannot attach to the pseudo console";
       Sleep(20);
     }
@@ -197,14 +196,15 @@ class TestConsole {
     if (input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
     if (output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
     if (attached_) FreeConsole();
-    if (program_input_ != nullptr) CloseHandle(program_input_);
-    if (process_.hProcess != nullptr) {
-      if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
-        TerminateProcess(process_.hProcess, 1);
-        WaitForSingleObject(process_.hProcess, INFINITE);
+    if (keeper_input_ != nullptr) CloseHandle(keeper_input_);
+    for (const PROCESS_INFORMATION& process : {program_, keeper_}) {
+      if (process.hProcess == nullptr) continue;
+      if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
       }
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
     }
     if (console_ != nullptr) {
       SystemFunction<ClosePseudoConsoleCall>("ClosePseudoConsole")(console_);
@@ -269,16 +269,17 @@ class TestConsole {
 
   // The program's exit status, once it has ended; STILL_ACTIVE if it does not.
   DWORD AwaitExit() const {
-    WaitForSingleObject(process_.hProcess,
+    WaitForSingleObject(program_.hProcess,
                         static_cast<DWORD>(std::chrono::milliseconds(kPatience).count()));
     DWORD status = STILL_ACTIVE;
-    GetExitCodeProcess(process_.hProcess, &status);
+    GetExitCodeProcess(program_.hProcess, &status);
     return status;
   }
 
  private:
-  std::string StartProgram(const std::wstring& arguments, const std::wstring& folder,
-                           bool program_reads_console) {
+  // The program with its standard streams elsewhere: it waits on a pipe,
+  // which ends it when the test closes its end.
+  std::string StartKeeper() {
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     attributes_.resize(size);
@@ -288,43 +289,66 @@ class TestConsole {
                                    nullptr, nullptr)) {
       return "no pseudo console attribute for a new process";
     }
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE waiting = nullptr;
+    if (!CreatePipe(&waiting, &keeper_input_, &inherited, 0)) return "no pipe";
+    SetHandleInformation(keeper_input_, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inherited, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.lpAttributeList = list;
-    HANDLE nul = INVALID_HANDLE_VALUE;
-    HANDLE waiting = nullptr;
-    if (!program_reads_console) {
-      // A program that only keeps the console alive waits on a pipe instead,
-      // which ends it when the test closes its end.
-      SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-      if (!CreatePipe(&waiting, &program_input_, &inherited, 0)) return "no pipe";
-      SetHandleInformation(program_input_, HANDLE_FLAG_INHERIT, 0);
-      nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                        OPEN_EXISTING, 0, nullptr);
-      startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-      startup.StartupInfo.hStdInput = waiting;
-      startup.StartupInfo.hStdOutput = nul;
-      startup.StartupInfo.hStdError = nul;
-    }
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = waiting;
+    startup.StartupInfo.hStdOutput = nul;
+    startup.StartupInfo.hStdError = nul;
     const std::wstring program = ProgramPath();
-    std::wstring command_line = L"\"" + program + L"\" " + arguments;
+    std::wstring command_line = L"\"" + program + L"\"";
     const BOOL started =
-        CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
-                       !program_reads_console, EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                       folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process_);
+        CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                       &keeper_);
     DeleteProcThreadAttributeList(list);
-    if (waiting != nullptr) CloseHandle(waiting);
+    CloseHandle(waiting);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-    return started ? std::string() : "cannot start the program on the pseudo console";
+    return started ? std::string() : "cannot start a program on the pseudo console";
   }
 
+ public:
+  // Starts the program to be tested in `folder`, on this console and with
+  // the console as its standard streams.
+  void StartProgram(const std::wstring& arguments, const std::wstring& folder) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                     OPEN_EXISTING, 0, nullptr);
+    const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                      OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    const std::wstring program = ProgramPath();
+    std::wstring command_line = L"\"" + program + L"\" " + arguments;
+    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                                        TRUE, 0, nullptr, folder.c_str(), &startup, &program_);
+    CloseHandle(input);
+    CloseHandle(output);
+    ASSERT_TRUE(started) << GetLastError();
+  }
+
+ private:
   void* console_ = nullptr;
   HANDLE typed_ = nullptr;
   HANDLE shown_ = nullptr;
   std::thread drain_;
   std::vector<char> attributes_;
-  PROCESS_INFORMATION process_{};
-  HANDLE program_input_ = nullptr;
+  PROCESS_INFORMATION keeper_{};
+  HANDLE keeper_input_ = nullptr;
+  PROCESS_INFORMATION program_{};
   bool attached_ = false;
   HANDLE input_ = INVALID_HANDLE_VALUE;
   HANDLE output_ = INVALID_HANDLE_VALUE;
@@ -343,7 +367,7 @@ std::string ReadAll(ByteSource& source, std::size_t capacity) {
 
 TEST(ConsoleStreams, ReadWhatIsTypedAsUtf8WhateverTheCodePage) {
   TestConsole console;
-  if (const std::string why = console.Start(L"", L"", false); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
   const std::unique_ptr<ByteSource> source = OpenConsoleSource(console.input(), nullptr);
   EXPECT_TRUE(source->IsTerminal());
   console.Type(L"Біла Церква «ґ» —\r");
@@ -360,7 +384,7 @@ TEST(ConsoleStreams, ReadWhatIsTypedAsUtf8WhateverTheCodePage) {
 
 TEST(ConsoleStreams, WriteUtf8SplitAnywhereAsItsCharacters) {
   TestConsole console;
-  if (const std::string why = console.Start(L"", L"", false); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
   const std::unique_ptr<ByteSink> sink = OpenConsoleSink(console.output());
   EXPECT_TRUE(sink->IsTerminal());
   const std::string text = "\r\nБіла Церква «ґ» —\r\n";
@@ -370,7 +394,7 @@ TEST(ConsoleStreams, WriteUtf8SplitAnywhereAsItsCharacters) {
 
 TEST(ConsoleStreams, ReaderDrawsTheQuestionOnTheConsole) {
   TestConsole console;
-  if (const std::string why = console.Start(L"", L"", false); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
   const std::unique_ptr<ByteSource> source = OpenConsoleSource(console.input(), console.output());
   EXPECT_TRUE(source->DrawsPrompt());
   source->PrepareLine({.prompt = "\r\nВведіть назву: "});
@@ -383,7 +407,7 @@ TEST(ConsoleStreams, ReaderDrawsTheQuestionOnTheConsole) {
 // a waiting read short: the key is sent here while no read waits.
 TEST(ConsoleStreams, CtrlCIsNotedForTheReaderInsteadOfEndingTheProgram) {
   TestConsole console;
-  if (const std::string why = console.Start(L"", L"", false); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
   const std::unique_ptr<ByteSource> source = OpenConsoleSource(console.input(), nullptr);
   console.Type(L"перший\r");
   EXPECT_EQ(ReadAll(*source, 64), "перший\r\n");
@@ -405,6 +429,85 @@ TEST(ConsoleStreams, CtrlCIsNotedForTheReaderInsteadOfEndingTheProgram) {
   EXPECT_EQ(line.get(), "третій\r\n");
   EXPECT_FALSE(source->InterruptRequested());
   EXPECT_FALSE(source->TakeDroppedAnswer());
+}
+
+
+// ---- the program at a console ----
+
+std::string InCodePage(UINT code_page, std::wstring_view text) {
+  std::string bytes(text.size() * 4, '\0');
+  const int size =
+      WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                          static_cast<int>(bytes.size()), nullptr, nullptr);
+  bytes.resize(static_cast<std::size_t>(size));
+  return bytes;
+}
+
+std::wstring Folder(const test::ScratchDirectory& scratch) {
+  return std::wstring(scratch.path().begin(), scratch.path().end());
+}
+
+// A name of the list's 8-bit encoding, as the database file holds it: the
+// length byte, then the name.
+std::string StoredName(const test::ScratchDirectory& scratch) {
+  const std::optional<std::string> file = test::ReadFile(scratch / "City.dat");
+  if (!file || file->empty()) return {};
+  return file->substr(1, static_cast<unsigned char>(file->front()));
+}
+
+// Every letter the list's code page holds comes through the console whole,
+// typed and shown, whatever the console's code pages: the 866 of a Russian
+// console lacks the Ukrainian ones.
+TEST(ConsoleSession, KeepsTheLettersOfTheListsCodePage) {
+  if (GetACP() != 1251) GTEST_SKIP() << "the system's ANSI code page is not 1251";
+  const test::ScratchDirectory scratch;
+  TestConsole console;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
+  SetConsoleCP(866);
+  SetConsoleOutputCP(866);
+  console.StartProgram(L"", Folder(scratch));
+  console.Type(L"add\rБіла Церква «ґ» —\r1\r2\r3\r4\rfind\rбіла\rsave\rexit\r");
+  EXPECT_EQ(console.AwaitExit(), 0u);
+  EXPECT_EQ(StoredName(scratch), InCodePage(1251, L"Біла Церква «ґ» —"));
+  // Typed, then found.
+  EXPECT_EQ(TestConsole::Count(console.Screen(), L"Біла Церква «ґ» —"), 2) << "the screen:\n"
+                                                                          << InCodePage(CP_UTF8, console.Screen());
+}
+
+// Ctrl+C no longer ends the program, and unsaved cities still get the
+// warning at "exit". Wine does not cut the waiting read short, as Windows
+// does: the key cannot be shown to drop the line here, only to be noted.
+TEST(ConsoleSession, CtrlCKeepsTheSessionAndItsUnsavedCities) {
+  const test::ScratchDirectory scratch;
+  TestConsole console;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
+  console.StartProgram(L"", Folder(scratch));
+  console.Type(L"add\rКиїв\r44\r482\r2952\r839\r");
+  ASSERT_TRUE(console.AwaitScreen(L">", 2)) << InCodePage(CP_UTF8, console.Screen());
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  console.Type(L"exit\r");
+  ASSERT_TRUE(console.AwaitScreen(L"Список изменён и не сохранён")) << InCodePage(CP_UTF8, console.Screen());
+  console.Type(L"exit\r");
+  EXPECT_EQ(console.AwaitExit(), 0u);
+}
+
+// CSV is UTF-8 in files and pipes; at a console it is text like any other.
+TEST(ConsoleSession, CsvAtTheConsoleIsText) {
+  if (GetACP() != 1251) GTEST_SKIP() << "the system's ANSI code page is not 1251";
+  const test::ScratchDirectory scratch;
+  {
+    TestConsole console;
+    if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
+    console.StartProgram(L"--import-csv -", Folder(scratch));
+    console.Type(L"name,phone_code,year,population,area\rБіла Церква,4563,1032,200,34.5\r\x1A\r");
+    EXPECT_EQ(console.AwaitExit(), 0u) << InCodePage(CP_UTF8, console.Screen());
+  }
+  EXPECT_EQ(StoredName(scratch), InCodePage(1251, L"Біла Церква"));
+  TestConsole console;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
+  console.StartProgram(L"--export-csv -", Folder(scratch));
+  EXPECT_EQ(console.AwaitExit(), 0u);
+  EXPECT_TRUE(console.AwaitScreen(L"Біла Церква,4563,1032,200,")) << InCodePage(CP_UTF8, console.Screen());
 }
 
 }  // namespace
