@@ -7,6 +7,8 @@
 target_sources(tarvila_core PRIVATE
   src/platform/code_pages_windows.cpp
   src/platform/command_line_windows.cpp
+  src/platform/console_control_windows.cpp
+  src/platform/console_streams_windows.cpp
   src/platform/encoding_windows.cpp
   src/platform/file_identity_windows.cpp
   src/platform/files_windows.cpp
@@ -34,6 +36,7 @@ if(BUILD_TESTING)
   add_subdirectory(${TARVILA_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
 
   add_executable(tarvila_tests ${tarvila_unit_tests}
+    tests/console_windows_test.cpp
     tests/files_windows_test.cpp
     tests/storage_windows_test.cpp
     tests/streams_windows_test.cpp

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/console_streams_windows.h"
 #include "platform/encoding.h"
 #include "platform/handles_windows.h"
 
@@ -50,9 +51,8 @@ std::optional<UINT> CodePageOfEncoding(std::string_view encoding) {
   return std::nullopt;
 }
 
-std::string StreamEncoding(HANDLE stream, UINT console_code_page) {
-  const bool console = IsConsole(stream) && console_code_page != 0;
-  return EncodingOfCodePage(console ? console_code_page : GetACP());
+std::string StreamEncoding(HANDLE stream) {
+  return IsConsole(stream) ? std::string(kConsoleEncoding) : EncodingOfCodePage(GetACP());
 }
 
 }  // namespace tarvila::platform

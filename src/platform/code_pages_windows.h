@@ -18,9 +18,9 @@ std::string EncodingOfCodePage(UINT code_page);
 // denote no code page.
 std::optional<UINT> CodePageOfEncoding(std::string_view encoding);
 
-// The encoding of a standard stream: the console's code page when the stream
-// is a console, the ANSI code page when it is a file, a pipe or another
-// character device (NUL).
-std::string StreamEncoding(HANDLE stream, UINT console_code_page);
+// The encoding of a standard stream: UTF-8 for a console, which is read and
+// written in UTF-16 and converted at the edge, whatever its code pages; the
+// ANSI code page for a file, a pipe or another character device (NUL).
+std::string StreamEncoding(HANDLE stream);
 
 }  // namespace tarvila::platform

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/code_pages_windows.h"
+#include "platform/console_streams_windows.h"
 #include "platform/handles_windows.h"
 #include "platform/streams.h"
 
@@ -8,9 +9,10 @@ namespace tarvila::platform {
 
 namespace {
 
+// A file, a pipe or another character device (NUL), read byte for byte.
 class HandleSource final : public ByteSource {
  public:
-  explicit HandleSource(HANDLE handle) : handle_(handle), console_(IsConsole(handle)) {}
+  explicit HandleSource(HANDLE handle) : handle_(handle) {}
 
   ReadResult Read(char* buffer, std::size_t capacity) override {
     const ReadResult result = ReadSome(handle_, buffer, capacity);
@@ -18,24 +20,27 @@ class HandleSource final : public ByteSource {
     if (result.error == ERROR_BROKEN_PIPE) return {0, 0};
     return result;
   }
-  bool IsTerminal() const override { return console_; }
+  bool IsTerminal() const override { return false; }
 
  private:
   HANDLE handle_;
-  bool console_;
 };
 
 class HandleSink final : public ByteSink {
  public:
-  explicit HandleSink(HANDLE handle) : handle_(handle), console_(IsConsole(handle)) {}
+  explicit HandleSink(HANDLE handle) : handle_(handle) {}
 
   int Write(const char* bytes, std::size_t size) override { return WriteAll(handle_, bytes, size); }
-  bool IsTerminal() const override { return console_; }
+  bool IsTerminal() const override { return false; }
 
  private:
   HANDLE handle_;
-  bool console_;
 };
+
+std::unique_ptr<ByteSink> OpenOutput(HANDLE handle) {
+  if (IsConsole(handle)) return OpenConsoleSink(handle);
+  return std::make_unique<HandleSink>(handle);
+}
 
 }  // namespace
 
@@ -43,19 +48,24 @@ class HandleSink final : public ByteSink {
 StandardStreams OpenStandardStreams(const SystemFacts& facts) {
   StandardStreams streams = OpenStandardOutputs(facts);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  streams.input = std::make_unique<HandleSource>(input);
-  streams.input_encoding = StreamEncoding(input, GetConsoleCP());
+  if (IsConsole(input)) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    streams.input = OpenConsoleSource(input, IsConsole(output) ? output : nullptr);
+  } else {
+    streams.input = std::make_unique<HandleSource>(input);
+  }
+  streams.input_encoding = StreamEncoding(input);
   return streams;
 }
 
 StandardStreams OpenStandardOutputs(const SystemFacts&) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   StandardStreams streams;
-  streams.output = std::make_unique<HandleSink>(output);
-  streams.output_encoding = StreamEncoding(output, GetConsoleOutputCP());
+  streams.output = OpenOutput(output);
+  streams.output_encoding = StreamEncoding(output);
   const HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
-  streams.error_output = std::make_unique<HandleSink>(error_output);
-  streams.error_output_encoding = StreamEncoding(error_output, GetConsoleOutputCP());
+  streams.error_output = OpenOutput(error_output);
+  streams.error_output_encoding = StreamEncoding(error_output);
   streams.message_line_end = u"\r\n";
   return streams;
 }

@@ -27,7 +27,7 @@ CommandLineConventions SystemConventions() {
 SystemFacts ReadSystemFacts() {
   SystemFacts facts;
   facts.ansi_encoding = EncodingOfCodePage(GetACP());
-  facts.console_encoding = StreamEncoding(GetStdHandle(STD_OUTPUT_HANDLE), GetConsoleOutputCP());
+  facts.console_encoding = StreamEncoding(GetStdHandle(STD_OUTPUT_HANDLE));
   // Files are named in UTF-16 here; no byte encoding is involved.
   facts.file_name_encoding = facts.ansi_encoding;
   // The arguments are read in UTF-16 (CommandLineArguments); no byte
