@@ -382,11 +382,13 @@ bool StillNamed(const std::string& path, const struct stat& file) {
 // other program, so that the system's rules on following links apply (a
 // link that another user planted in a shared folder is refused); then
 // locked, and taken anew where a save renamed another file into its place
-// meanwhile. A missing file is made anew, but a link to nothing is refused.
+// meanwhile, for as long as others keep doing so, up to kLockLimit after the
+// first time: a save into a file that no name leads to would be lost. A missing file is made
+// anew, but a link to nothing is refused.
 Opened<SavePlace> OpenSavePlace(const std::string& path) {
-  constexpr int kAttempts = 8;
   OthersWait lock_wait = OthersWait::ForLock();
-  for (int attempt = 1;; ++attempt) {
+  std::optional<OthersWait> replacements;  // since the first
+  for (;;) {
     const int fd = OpenWithoutWaiting(path, O_WRONLY);
     if (fd < 0) {
       if (errno != ENOENT) return {nullptr, Failure()};
@@ -397,15 +399,17 @@ Opened<SavePlace> OpenSavePlace(const std::string& path) {
     struct stat status;
     int error = Lock(fd, LOCK_EX, lock_wait);
     if (error == 0) error = Examine(fd, status);
-    if (error != 0) {
-      CloseDescriptor(fd);
-      return {nullptr, error};
+    if (error == 0 && StillNamed(path, status)) {
+      return {std::make_unique<PosixSavePlace>(RenamePath(path, fd, status), fd, status), 0};
     }
-    if (attempt < kAttempts && !StillNamed(path, status)) {
-      CloseDescriptor(fd);
-      continue;
+    CloseDescriptor(fd);
+    if (error != 0) return {nullptr, error};
+    // Another save renamed its file into the place while this one waited.
+    if (!replacements) {
+      replacements.emplace(kLockLimit);
+    } else if (replacements->Over()) {
+      return {nullptr, kWaitGivenUp};
     }
-    return {std::make_unique<PosixSavePlace>(RenamePath(path, fd, status), fd, status), 0};
   }
 }
 
