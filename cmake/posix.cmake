@@ -12,6 +12,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/files_posix.cpp
   src/platform/file_system_identity_posix.cpp
   src/platform/history_file_posix.cpp
+  src/platform/interruptible_waits_posix.cpp
   src/platform/memory_posix.cpp
   src/platform/removal_on_signal_posix.cpp
   src/platform/streams_posix.cpp
@@ -54,6 +55,7 @@ if(BUILD_TESTING)
   add_executable(tarvila_tests ${tarvila_unit_tests}
     tests/completion_test.cpp
     tests/files_posix_test.cpp
+    tests/interruptible_waits_posix_test.cpp
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp
     tests/system_test.cpp

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +34,7 @@
 #include "faulty_file_system.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
+#include "test_console.h"
 #include "test_files.h"
 
 namespace tarvila::test {
@@ -472,6 +475,113 @@ TEST(FileReplacement, SavesAtOnceLeaveOneWholeList) {
     EXPECT_EQ(mixtures, 0);
     EXPECT_EQ(torn_loads, 0);
     EXPECT_EQ(failures, 0);
+  }
+}
+
+// How many open files of this process are the file `fd` is open on.
+int OpenCount(int fd) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) return 0;
+  int count = 0;
+  DIR* folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return 0;
+  while (const dirent* entry = readdir(folder)) {
+    struct stat status {};
+    const std::string name = std::string("/proc/self/fd/") + entry->d_name;
+    if (stat(name.c_str(), &status) == 0 && status.st_dev == file.st_dev &&
+        status.st_ino == file.st_ino) {
+      ++count;
+    }
+  }
+  closedir(folder);
+  return count;
+}
+
+// Another program's saves of the file, one after another, each of a content
+// of its own. Each new file is locked before it is renamed into the place,
+// and the file it replaced is let go only once a save has opened it and waits
+// for its lock: that save, when it has the lock, holds a file that no name
+// leads to any more.
+class Replacements {
+ public:
+  // `rounds`: how many saves; negative: as many as it takes.
+  Replacements(std::string path, int rounds) : path_(std::move(path)), rounds_(rounds) {
+    held_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(held_, 0);
+    EXPECT_EQ(flock(held_, LOCK_SH), 0);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Replacements() { Finish(); }
+  Replacements(const Replacements&) = delete;
+  Replacements& operator=(const Replacements&) = delete;
+
+  // Stops, once the save in progress is done with the file.
+  void Finish() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // The content of the last of them.
+  std::string Last() const { return Content(done_); }
+  int done() const { return done_; }
+
+ private:
+  static std::string Content(int round) { return std::string(72, static_cast<char>('A' + round % 26)); }
+
+  void Run() {
+    while (!stop_ && (rounds_ < 0 || done_ < rounds_)) {
+      if (OpenCount(held_) < 2) {
+        std::this_thread::yield();
+        continue;
+      }
+      const std::string temporary = path_ + ".other";
+      WriteFile(temporary, Content(done_ + 1));
+      const int next = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+      flock(next, LOCK_SH);
+      rename(temporary.c_str(), path_.c_str());
+      close(held_);
+      held_ = next;
+      ++done_;
+    }
+    close(held_);
+  }
+
+  std::string path_;
+  int rounds_;
+  int held_ = -1;
+  std::atomic<int> done_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+// A save whose file others keep replacing under it fails rather than write
+// where no name leads; one replaced a few times goes on and saves.
+TEST(FileReplacement, ASaveReachesTheNameOrFails) {
+  struct Case {
+    const char* what;
+    int rounds;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"replaced every time", -1, "Ошибка записи в файл!\r\n"},
+      {"replaced three times", 3, "База данных сохранена в файл City.dat\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    WriteFile(path, kOld);
+    TestConsole console({});
+    Replacements others(path, c.rounds);
+    SaveFile(console.dialogue, TestFileSystem(), ListOf({City("new", 1)}), TypedPath(path));
+    others.Finish();
+    EXPECT_EQ(console.Written(), c.line);
+    if (c.rounds < 0) {
+      EXPECT_EQ(ReadFile(path), others.Last());
+    } else {
+      EXPECT_EQ(others.done(), c.rounds);
+      EXPECT_EQ(ReadFile(path), NewImage());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".other"));
   }
 }
 

@@ -37,5 +37,15 @@ TEST(EInOutError, WindowsErrorsKeepTheirOwnNumbers) {
   }
 }
 
+// A file that another program holds is named in the program's own words, as
+// the POSIX program names one whose lock another program keeps.
+TEST(FailureReason, AFileAnotherProgramHoldsIsBusy) {
+  for (const int native : {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}) {
+    EXPECT_EQ(FailureReason(EInOutError::FromSystemError(native)), kBusyFileDescription)
+        << native;
+  }
+  EXPECT_NE(FailureReason(EInOutError::FromSystemError(ERROR_DISK_FULL)), kBusyFileDescription);
+}
+
 }  // namespace
 }  // namespace tarvila::platform

@@ -23,12 +23,17 @@ int WaitFor(int fd, short events, const Patience& patience) {
 }
 
 int WriteAll(int fd, const char* bytes, std::size_t size) {
+  return WriteAll(fd, bytes, size, [fd] { return WaitFor(fd, POLLOUT); });
+}
+
+int WriteAll(int fd, const char* bytes, std::size_t size,
+             const std::function<int()>& wait_until_writable) {
   while (size > 0) {
     const ssize_t count = ::write(fd, bytes, size);
     if (count < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (const int error = WaitFor(fd, POLLOUT)) return error;
+        if (const int error = wait_until_writable()) return error;
         continue;
       }
       return errno;

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <functional>
 
 #include "platform/streams.h"
 
@@ -28,6 +29,10 @@ int WaitFor(int fd, short events, const Patience& patience = {});
 // Writes every byte, waiting where the descriptor is non-blocking and full;
 // returns 0, or the errno of the call that failed.
 int WriteAll(int fd, const char* bytes, std::size_t size);
+// The same, with `wait_until_writable` doing the waiting: it returns 0 to go
+// on, or the error that ends the write.
+int WriteAll(int fd, const char* bytes, std::size_t size,
+             const std::function<int()>& wait_until_writable);
 
 // One read, started again when a signal interrupts it before it reads
 // anything, and waiting as WaitFor does where the descriptor is non-blocking

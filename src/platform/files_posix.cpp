@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -16,6 +17,7 @@
 #include "platform/encoding.h"
 #include "platform/extended_attributes_posix.h"
 #include "platform/files.h"
+#include "platform/interruptible_waits_posix.h"
 #include "platform/removal_on_signal_posix.h"
 #include "platform/save_place_posix.h"
 
@@ -49,7 +51,12 @@ class DescriptorFile final : public File {
   ReadResult Read(char* buffer, std::size_t capacity) override {
     return ReadSome(fd_, buffer, capacity);
   }
-  int Write(const char* bytes, std::size_t size) override { return WriteAll(fd_, bytes, size); }
+  // A pipe or a device is written without blocking, so that a reader who
+  // has stopped keeps the write waiting only until the interrupt key.
+  int Write(const char* bytes, std::size_t size) override {
+    OthersWait wait = OthersWait::ForReader();
+    return WriteAll(fd_, bytes, size, [&] { return wait.UntilReady(fd_, POLLOUT); });
+  }
   bool IsTerminal() const override { return terminal_; }
 
   int Size(std::uint64_t& size) const override {
@@ -127,11 +134,15 @@ int RefuseIrregular(const struct stat& status) {
   return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
 }
 
-// Opening never waits for the other end of a pipe; what is opened waits
-// again for its reads and writes, as the program expects of a file.
+// Opening never waits for the other end of a pipe. A regular file then
+// waits again for its reads and writes, as the program expects of a file; a
+// pipe or a device stays non-blocking, and its writes wait as long as the
+// one who reads it allows.
 int OpenWithoutWaiting(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kNewFileMode);
   if (fd < 0) return -1;
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) return fd;
   const int status_flags = ::fcntl(fd, F_GETFL);
   if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
     const int error = errno;
@@ -142,10 +153,18 @@ int OpenWithoutWaiting(const std::string& path, int flags) {
   return fd;
 }
 
-// Waits for the lock. A file system that offers no locks (some network ones)
-// leaves the file unlocked: the save goes on as it would without them.
-void Lock(int fd, int kind) {
-  while (::flock(fd, kind) != 0 && errno == EINTR) {
+// Takes the lock, waiting while another program holds it until `wait` is
+// over, and then fails with kWaitGivenUp. The wait asks again and again
+// rather than blocking, so that nothing but its own end can hold it. A file
+// system that offers no locks (some network ones) leaves the file unlocked:
+// the save goes on as it would without them.
+int Lock(int fd, int kind, OthersWait& wait) {
+  for (;;) {
+    if (::flock(fd, kind | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return 0;
+    if (wait.Over()) return kWaitGivenUp;
+    wait.Pause();
   }
 }
 
@@ -166,7 +185,10 @@ Opened<File> OpenDescriptor(const std::string& path, int flags, OpenOptions opti
     if (const int error = RefuseIrregular(status)) return {nullptr, error};
   }
   if (const int error = RefuseReadOnly(status)) return {nullptr, error};
-  if (options.lock != 0) Lock(fd, options.lock);
+  if (options.lock != 0) {
+    OthersWait wait = OthersWait::ForLock();
+    if (const int error = Lock(fd, options.lock, wait)) return {nullptr, error};
+  }
   return {std::move(file), 0};
 }
 
@@ -360,10 +382,13 @@ bool StillNamed(const std::string& path, const struct stat& file) {
 // other program, so that the system's rules on following links apply (a
 // link that another user planted in a shared folder is refused); then
 // locked, and taken anew where a save renamed another file into its place
-// meanwhile. A missing file is made anew, but a link to nothing is refused.
+// meanwhile, for as long as others keep doing so, up to kLockLimit after the
+// first time: a save into a file that no name leads to would be lost. A missing file is made
+// anew, but a link to nothing is refused.
 Opened<SavePlace> OpenSavePlace(const std::string& path) {
-  constexpr int kAttempts = 8;
-  for (int attempt = 1;; ++attempt) {
+  OthersWait lock_wait = OthersWait::ForLock();
+  std::optional<OthersWait> replacements;  // since the first
+  for (;;) {
     const int fd = OpenWithoutWaiting(path, O_WRONLY);
     if (fd < 0) {
       if (errno != ENOENT) return {nullptr, Failure()};
@@ -371,17 +396,20 @@ Opened<SavePlace> OpenSavePlace(const std::string& path) {
       if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return {nullptr, ENOENT};
       return {std::make_unique<PosixSavePlace>(path, -1, std::nullopt), 0};
     }
-    Lock(fd, LOCK_EX);
     struct stat status;
-    if (const int error = Examine(fd, status)) {
-      CloseDescriptor(fd);
-      return {nullptr, error};
+    int error = Lock(fd, LOCK_EX, lock_wait);
+    if (error == 0) error = Examine(fd, status);
+    if (error == 0 && StillNamed(path, status)) {
+      return {std::make_unique<PosixSavePlace>(RenamePath(path, fd, status), fd, status), 0};
     }
-    if (attempt < kAttempts && !StillNamed(path, status)) {
-      CloseDescriptor(fd);
-      continue;
+    CloseDescriptor(fd);
+    if (error != 0) return {nullptr, error};
+    // Another save renamed its file into the place while this one waited.
+    if (!replacements) {
+      replacements.emplace(kLockLimit);
+    } else if (replacements->Over()) {
+      return {nullptr, kWaitGivenUp};
     }
-    return {std::make_unique<PosixSavePlace>(RenamePath(path, fd, status), fd, status), 0};
   }
 }
 

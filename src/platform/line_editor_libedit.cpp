@@ -24,6 +24,7 @@
 #include "platform/editor_settings.h"
 #include "platform/encoding.h"
 #include "platform/history_file.h"
+#include "platform/interruptible_waits_posix.h"
 #include "platform/key_sequences.h"
 #include "platform/line_editor.h"
 #include "platform/typed_text.h"
@@ -42,15 +43,11 @@ constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as
 // Alt typed as ESC and a letter) reaches the editor after this wait.
 constexpr int kSequencePatience = 100;  // milliseconds
 
-// Ctrl+C, a new size of the terminal and Ctrl+Z, noted for the editor and the
-// listings to act on when they can.
-volatile sig_atomic_t interrupt_requested = 0;
+// A new size of the terminal and Ctrl+Z, noted for the editor to act on when
+// it can; Ctrl+C is noted beside the waits that it ends.
 volatile sig_atomic_t size_changed = 0;
 volatile sig_atomic_t stop_requested = 0;
 
-extern "C" void NoteInterrupt(int) {
-  interrupt_requested = 1;
-}
 extern "C" void NoteSizeChange(int) {
   size_changed = 1;
 }
@@ -60,7 +57,8 @@ extern "C" void NoteStop(int) {
 
 // While the editor is open, Ctrl+C no longer ends the program: a typed line
 // or a listing can be dropped without losing the cities. The handlers restart
-// interrupted calls, so a save or a load in progress never sees the key.
+// interrupted calls, so a write in progress never sees the key; a wait for
+// another program looks at its note and gives up.
 class SignalCatcher {
  public:
   SignalCatcher() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarvila::platform {
 
@@ -35,7 +36,10 @@ SystemFacts ReadSystemFacts();
 // What an operating-system error code means for the input/output messages.
 enum class SystemError { kFileNotFound, kPathNotFound, kTooManyOpenFiles, kAccessDenied, kOther };
 SystemError ClassifySystemError(int native_code);
-// The system's own description of an error code, in the user's language.
+// The system's own description of an error code, in the user's language;
+// a file that another program keeps busy (holds locked or open, or a pipe it
+// stops reading) is described in the program's own words on every system.
 std::u16string DescribeSystemError(int native_code);
+inline constexpr std::u16string_view kBusyFileDescription = u"файл занят другой программой";
 
 }  // namespace tarvila::platform

@@ -78,6 +78,8 @@ SystemError ClassifySystemError(int native_code) {
 }
 
 std::u16string DescribeSystemError(int native_code) {
+  // What a wait for another program's lock or reader ends with.
+  if (native_code == EWOULDBLOCK) return std::u16string(kBusyFileDescription);
   // The description speaks the locale's language in its encoding.
   return TextCodec(ConsoleEncoding()).Decode(strerror(native_code));
 }

@@ -54,6 +54,9 @@ SystemError ClassifySystemError(int native_code) {
 }
 
 std::u16string DescribeSystemError(int native_code) {
+  if (native_code == ERROR_SHARING_VIOLATION || native_code == ERROR_LOCK_VIOLATION) {
+    return std::u16string(kBusyFileDescription);
+  }
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -1,6 +1,9 @@
 // The CSV options and --file on the real program: what they write, what they
 // say on standard error, and their exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -134,6 +137,24 @@ TEST(CsvOptions, FailuresToReadOrWriteAreStatusOne) {
     EXPECT_EQ(result.error_output, Stderr({"tarvila: /dev/zero: Invalid argument"}));
     EXPECT_EQ(folder.Entries(), std::vector<std::string>());
   }
+}
+
+// An import whose database another program keeps locked gives up after a
+// few seconds and says so; the database keeps every byte.
+TEST(CsvOptions, AnImportGivesUpOnALockThatAnotherProgramKeeps) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program takes no locks";
+  const ScratchDirectory folder;
+  WriteFile(folder / "in.csv", kTwoCities);
+  WriteFile(folder / "City.dat", "");
+  const int reader = open((folder / "City.dat").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(flock(reader, LOCK_SH), 0);
+  const RunResult result = Tarvila(folder, {"--import-csv", "in.csv"});
+  close(reader);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.error_output, Stderr({"tarvila: City.dat: файл занят другой программой"}));
+  EXPECT_EQ(ReadFile(folder / "City.dat"), "");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>({"City.dat", "in.csv"}));
 }
 
 // Unused arguments are named as before, and the option is done all the same.

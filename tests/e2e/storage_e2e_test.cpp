@@ -1,6 +1,8 @@
 // "City.dat" and the text export as a user meets them: files and input bytes
 // in, exact output bytes and files out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,6 +278,46 @@ TEST(StorageSession, AnotherMemberOfTheGroupSavesAndTheOwnerStillLoads) {
   EXPECT_EQ(status.st_gid, kTeam);
   EXPECT_EQ(status.st_mode & 07777, 0664u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+// Another program holds City.dat locked all along. A script's command waits a
+// few seconds, then fails with its line and why; the list stays, and what
+// the lock allows still works.
+TEST(StorageSession, ALockThatAnotherProgramKeepsEndsTheWaitAfterItsLimit) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program takes no locks";
+  struct Case {
+    const char* what;
+    int lock;
+    std::string input;
+    std::string output;  // after the banner
+    std::vector<Diagnostic> diagnostics;
+  };
+  const Diagnostic busy{"City.dat", "файл занят другой программой", false};
+  const std::vector<Case> cases = {
+      // A shared lock needs no right to write the file.
+      {"a save while another reads", LOCK_SH, kAddTver + "save\nprint\nread\nprint\n",
+       ">" + kAddQuestions + ">" + kWriteFailed + ">1. " + kTver + ">" + kLoaded + ">1. " +
+           kMoscow + ">",
+       {busy}},
+      {"a load while another saves", LOCK_EX, kAddTver + "read\nprint\n",
+       ">" + kAddQuestions + ">" + kReadFailed + ">1. " + kTver + ">", {busy}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", kMoscowRecord);
+    const int other = open((scratch / "City.dat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, c.lock), 0);
+    const RunResult result =
+        RunTarvila({.input = Typed(c.input), .working_directory = scratch.path()});
+    close(other);
+    EXPECT_EQ(result.output, OnConsole(kBanner + c.output));
+    ExpectDiagnostics(result.error_output, c.diagnostics);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(ReadFile(scratch / "City.dat"), kMoscowRecord);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+  }
 }
 
 }  // namespace

@@ -354,6 +354,52 @@ bool InLineMode(const std::string& tty) {
   return line_mode;
 }
 
+// The editor hands the terminal back to line mode once it has the line, and
+// the command runs.
+void WaitForTheCommand(const TerminalSession& terminal) {
+  const std::string tty = terminal.PaneTty();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!InLineMode(tty) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Another program keeps City.dat locked: the command waits until Ctrl+C,
+// which ends the wait with the command's line and why, the list kept.
+TEST_F(TerminalSessionTest, CtrlCEndsTheWaitForAnotherProgramsLock) {
+  struct Case {
+    const char* what;
+    int lock;
+    const char* command;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"a save while another reads", LOCK_SH, "save", "Ошибка записи в файл!"},
+      {"a load while another saves", LOCK_EX, "read", "Ошибка чтения файла!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalSession terminal;
+    const std::string path = terminal.directory() + "/City.dat";
+    test::WriteFile(path, NumberedCities(2));
+    Answer(terminal, ">", "read");
+    WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
+    const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, c.lock), 0);
+    Answer(terminal, ">", c.command);
+    WaitForTheCommand(terminal);
+    terminal.Press({"C-c"});
+    const Screen ended = {">" + std::string(c.command), c.line,
+                          "tarvila: City.dat: файл занят другой программой", ">"};
+    EXPECT_EQ(WaitForTail(terminal, ended), ended);
+    close(other);
+    EXPECT_EQ(test::ReadFile(path), NumberedCities(2));
+    Answer(terminal, ">", "print");
+    terminal.WaitFor([](const Screen& s) { return LastCityShown(s) == 2; }, "both cities");
+  }
+}
+
 TEST_F(TerminalSessionTest, CtrlCDuringASaveWaitsForItAndThenDoesNothing) {
   // Large enough that the key comes while the file is written.
   const std::string database = NumberedCities(1'000'000);
@@ -363,12 +409,7 @@ TEST_F(TerminalSessionTest, CtrlCDuringASaveWaitsForItAndThenDoesNothing) {
   WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
   terminal.Type("save");
   terminal.Press({"Enter"});
-  // The editor hands the terminal back to line mode once it has the line.
-  const std::string tty = terminal.PaneTty();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!InLineMode(tty) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  WaitForTheCommand(terminal);
   terminal.Press({"C-c"});
   // Should the key come late, at the next prompt, that prompt is asked again
   // after "^C".
