@@ -54,6 +54,7 @@ if(BUILD_TESTING)
     tests/files_posix_test.cpp
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp
+    tests/removal_on_signal_posix_test.cpp
     tests/system_test.cpp
     tests/typed_text_test.cpp
   )
