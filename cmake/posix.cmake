@@ -58,6 +58,9 @@ if(BUILD_TESTING)
     tests/system_test.cpp
     tests/typed_text_test.cpp
   )
+  if(TARVILA_LINE_EDITING)
+    target_sources(tarvila_tests PRIVATE tests/key_sequences_test.cpp)
+  endif()
   target_include_directories(tarvila_tests PRIVATE tests)
   target_compile_definitions(tarvila_tests PRIVATE TARVILA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(tarvila_tests PRIVATE tarvila_core GTest::gmock GTest::gtest_main)
