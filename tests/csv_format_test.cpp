@@ -72,8 +72,7 @@ struct Heard final : CsvListener {
   void Refused(std::uint64_t line, std::u16string_view reason) override {
     refusals.push_back(std::to_string(line) + ": " + Utf8(reason));
   }
-  void IgnoredColumns(const std::vector<std::u16string>& first_names,
-                      std::size_t count) override {
+  void IgnoredColumns(const std::vector<std::u16string>& first_names, std::size_t count) override {
     for (const std::u16string& name : first_names) ignored.push_back(Utf8(name));
     ignored_count = count;
   }

@@ -35,8 +35,7 @@ class RowDiagnostics final : public CsvListener {
 
   // A few names and the count of the rest keep the line short, however wide
   // the header.
-  void IgnoredColumns(const std::vector<std::u16string>& first_names,
-                      std::size_t count) override {
+  void IgnoredColumns(const std::vector<std::u16string>& first_names, std::size_t count) override {
     std::u16string list;
     for (const std::u16string& name : first_names) {
       list += (list.empty() ? u"\"" : u", \"") + name + u"\"";
