@@ -58,11 +58,12 @@ if(BUILD_TESTING)
     tests/interruptible_waits_posix_test.cpp
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp
+    tests/removal_on_signal_posix_test.cpp
     tests/system_test.cpp
     tests/typed_text_test.cpp
   )
   if(TARVILA_LINE_EDITING)
-    target_sources(tarvila_tests PRIVATE tests/editor_settings_test.cpp)
+    target_sources(tarvila_tests PRIVATE tests/editor_settings_test.cpp tests/key_sequences_test.cpp)
     target_include_directories(tarvila_tests PRIVATE ${LIBEDIT_INCLUDE_DIR})
   endif()
   target_include_directories(tarvila_tests PRIVATE tests)

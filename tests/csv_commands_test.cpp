@@ -152,6 +152,9 @@ TEST(CsvImport, AppendsOrReplacesAndRefusesAsAWhole) {
   const std::vector<Case> cases = {
       {"appended", false, csv, 0, DatabaseImage(old_list) + DatabaseImage(added), ""},
       {"replaced", true, csv, 0, DatabaseImage(added), ""},
+      {"other columns named, a few", true,
+       "id,name,phone_code,year,population,area,a,b,c,d\r\n1,new,5,6,7,8,,,,\r\n", 0,
+       DatabaseImage(added), "tarvila: in.csv:1: столбцы не используются: \"id\", \"a\", \"b\" и ещё 2\n"},
       {"refused", false, csv + "bad,x,1,1,1\r\n", 1, DatabaseImage(old_list),
        "tarvila: in.csv:3: телефонный код не число от 0 до 65535: \"x\"\n"
        "tarvila: in.csv: строк с ошибками: 1; файл базы данных не изменён\n"},

@@ -72,14 +72,16 @@ struct Heard final : CsvListener {
   void Refused(std::uint64_t line, std::u16string_view reason) override {
     refusals.push_back(std::to_string(line) + ": " + Utf8(reason));
   }
-  void IgnoredColumns(const std::vector<std::u16string>& names) override {
-    for (const std::u16string& name : names) ignored.push_back(Utf8(name));
+  void IgnoredColumns(const std::vector<std::u16string>& first_names, std::size_t count) override {
+    for (const std::u16string& name : first_names) ignored.push_back(Utf8(name));
+    ignored_count = count;
   }
   static std::string Utf8(std::u16string_view text) {
     return platform::TextCodec("UTF-8").Encode(text);
   }
   std::vector<std::string> refusals;
   std::vector<std::string> ignored;
+  std::size_t ignored_count = 0;
   std::vector<TCity> cities;
 };
 
@@ -157,7 +159,86 @@ TEST(CsvImport, RowsSplitAcrossReadsStayWhole) {
 TEST(CsvImport, OtherColumnsAreNamedOnce) {
   const Heard heard = Read("id,name,phone_code,year,population,area,density\n7,a,1,2,3,4.5,1\n");
   EXPECT_EQ(heard.ignored, std::vector<std::string>({"id", "density"}));
+  EXPECT_EQ(heard.ignored_count, 2u);
   EXPECT_EQ(heard.cities, std::vector<TCity>({City("a", 1, 2, 3, 4.5)}));
+}
+
+// However wide the header, a few of its other columns are named, and the
+// rest counted.
+TEST(CsvImport, OfManyOtherColumnsAFewAreNamed) {
+  std::string header = "name,phone_code,year,population,area";
+  std::string row = "a,1,2,3,4.5";
+  for (std::size_t i = 5; i < csv::kMaxRowFields; ++i) {
+    header += ",c" + std::to_string(i);
+    row += "," + std::string(i % 50, 'x');
+  }
+  const Heard heard = Read(header + "\n" + row + "\n");
+  EXPECT_THAT(heard.refusals, ::testing::IsEmpty());
+  EXPECT_EQ(heard.ignored, std::vector<std::string>({"c5", "c6", "c7"}));
+  EXPECT_EQ(heard.ignored_count, csv::kMaxRowFields - 5);
+  EXPECT_EQ(heard.cities, std::vector<TCity>({City("a", 1, 2, 3, 4.5)}));
+}
+
+// A row of more fields or bytes than a city needs is refused at its line,
+// and the lines after it are counted on; a row just within both limits is
+// read.
+TEST(CsvImport, RefusesARowBeyondItsLimits) {
+  constexpr std::size_t kBytes = csv::kMaxRowBytes;
+  const std::string header = "name,phone_code,year,population,area,note\n";
+  // A row of `bytes` bytes, its line end included, its note filling it up.
+  const auto row_of = [](std::size_t bytes, std::string_view end) {
+    const std::string start = "a,1,2,3,4,";
+    return start + std::string(bytes - start.size() - end.size(), 'x') + std::string(end);
+  };
+  const std::string next_bad = "b,x,0,0,0,\n";
+  const std::string kTooLong = ": строка длиннее 1048576 байт";
+  const std::string kBadCode = ": телефонный код не число от 0 до 65535: \"x\"";
+  struct Case {
+    const char* what;
+    std::string rows;  // after the header, which is line 1
+    std::vector<std::string> refusals;
+  };
+  const std::vector<Case> cases = {
+      {"the longest row", row_of(kBytes, "\n") + next_bad, {"3" + kBadCode}},
+      {"the longest row, CR LF", row_of(kBytes, "\r\n") + next_bad, {"3" + kBadCode}},
+      {"a byte more", row_of(kBytes + 1, "\n") + next_bad, {"2" + kTooLong, "3" + kBadCode}},
+      {"a byte more, CR LF", row_of(kBytes + 1, "\r\n") + next_bad,
+       {"2" + kTooLong, "3" + kBadCode}},
+      {"ten times as long", row_of(10 * kBytes, "\n") + next_bad,
+       {"2" + kTooLong, "3" + kBadCode}},
+      {"line feeds in quotes", "a,1,2,3,4,\"" + std::string(kBytes, '\n') + "\"\n" + next_bad,
+       {"2" + kTooLong, std::to_string(kBytes + 3) + kBadCode}},
+      {"the most fields", "a,1,2,3,4" + std::string(csv::kMaxRowFields - 5, ',') + "\n",
+       {"2: полей 1000, а столбцов в заголовке 6"}},
+      {"a field more", "a,1,2,3,4" + std::string(csv::kMaxRowFields - 4, ',') + "\n" + next_bad,
+       {"2: полей больше 1000", "3" + kBadCode}},
+      {"a million fields", std::string(kBytes, ',') + "\n" + next_bad,
+       {"2: полей больше 1000", "3" + kBadCode}},
+      {"a quote left open", "b,1,2,3,4,\"" + std::string(2 * kBytes, 'x'),
+       {"2: кавычка не закрыта до конца файла"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = header + c.rows;
+    // Whole, and cut where a read may end: inside the row, and after a CR.
+    std::vector<std::vector<std::string>> readings = {{text}};
+    const std::size_t middle = text.size() / 2 + 7;
+    readings.push_back({text.substr(0, middle), text.substr(middle)});
+    if (const std::size_t cr = text.find('\r'); cr != std::string::npos) {
+      readings.push_back({text.substr(0, cr + 1), text.substr(cr + 1)});
+    }
+    for (const std::vector<std::string>& pieces : readings) {
+      EXPECT_EQ(Read(pieces).refusals, c.refusals) << pieces.size() << " pieces";
+    }
+  }
+}
+
+TEST(CsvImport, RefusesAHeaderBeyondTheLimits) {
+  const std::string columns = "name,phone_code,year,population,area";
+  EXPECT_EQ(Read(columns + std::string(csv::kMaxRowFields - 4, ',') + "\na,1,2,3,4\n").refusals,
+            std::vector<std::string>({"1: полей больше 1000"}));
+  EXPECT_EQ(Read(columns + ",\"" + std::string(csv::kMaxRowBytes, ' ') + "\"\na,1,2,3,4\n").refusals,
+            std::vector<std::string>({"1: строка длиннее 1048576 байт"}));
 }
 
 TEST(CsvImport, RefusesEachBadRowAtItsLine) {

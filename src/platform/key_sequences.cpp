@@ -144,22 +144,31 @@ PressedKey Pressed(std::wstring_view sequence) {
   return {ByLetter(final), ModifiersOf(modifier)};
 }
 
-}  // namespace
-
-KeySequenceScan ScanKeySequence(std::wstring_view keys) {
-  if (keys.empty() || keys[0] != kEscape) return {};
+// `keys` begins with ESC and no Alt prefix.
+KeySequenceScan ScanWithoutAlt(std::wstring_view keys) {
   if (keys.size() < 2) return Partial();
-  if (keys[1] == kEscape) {
-    // Alt before a sequence; ESC ESC alone is the editor's.
-    const KeySequenceScan inner = ScanKeySequence(keys.substr(1));
-    if (inner.kind == KeySequenceScan::Kind::kWhole) return Whole(inner.length + 1);
-    return inner;
-  }
   if (keys[1] == L'O') return ScanParametersAndFinal(keys, 2, false);
   if (keys[1] != L'[') return {};
   if (keys.size() < 3) return Partial();
   if (keys[2] == L'[') return keys.size() < 4 ? Partial() : Whole(4);
   return ScanParametersAndFinal(keys, 2, true);
+}
+
+}  // namespace
+
+// Every scan looks at no more than the longest key's length, so that a run
+// of typed or pasted ESC bytes, however long, costs the same for each byte.
+KeySequenceScan ScanKeySequence(std::wstring_view keys) {
+  if (keys.empty() || keys[0] != kEscape) return {};
+  if (keys.size() < 2) return Partial();
+  if (keys[1] != kEscape) return ScanWithoutAlt(keys);
+  // Alt before a sequence: one ESC, never more. ESC ESC alone is the
+  // editor's, and so is the first ESC of three.
+  if (keys.size() < 3) return Partial();
+  if (keys[2] == kEscape) return {};
+  const KeySequenceScan inner = ScanWithoutAlt(keys.substr(1));
+  if (inner.kind == KeySequenceScan::Kind::kWhole) return Whole(inner.length + 1);
+  return inner;
 }
 
 std::wstring_view EditorKeysFor(std::wstring_view sequence) {

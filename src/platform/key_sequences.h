@@ -28,6 +28,8 @@ struct KeySequenceScan {
   std::size_t length = 0;
 };
 
+// Looks at no more keys than the longest sequence has, however many there
+// are: a run longer than that is no key, and is cut there.
 KeySequenceScan ScanKeySequence(std::wstring_view keys);
 
 // The sequences handed to the line editor, one per key it has a use for.

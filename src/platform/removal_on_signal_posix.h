@@ -1,6 +1,7 @@
 // A temporary file that a signal ending the process must not leave behind:
-// a save interrupted by Ctrl+C, a hang-up or a request to terminate removes
-// its half-written file on the way out, as the signal still ends the process.
+// a save interrupted by Ctrl+C or Ctrl+\, a hang-up, a request to terminate,
+// an alarm or a limit of processor time removes its half-written file on the
+// way out, as the signal still ends the process.
 #pragma once
 
 #include <signal.h>

@@ -33,11 +33,14 @@ class RowDiagnostics final : public CsvListener {
     run_.diagnostics.Write(Where(line), reason);
   }
 
-  void IgnoredColumns(const std::vector<std::u16string>& names) override {
+  // A few names and the count of the rest keep the line short, however wide
+  // the header.
+  void IgnoredColumns(const std::vector<std::u16string>& first_names, std::size_t count) override {
     std::u16string list;
-    for (const std::u16string& name : names) {
+    for (const std::u16string& name : first_names) {
       list += (list.empty() ? u"\"" : u", \"") + name + u"\"";
     }
+    if (count > first_names.size()) list += u" и ещё " + DecimalText(count - first_names.size());
     run_.diagnostics.Write(Where(1), u"столбцы не используются: " + list);
   }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "console/errors.h"
 #include "console/message_text.h"
@@ -19,15 +21,20 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 // A field's text shown in a reason is cut to this many bytes: a broken quote
 // can make a field of the whole rest of the file.
 constexpr std::size_t kShownFieldBytes = 40;
+// The columns without a use that a diagnostic names; the others it counts.
+constexpr std::size_t kShownIgnoredColumns = 3;
 
-enum class RowProblem { kNone, kUnclosedQuote, kTextAfterQuote };
+enum class RowProblem { kNone, kUnclosedQuote, kTextAfterQuote, kTooManyFields, kTooLong };
 
 // Splits the input into rows of fields. Until the separator is known, both
 // "," and ";" separate, and the first one met decides: the header has no
-// other use for either.
+// other use for either. Every field of a row is kept until KeepOnly names
+// those that are wanted; a row beyond the limits keeps no more bytes, and is
+// read to its end only to count its lines.
 class RowReader {
  public:
-  explicit RowReader(platform::ByteSource& source) : source_(source), buffer_(kBlockSize) {}
+  explicit RowReader(platform::ByteSource& source)
+      : source_(source), buffer_(kBlockSize), kept_(csv::kMaxRowFields, true) {}
 
   void SkipByteOrderMark() {
     for (const char mark : csv::kByteOrderMark) {
@@ -36,7 +43,14 @@ class RowReader {
     }
   }
 
-  // The next row that is not empty, in fields[0, count); false at the end.
+  // From the next row on, only the fields at these places are kept.
+  void KeepOnly(std::span<const std::size_t> places) {
+    kept_.assign(csv::kMaxRowFields, false);
+    for (const std::size_t place : places) kept_[place] = true;
+  }
+
+  // The next row that is not empty, its fields counted and those kept in
+  // Field; false at the end.
   bool Next() {
     count_ = 0;
     problem_ = RowProblem::kNone;
@@ -52,13 +66,20 @@ class RowReader {
       }
     }
     row_line_ = line_;
+    row_start_ = Offset();
     while (ReadField()) {
+    }
+    if (problem_ == RowProblem::kNone && count_ > csv::kMaxRowFields) {
+      problem_ = RowProblem::kTooManyFields;
+    } else if (problem_ == RowProblem::kNone && RowTooLong()) {
+      problem_ = RowProblem::kTooLong;
     }
     return true;
   }
 
   std::uint64_t RowLine() const { return row_line_; }
   std::size_t Count() const { return count_; }
+  // A kept field of the row.
   const std::string& Field(std::size_t i) const { return fields_[i]; }
   RowProblem Problem() const { return problem_; }
   char Separator() const { return separator_; }
@@ -73,6 +94,7 @@ class RowReader {
   int PeekSecond() {
     if (at_ + 1 == end_) {
       // Keep the CR and read on after it.
+      base_ += at_;
       buffer_[0] = buffer_[at_];
       at_ = 0;
       end_ = 1;
@@ -82,6 +104,7 @@ class RowReader {
   }
 
   bool Fill() {
+    base_ += end_;
     at_ = 0;
     end_ = 0;
     return FillAt(0);
@@ -106,16 +129,29 @@ class RowReader {
     return true;
   }
 
-  std::string& NewField() {
-    if (count_ == fields_.size()) fields_.emplace_back();
-    std::string& field = fields_[count_++];
+  // Where the input is, counted from its first byte.
+  std::uint64_t Offset() const { return base_ + at_; }
+
+  bool RowTooLong() const { return Offset() - row_start_ > csv::kMaxRowBytes; }
+
+  // Where the next field's bytes go: nowhere for a field that is not kept.
+  std::string* NewField() {
+    const std::size_t place = count_++;
+    if (place >= kept_.size() || !kept_[place]) return nullptr;
+    if (place >= fields_.size()) fields_.resize(place + 1);
+    std::string& field = fields_[place];
     field.clear();
-    return field;
+    return &field;
+  }
+
+  // Adds the bytes just read to the field, while the row is within its length.
+  void Keep(std::string* field, std::string_view bytes) const {
+    if (field != nullptr && !RowTooLong()) field->append(bytes);
   }
 
   // Reads one field and what ends it; true when another field follows.
   bool ReadField() {
-    std::string& field = NewField();
+    std::string* field = NewField();
     if (Peek() == '"') {
       ++at_;
       if (!ReadQuoted(field)) return false;
@@ -125,7 +161,7 @@ class RowReader {
     return AfterField();
   }
 
-  void ReadPlain(std::string& field) {
+  void ReadPlain(std::string* field) {
     for (;;) {
       // The bytes up to the next one that may end the field go in at once.
       const std::size_t start = at_;
@@ -134,19 +170,19 @@ class RowReader {
         if (c == '\n' || c == '\r' || c == ',' || c == ';') break;
         ++at_;
       }
-      field.append(buffer_.data() + start, at_ - start);
+      Keep(field, {buffer_.data() + start, at_ - start});
       const int c = Peek();
       if (c < 0 || c == '\n' || IsSeparator(c)) return;
       if (c == '\r' && PeekSecond() == '\n') return;
       if (at_ < end_ && (c == ',' || c == ';' || c == '\r')) {
-        field += static_cast<char>(c);
         ++at_;
+        Keep(field, {buffer_.data() + at_ - 1, 1});
       }
     }
   }
 
   // False when the input ends inside the quotes.
-  bool ReadQuoted(std::string& field) {
+  bool ReadQuoted(std::string* field) {
     for (;;) {
       const int c = Peek();
       if (c < 0) {
@@ -160,7 +196,8 @@ class RowReader {
       } else if (c == '\n') {
         ++line_;
       }
-      field += static_cast<char>(c);
+      const char byte = static_cast<char>(c);
+      Keep(field, {&byte, 1});
     }
   }
 
@@ -190,13 +227,16 @@ class RowReader {
 
   platform::ByteSource& source_;
   std::vector<char> buffer_;
+  std::uint64_t base_ = 0;  // the offset of buffer_[0]
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
   char separator_ = 0;
   std::uint64_t line_ = 1;
   std::uint64_t row_line_ = 1;
-  std::vector<std::string> fields_;
+  std::uint64_t row_start_ = 0;
+  std::vector<bool> kept_;
+  std::vector<std::string> fields_;  // the kept ones at their places
   std::size_t count_ = 0;
   RowProblem problem_ = RowProblem::kNone;
 };
@@ -224,12 +264,14 @@ class CityRows {
     width_ = rows_.Count();
     places_.fill(width_);
     std::vector<std::u16string> ignored;
+    std::size_t ignored_count = 0;
     for (std::size_t i = 0; i < width_; ++i) {
       const std::string& field = rows_.Field(i);
       const auto column = std::ranges::find_if(
           csv::kColumns, [&](std::string_view name) { return SameColumnName(field, name); });
       if (column == csv::kColumns.end()) {
-        ignored.push_back(Shown(field));
+        if (ignored.size() < kShownIgnoredColumns) ignored.push_back(Shown(field));
+        ++ignored_count;
         continue;
       }
       std::size_t& place = places_[static_cast<std::size_t>(column - csv::kColumns.begin())];
@@ -243,7 +285,8 @@ class CityRows {
       missing += (missing.empty() ? u"" : u", ") + AsciiText(csv::kColumns[column]);
     }
     if (!missing.empty()) return Refuse(u"в заголовке нет столбцов: " + missing);
-    if (!ignored.empty()) listener_.IgnoredColumns(ignored);
+    if (ignored_count != 0) listener_.IgnoredColumns(ignored, ignored_count);
+    rows_.KeepOnly(places_);
     return true;
   }
 
@@ -279,8 +322,19 @@ class CityRows {
   std::u16string Quoted(std::string_view field) const { return u"\"" + Shown(field) + u"\""; }
 
   static std::u16string ProblemReason(RowProblem problem) {
-    return problem == RowProblem::kUnclosedQuote ? u"кавычка не закрыта до конца файла"
-                                                 : u"после закрывающей кавычки - не разделитель";
+    switch (problem) {
+      case RowProblem::kUnclosedQuote:
+        return u"кавычка не закрыта до конца файла";
+      case RowProblem::kTextAfterQuote:
+        return u"после закрывающей кавычки - не разделитель";
+      case RowProblem::kTooManyFields:
+        return u"полей больше " + DecimalText(csv::kMaxRowFields);
+      case RowProblem::kTooLong:
+        return u"строка длиннее " + DecimalText(csv::kMaxRowBytes) + u" байт";
+      case RowProblem::kNone:
+        break;
+    }
+    return {};
   }
 
   std::u16string NameReason(NameConversion::Refusal refusal) const {

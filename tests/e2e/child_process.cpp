@@ -64,6 +64,14 @@ bool BecomeUser(const RunOptions::User& user) {
   if (options.nonblocking_input && fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK) != 0) _exit(126);
   if (options.nonblocking_output && fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK) != 0) _exit(126);
   signal(SIGPIPE, SIG_DFL);
+  // A signal that dumps core would leave its core in the working directory,
+  // among the files a test looks at.
+  const rlimit no_core{0, 0};
+  if (options.signal_on_file && setrlimit(RLIMIT_CORE, &no_core) != 0) _exit(126);
+  if (options.address_space_limit) {
+    const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     // The signal keeps its default action, which ends the process: the

@@ -39,6 +39,8 @@ struct RunOptions {
   // The largest file the program may write (ulimit -f). The signal that a
   // write beyond it raises keeps its default action, ending the process.
   std::optional<std::uint64_t> file_size_limit;
+  // The most address space the program may take (ulimit -v), in bytes.
+  std::optional<std::uint64_t> address_space_limit;
   // Where the program runs; a fresh scratch directory when empty.
   std::string working_directory;
   int timeout_seconds = 60;

@@ -157,6 +157,52 @@ TEST(CsvOptions, AnImportGivesUpOnALockThatAnotherProgramKeeps) {
   EXPECT_EQ(folder.Entries(), std::vector<std::string>({"City.dat", "in.csv"}));
 }
 
+// A file of one wide header or row, ten megabytes of it, is refused at its
+// line within a modest address space: kept as a string a field, such a row
+// took hundreds of megabytes. AddressSanitizer's shadow and wine's layout of
+// Windows take more address space than the limit at the start: there only
+// the refusal is looked at.
+TEST(CsvOptions, AWideHeaderOrRowIsRefusedInLittleMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  constexpr bool kAddressSpaceOfItsOwn = false;
+#else
+  const bool kAddressSpaceOfItsOwn = !Program().windows;
+#endif
+  constexpr std::size_t kTenMegabytes = 10 * 1024 * 1024;
+  const std::string commas(kTenMegabytes, ',');
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> refusals;
+  };
+  const std::vector<Case> cases = {
+      {"a header of ten million columns", "name,phone_code,year,population,area" + commas + "\r\n",
+       {"tarvila: wide.csv:1: полей больше 1000"}},
+      {"a row of ten million fields", kHeader + "a,1,2,3,4" + commas + "\r\n",
+       {"tarvila: wide.csv:2: полей больше 1000"}},
+      // The line after the field's ten million line feeds is counted on.
+      {"a field of ten megabytes",
+       kHeader + "a,1,2,3,\"" + std::string(kTenMegabytes, '\n') + "\"\r\nb,1,2,3,x\r\n",
+       {"tarvila: wide.csv:2: строка длиннее 1048576 байт",
+        "tarvila: wide.csv:" + std::to_string(kTenMegabytes + 3) + ": площадь не число: \"x\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory folder;
+    WriteFile(folder / "wide.csv", c.csv);
+    RunOptions options{.arguments = {"--import-csv", "wide.csv"},
+                       .working_directory = folder.path()};
+    if (kAddressSpaceOfItsOwn) options.address_space_limit = 200 * 1024 * 1024;
+    const RunResult result = RunTarvila(options);
+    EXPECT_EQ(result.exit_status, 1);
+    std::vector<std::string> lines = c.refusals;
+    lines.push_back("tarvila: wide.csv: строк с ошибками: " + std::to_string(lines.size()) +
+                    "; файл базы данных не изменён");
+    EXPECT_EQ(result.error_output, Stderr(lines));
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"wide.csv"});
+  }
+}
+
 // Unused arguments are named as before, and the option is done all the same.
 TEST(CsvOptions, NamesUnusedArgumentsAndGoesOn) {
   const ScratchDirectory folder;

@@ -276,16 +276,25 @@ TEST(FaultSession, AFullDiskInPlaceLeavesTheOldDatabase) {
 }
 
 // A save that a signal interrupts on its way to the rename ends the program
-// as the signal would, but takes its half-written temporary file with it.
-// The signal goes as the temporary file appears; a run in which the save
-// still ended first, the watcher having waited its turn for a processor,
-// shows nothing and is made again.
+// as the signal would, but takes its half-written temporary file with it:
+// every signal whose default action ends the process, those that dump core
+// too. The signal goes as the temporary file appears; a run in which the
+// save still ended first, the watcher having waited its turn for a
+// processor, shows nothing and is made again.
 TEST(FaultSession, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   if (Program().windows) GTEST_SKIP() << "these signals are POSIX's";
   std::string old_database, new_database;
   for (int i = 0; i < 300'000; ++i) old_database += Record("city", 1, 2, i, 3);
   for (int i = 300'000; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  const int signals[] = {
+      SIGINT, SIGTERM, SIGHUP,
+      // Ctrl+\ and ulimit -t, which dump core.
+      SIGQUIT, SIGXCPU,
+      // timeout -s ALRM, the timers of setitimer.
+      SIGALRM, SIGVTALRM, SIGPROF,
+      // The first and the last real-time signal.
+      SIGRTMIN, SIGRTMAX};
+  for (const int signal : signals) {
     SCOPED_TRACE(strsignal(signal));
     std::optional<ScratchDirectory> scratch;
     RunResult result;

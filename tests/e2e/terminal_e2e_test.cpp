@@ -873,6 +873,26 @@ TEST_F(TerminalSessionTest, EverySpecialKeyDoesWhatBashDoesOrNothing) {
   terminal.WaitForLastRow(">he");
 }
 
+// A run of ESC bytes at the prompt, pasted or written to the terminal by
+// another program, is as many ESC keys, each read once: the session goes on
+// with its list, on a small stack too. The run is even: its ESCs pair up,
+// and none is left to make an Alt key of the next one.
+TEST_F(TerminalSessionTest, ALongRunOfEscBytesLeavesTheSessionAsItWas) {
+  TerminalSession terminal({.command = "ulimit -s 256 && exec " + ProgramForTheShell()});
+  AddTver(terminal);
+  terminal.WaitForLastRow(">");
+  terminal.Paste(std::string(20'000, '\x1b'));
+  terminal.Type("print");
+  terminal.Press({"Enter"});
+  terminal.WaitFor(
+      [](const Screen& s) {
+        return s.size() > 9 && s[s.size() - 9] == ">print" && s[s.size() - 8] == "1. Тверь" &&
+               s.back() == ">";
+      },
+      "the list");
+  EXPECT_EQ(terminal.PaneCommand(), "tarvila");
+}
+
 TEST_F(TerminalSessionTest, ASecondTabListsTheCandidatesInColumnsAndAsksBeforeALongList) {
   TerminalSession terminal({.width = 60});
   const std::string cities = terminal.directory() + "/cities";

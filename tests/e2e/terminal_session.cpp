@@ -112,6 +112,13 @@ void TerminalSession::Type(std::string_view text) {
   Tmux({"send-keys", "-t", kSession, "-l", std::string(text)});
 }
 
+void TerminalSession::Paste(std::string_view text) {
+  const std::string pasted = socket_ / "pasted";
+  test::WriteFile(pasted, std::string(text));
+  Tmux({"load-buffer", pasted});
+  Tmux({"paste-buffer", "-d", "-t", kSession});
+}
+
 void TerminalSession::Press(const std::vector<std::string>& keys) {
   std::vector<std::string> arguments = {"send-keys", "-t", kSession};
   arguments.insert(arguments.end(), keys.begin(), keys.end());

@@ -36,6 +36,9 @@ class TerminalSession {
 
   // Types the text as it stands.
   void Type(std::string_view text);
+  // Pastes the text as it stands, as one write to the terminal: as long as
+  // it may be, where Type has a limit.
+  void Paste(std::string_view text);
   // Presses keys by their tmux names: "Enter", "Left", "C-d", ...
   void Press(const std::vector<std::string>& keys);
   void Resize(int width, int height);
