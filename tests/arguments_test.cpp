@@ -25,6 +25,16 @@ struct ReadingCase {
   platform::CommandLineConventions conventions = kPosix;
 };
 
+void ExpectReadings(const std::vector<ReadingCase>& cases) {
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ArgumentReading reading = ReadArguments(c.arguments, c.conventions);
+    EXPECT_EQ(reading.request, c.request);
+    EXPECT_EQ(reading.database_path, c.database_path);
+    EXPECT_EQ(reading.unused, c.unused);
+  }
+}
+
 TEST(ReadArguments, TakesALoneArgumentForTheDatabaseFile) {
   const std::vector<ReadingCase> cases = {
       {"nothing", {}, Request::kSession, u"", {}},
@@ -45,13 +55,7 @@ TEST(ReadArguments, TakesALoneArgumentForTheDatabaseFile) {
       // A byte that the locale has no character for stays in the name.
       {"a kept byte", {u"db\xDCFF.dat"}, Request::kSession, u"db\xDCFF.dat", {}},
   };
-  for (const ReadingCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ArgumentReading reading = ReadArguments(c.arguments, c.conventions);
-    EXPECT_EQ(reading.request, c.request);
-    EXPECT_EQ(reading.database_path, c.database_path);
-    EXPECT_EQ(reading.unused, c.unused);
-  }
+  ExpectReadings(cases);
 }
 
 TEST(ReadArguments, NamesWhatItDoesNotUse) {
@@ -66,13 +70,7 @@ TEST(ReadArguments, NamesWhatItDoesNotUse) {
       {"several, in their order", {u"-a b", u"--Тверь"}, Request::kSession, u"",
        {u"-a b", u"--Тверь"}},
   };
-  for (const ReadingCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ArgumentReading reading = ReadArguments(c.arguments, c.conventions);
-    EXPECT_EQ(reading.request, c.request);
-    EXPECT_EQ(reading.database_path, c.database_path);
-    EXPECT_EQ(reading.unused, c.unused);
-  }
+  ExpectReadings(cases);
 }
 
 TEST(ReadArguments, HelpAndVersionDecideFirst) {
@@ -83,13 +81,7 @@ TEST(ReadArguments, HelpAndVersionDecideFirst) {
       {"the first of two", {u"--version", u"--help"}, Request::kVersion, u"", {}},
       {"not after the end of options", {u"--", u"--help"}, Request::kSession, u"--help", {}},
   };
-  for (const ReadingCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ArgumentReading reading = ReadArguments(c.arguments, c.conventions);
-    EXPECT_EQ(reading.request, c.request);
-    EXPECT_EQ(reading.database_path, c.database_path);
-    EXPECT_EQ(reading.unused, c.unused);
-  }
+  ExpectReadings(cases);
 }
 
 struct UsageErrorCase {

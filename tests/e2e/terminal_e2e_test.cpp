@@ -73,6 +73,16 @@ class TerminalSessionTest : public ::testing::Test {
   }
 };
 
+// Another user, with a group of their own, whom the superuser's tests give a
+// home: no name is needed, only numbers that no file here has.
+constexpr uid_t kUser = 65534;
+constexpr gid_t kGroup = 65533;
+
+void MakeHomeOfAnotherUser(const std::string& home) {
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
+}
+
 // A question ends with a blank, which the screen does not keep.
 void Answer(TerminalSession& terminal, const std::string& question, const std::string& answer) {
   terminal.WaitForLastRow(question);
@@ -488,12 +498,9 @@ TEST_F(TerminalSessionTest, AHistoryFileLockedByAnotherProgramHoldsNoCommandLine
 // history for them, and follows no link the user planted there.
 TEST_F(TerminalSessionTest, TheSuperuserKeepsTheHistoryOfAUsersHomeWithTheUsersRights) {
   if (geteuid() != 0) GTEST_SKIP() << "working in another user's home needs root";
-  constexpr uid_t kUser = 65534;
-  constexpr gid_t kGroup = 65533;
   test::ScratchDirectory scratch;
   const std::string home = scratch / "home";
-  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-  ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
+  MakeHomeOfAnotherUser(home);
   const std::string state = home + "/.local/state";
   {
     TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "XDG_STATE_HOME=" + state}});
@@ -710,12 +717,9 @@ TEST_F(TerminalSessionTest, TheEditrcGivesTheLibraryNoTerminalSizeItCannotUse) {
 // rights: a link the user planted to a file of the superuser's is not read.
 TEST_F(TerminalSessionTest, TheSuperuserReadsAUsersEditrcWithTheUsersRights) {
   if (geteuid() != 0) GTEST_SKIP() << "working in another user's home needs root";
-  constexpr uid_t kUser = 65534;
-  constexpr gid_t kGroup = 65533;
   test::ScratchDirectory scratch;
   const std::string home = scratch / "home";
-  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-  ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
+  MakeHomeOfAnotherUser(home);
   const std::string editrc = home + "/.editrc";
   const std::string settings = "bind -s x y\n";
   struct Case {
