@@ -34,8 +34,15 @@ TEST(Utf8Pieces, HoldsACharacterSplitBetweenWritesForItsRest) {
   const std::vector<Case> cases = {
       {"whole", {name}, u"Біла Церква «ґ» — 𝄞"},
       {"byte by byte", bytes, u"Біла Церква «ґ» — 𝄞"},
-      {"a four-byte character in halves", {"a\xF0\x9D", "\x84\x9E" "b"}, u"a𝄞b"},
-      {"an invalid byte", {"a\xFF" "b"}, u"a\uFFFDb"},
+      {"a four-byte character in halves",
+       {"a\xF0\x9D",
+        "\x84\x9E"
+        "b"},
+       u"a𝄞b"},
+      {"an invalid byte",
+       {"a\xFF"
+        "b"},
+       u"a\uFFFDb"},
       {"a lead byte without its rest", {"a\xD1", "b"}, u"a\uFFFDb"},
       {"a lone continuation byte", {"a\x96", "b"}, u"a\uFFFDb"},
   };
@@ -56,8 +63,15 @@ TEST(Utf16Pieces, HoldsASurrogateSplitBetweenReadsForItsPair) {
   };
   const std::vector<Case> cases = {
       {"Cyrillic and Ukrainian", {u"Біла Церква «ґ» —\r\n"}, "Біла Церква «ґ» —\r\n"},
-      {"a pair split", {u"a\xD834", u"\xDD1E" u"b"}, "a𝄞b"},
-      {"an unpaired surrogate", {u"a\xD834", u"b"}, "a\xEF\xBF\xBD" "b"},
+      {"a pair split",
+       {u"a\xD834",
+        u"\xDD1E"
+        u"b"},
+       "a𝄞b"},
+      {"an unpaired surrogate",
+       {u"a\xD834", u"b"},
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,8 +239,8 @@ class TestConsole {
       records.push_back(Key(c, false));
     }
     DWORD written = 0;
-    ASSERT_TRUE(WriteConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()),
-                                   &written));
+    ASSERT_TRUE(
+        WriteConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &written));
     ASSERT_EQ(written, records.size());
   }
 
@@ -304,10 +318,9 @@ class TestConsole {
     startup.StartupInfo.hStdError = nul;
     const std::wstring program = ProgramPath();
     std::wstring command_line = L"\"" + program + L"\"";
-    const BOOL started =
-        CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                       EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                       &keeper_);
+    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                                        TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                        &startup.StartupInfo, &keeper_);
     DeleteProcThreadAttributeList(list);
     CloseHandle(waiting);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
@@ -319,12 +332,12 @@ class TestConsole {
   // the console as its standard streams.
   void StartProgram(const std::wstring& arguments, const std::wstring& folder) {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                     OPEN_EXISTING, 0, nullptr);
-    const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                      OPEN_EXISTING, 0, nullptr);
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+    const HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -419,7 +432,8 @@ TEST(ConsoleStreams, CtrlCIsNotedForTheReaderInsteadOfEndingTheProgram) {
   // What was typed before the next line is read goes with the key, and the
   // note is cleared.
   console.Type(L"другий\r");
-  std::future<std::string> line = std::async(std::launch::async, [&] { return ReadAll(*source, 64); });
+  std::future<std::string> line =
+      std::async(std::launch::async, [&] { return ReadAll(*source, 64); });
   DWORD waiting = 1;
   while (GetNumberOfConsoleInputEvents(console.input(), &waiting) && waiting > 0 &&
          std::chrono::steady_clock::now() < give_up) {
@@ -430,7 +444,6 @@ TEST(ConsoleStreams, CtrlCIsNotedForTheReaderInsteadOfEndingTheProgram) {
   EXPECT_FALSE(source->InterruptRequested());
   EXPECT_FALSE(source->TakeDroppedAnswer());
 }
-
 
 // ---- the program at a console ----
 
@@ -470,8 +483,9 @@ TEST(ConsoleSession, KeepsTheLettersOfTheListsCodePage) {
   EXPECT_EQ(console.AwaitExit(), 0u);
   EXPECT_EQ(StoredName(scratch), InCodePage(1251, L"Біла Церква «ґ» —"));
   // Typed, then found.
-  EXPECT_EQ(TestConsole::Count(console.Screen(), L"Біла Церква «ґ» —"), 2) << "the screen:\n"
-                                                                          << InCodePage(CP_UTF8, console.Screen());
+  EXPECT_EQ(TestConsole::Count(console.Screen(), L"Біла Церква «ґ» —"), 2)
+      << "the screen:\n"
+      << InCodePage(CP_UTF8, console.Screen());
 }
 
 // Ctrl+C no longer ends the program, and unsaved cities still get the
@@ -486,7 +500,8 @@ TEST(ConsoleSession, CtrlCKeepsTheSessionAndItsUnsavedCities) {
   ASSERT_TRUE(console.AwaitScreen(L">", 2)) << InCodePage(CP_UTF8, console.Screen());
   ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
   console.Type(L"exit\r");
-  ASSERT_TRUE(console.AwaitScreen(L"Список изменён и не сохранён")) << InCodePage(CP_UTF8, console.Screen());
+  ASSERT_TRUE(console.AwaitScreen(L"Список изменён и не сохранён"))
+      << InCodePage(CP_UTF8, console.Screen());
   console.Type(L"exit\r");
   EXPECT_EQ(console.AwaitExit(), 0u);
 }
@@ -507,7 +522,8 @@ TEST(ConsoleSession, CsvAtTheConsoleIsText) {
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
   console.StartProgram(L"--export-csv -", Folder(scratch));
   EXPECT_EQ(console.AwaitExit(), 0u);
-  EXPECT_TRUE(console.AwaitScreen(L"Біла Церква,4563,1032,200,")) << InCodePage(CP_UTF8, console.Screen());
+  EXPECT_TRUE(console.AwaitScreen(L"Біла Церква,4563,1032,200,"))
+      << InCodePage(CP_UTF8, console.Screen());
 }
 
 }  // namespace

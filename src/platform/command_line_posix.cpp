@@ -1,5 +1,4 @@
 #include "platform/command_line.h"
-
 #include "platform/encoding.h"
 
 namespace tarvila::platform {

@@ -18,7 +18,7 @@ constexpr std::size_t kUnitsPerCall = 8 * 1024;
 // How long a read that Ctrl+C cut short waits for the key's handler, which
 // the system starts on a thread of its own, before taking the empty read for
 // what it says.
-constexpr DWORD kHandlerPatience = 500;  // milliseconds
+constexpr DWORD kHandlerPatience = 500;       // milliseconds
 constexpr char16_t kEndOfInputKey = u'\x1A';  // Ctrl+Z
 // Marks a line dropped by Ctrl+C, as shells do, so that it is not taken for
 // a line that was entered, and moves below it.
@@ -35,7 +35,11 @@ std::size_t UnfinishedTail(std::string_view bytes) {
   for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
     const auto byte = static_cast<unsigned char>(bytes[size - back]);
     if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
-    const std::size_t length = byte >= 0xF8 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    const std::size_t length = byte >= 0xF8   ? 1
+                               : byte >= 0xF0 ? 4
+                               : byte >= 0xE0 ? 3
+                               : byte >= 0xC0 ? 2
+                                              : 1;
     return length > back ? back : 0;
   }
   return 0;
@@ -118,9 +122,9 @@ class ConsoleSource final : public ByteSource {
   ConsoleInterrupts interrupts_;
   LineRequest request_;
   Utf16Pieces pieces_;
-  std::string ready_;             // read and converted, not yet handed out
-  bool line_start_ = true;        // the next read starts a line
-  bool skipping_line_ = false;    // the rest of a line that ended the input
+  std::string ready_;           // read and converted, not yet handed out
+  bool line_start_ = true;      // the next read starts a line
+  bool skipping_line_ = false;  // the rest of a line that ended the input
   bool answer_dropped_ = false;
 };
 
@@ -195,8 +199,8 @@ ConsoleSource::Got ConsoleSource::ReadUnits(std::u16string& units, int& error) {
     units.resize(kUnitsPerCall);
     DWORD count = 0;
     SetLastError(0);
-    const BOOL read = ReadConsoleW(console_, units.data(), static_cast<DWORD>(units.size()),
-                                   &count, nullptr);
+    const BOOL read =
+        ReadConsoleW(console_, units.data(), static_cast<DWORD>(units.size()), &count, nullptr);
     const DWORD last_error = GetLastError();
     units.resize(read ? std::min<std::size_t>(count, units.size()) : 0);
     if (!units.empty() && skipping_line_) {

@@ -47,8 +47,7 @@ std::chrono::milliseconds OthersWait::NextPause() {
   std::chrono::milliseconds pause = pause_;
   pause_ = std::min(pause_ * 2, kLongestPause);
   if (deadline_) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now());
     pause = std::clamp(left, std::chrono::milliseconds{0}, pause);
   }
   return pause;

@@ -67,8 +67,8 @@ TEST(FileNames, KeepEveryByteOfANameOnPosix) {
     EXPECT_EQ(ReadFile(folder / "db\xFF.dat"), database);
     // The report names the city in the 8-bit encoding of names: "Тула" in CP1251.
     EXPECT_TRUE(ReadFile(folder / "r\xE9.txt").value_or("").starts_with("\xD2\xF3\xEB\xE0\r\n"));
-    EXPECT_EQ(folder.Entries(), Sorted({"db\xFF.dat", "in\xE9.csv", "out\xE8.csv", "out\xE9.csv",
-                                        "r\xE9.txt"}));
+    EXPECT_EQ(folder.Entries(),
+              Sorted({"db\xFF.dat", "in\xE9.csv", "out\xE8.csv", "out\xE9.csv", "r\xE9.txt"}));
   }
 }
 
