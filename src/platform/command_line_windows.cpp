@@ -1,5 +1,7 @@
-#include <shellapi.h>
 #include <windows.h>
+
+// Uses what windows.h defines.
+#include <shellapi.h>
 
 #include <cwchar>
 #include <memory>
