@@ -105,6 +105,9 @@ class FaultyPlace final : public SavePlace {
   Opened<File> OpenTarget() override {
     return OpenUnlessFailing(*faults_, faults_, [&] { return place_->OpenTarget(); });
   }
+  Opened<File> OpenContent() override {
+    return OpenUnlessFailing(*faults_, faults_, [&] { return place_->OpenContent(); });
+  }
 
  private:
   std::unique_ptr<SavePlace> place_;

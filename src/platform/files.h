@@ -83,6 +83,12 @@ class SavePlace {
   // The target, opened for writing in place, its content kept until written
   // over: the very file the place found; created where there was none.
   virtual Opened<File> OpenTarget() = 0;
+  // The target's content as it is now, opened for reading: the very file the
+  // place holds, so that a save built on what it read loses nothing another
+  // save put there meanwhile. Where there is no file yet, an empty one is
+  // made and held as the target from then on, so that a second such save
+  // waits for this one as for any other.
+  virtual Opened<File> OpenContent() = 0;
 };
 
 // The files the program works on. The session receives one, so that tests

@@ -340,6 +340,14 @@ class WindowsSavePlace final : public SavePlace {
     return OpenHandle(target_, GENERIC_WRITE, kDatabaseSharing, OPEN_ALWAYS);
   }
 
+  // A file made empty where there was none, as a save would make it.
+  Opened<File> OpenContent() override {
+    Opened<File> made = OpenHandle(target_, GENERIC_WRITE, kDatabaseSharing, OPEN_ALWAYS);
+    if (made.error != 0) return made;
+    if (const int error = made.handle->Close()) return {nullptr, error};
+    return OpenHandle(target_, GENERIC_READ, kDatabaseSharing, OPEN_EXISTING, kDiskFileOnly);
+  }
+
  private:
   std::wstring typed_;   // as the user named it
   std::wstring target_;  // as the system takes it
