@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "cities/city.h"
+#include "city_fixtures.h"
 #include "console/dialogue.h"
 #include "memory_streams.h"
+#include "scratch_directory.h"
 #include "session/tarvila.h"
+#include "test_console.h"
 #include "test_files.h"
 
 #ifdef _WIN32
@@ -66,6 +69,54 @@ TEST(RunSession, ReportsAnErrorNoCommandHandledWhereItCanStillBeRead) {
     EXPECT_EQ(RunSession(session, {error_output, u"\n"}), c.status);
     EXPECT_EQ(output.bytes(), c.output);
     EXPECT_EQ(error_output.bytes(), c.error_output);
+  }
+}
+
+// On a terminal, "read" over an unsaved list warns once, as "exit" does;
+// the same command right after loads. A script's "read" loads at once.
+TEST(RunSession, ReadWarnsOnceOfAnUnsavedListOnATerminal) {
+  const std::string add = "add\nТверь\n4822\n1135\n400\n100\n";
+  const std::string read_warning =
+      "Список изменён и не сохранён; ещё раз read, чтобы загрузить без сохранения\r\n";
+  const std::string exit_warning =
+      "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения\r\n";
+  struct Case {
+    const char* what;
+    bool terminal;
+    std::string input;
+    int cities;  // in the list at the end
+    std::vector<std::string> warnings;
+  };
+  // A terminal never runs out of input: the session ends by "exit", which
+  // warns too where the list is still unsaved.
+  const std::string end = "exit\nexit\n";
+  const std::vector<Case> cases = {
+      {"read twice", true, add + "read\nread\n" + end, 2, {read_warning}},
+      {"read, then open", true, add + "read\nopen\n" + end, 2, {read_warning}},
+      {"another command between", true, add + "read\nhelp\nread\n" + end, 1,
+       {read_warning, read_warning, exit_warning}},
+      {"exit after read", true, add + "read\n" + end, 1, {read_warning, exit_warning}},
+      {"saved first", true, add + "save\nread\n" + end, 1, {}},
+      {"a script", false, add + "read\n", 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", DatabaseImage(ListOf({City("a"), City("b")})));
+    TestConsole console({c.input}, c.terminal);
+    Session session{.dialogue = console.dialogue, .files = TestFileSystem()};
+    session.database_path = TypedPath(scratch / "City.dat");
+    MemorySink error_output;
+    EXPECT_EQ(RunSession(session, {error_output, u"\n"}), 0);
+    EXPECT_EQ(session.cities.Count(), c.cities);
+    std::string output = console.Written();
+    std::vector<std::string> warnings;
+    for (std::size_t at; (at = output.find("Список изменён")) != std::string::npos;) {
+      const std::size_t end = output.find("\r\n", at) + 2;
+      warnings.push_back(output.substr(at, end - at));
+      output.erase(0, end);
+    }
+    EXPECT_EQ(warnings, c.warnings);
   }
 }
 

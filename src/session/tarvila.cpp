@@ -178,17 +178,21 @@ void PrintHelp(Dialogue& dialogue) {
 
 namespace {
 
-// On a terminal, the first "exit" after the list changed unsaved warns
-// instead of leaving, and the next one right after leaves. A script gets
-// the dialogue as written: its "exit" leaves at once.
-bool LeavesNow(Session& session) {
+// On a terminal, the first "exit" or "read" after the list changed unsaved
+// warns instead of going on, and the same command right after goes on. A
+// script gets the dialogue as written: its commands go on at once.
+bool GoesAhead(Session& session, Session::Warning warning, std::u16string_view word) {
   Dialogue& dialogue = session.dialogue;
-  if (!dialogue.TalksToTerminal() || session.warned_of_changes ||
+  if (!dialogue.TalksToTerminal() || session.warned_of_changes == warning ||
       session.cities.Revision() == session.stored_revision) {
     return true;
   }
-  dialogue.WriteTextLine(u"Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения");
-  session.warned_of_changes = true;
+  const std::u16string_view what = warning == Session::Warning::kExit
+                                       ? u", чтобы выйти без сохранения"
+                                       : u", чтобы загрузить без сохранения";
+  dialogue.WriteTextLine(u"Список изменён и не сохранён; ещё раз " + std::u16string(word) +
+                         std::u16string(what));
+  session.warned_of_changes = warning;
   return false;
 }
 
@@ -209,14 +213,20 @@ void ReadCmd(Session& session) {
     dialogue.WritePrompt(u">");
     const std::u16string cmd = dialogue.ReadCommandLine(kCommandWords);
     if (cmd == kExitWord) {
-      if (LeavesNow(session)) return;
+      if (GoesAhead(session, Session::Warning::kExit, cmd)) return;
       continue;
     }
-    session.warned_of_changes = false;
+    const Command* command = FindCommand(cmd);
+    // "read" and "open" are one command: either one after the warning loads.
+    if (command != nullptr && command->handler == Load &&
+        !GoesAhead(session, Session::Warning::kRead, cmd)) {
+      continue;
+    }
+    session.warned_of_changes = Session::Warning::kNone;
     // A file or pipe at its end would answer every prompt with an empty line
     // for ever; stop as after "exit" instead.
     if (cmd.empty() && dialogue.InputExhausted()) return;
-    if (const Command* command = FindCommand(cmd)) {
+    if (command != nullptr) {
       Run(*command, session);
     } else {
       dialogue.WriteTextLine(u"Неверная команда!");

@@ -305,6 +305,26 @@ TEST_F(TerminalSessionTest, ExitWarnsOnceOfAnUnsavedList) {
   terminal.WaitForLastRow("$");
 }
 
+// On a terminal "read" over an unsaved change warns once, as "exit" does;
+// the next one right after loads the file, and nothing is left unsaved.
+TEST_F(TerminalSessionTest, ReadWarnsOnceOfAnUnsavedList) {
+  TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
+  Answer(terminal, "$", ProgramForTheShell());
+  AddTver(terminal);
+  Answer(terminal, ">", "save");
+  WaitForTail(terminal, {"База данных сохранена в файл City.dat", ">"});
+  AddTver(terminal);
+  Answer(terminal, ">", "read");
+  const Screen warned = {
+      ">read", "Список изменён и не сохранён; ещё раз read, чтобы загрузить без сохранения", ">"};
+  EXPECT_EQ(WaitForTail(terminal, warned), warned);
+  Answer(terminal, ">", "read");
+  const Screen loaded = {">read", "База данных загружена из файла City.dat", ">"};
+  EXPECT_EQ(WaitForTail(terminal, loaded), loaded);
+  Answer(terminal, ">", "exit");
+  terminal.WaitForLastRow("$");
+}
+
 // Cities numbered from 1, one block of seven rows each on the screen.
 std::string NumberedCities(int count) {
   std::string database;
