@@ -175,6 +175,10 @@ int FaultyFileSystem::Identify(std::u16string_view path, platform::FileIdentity&
   return files_.Identify(Rooted(path), identity);
 }
 
+int FaultyFileSystem::Stamp(std::u16string_view path, platform::FileStamp& stamp) const {
+  return files_.Stamp(Rooted(path), stamp);
+}
+
 Opened<SavePlace> FaultyFileSystem::FindSavePlace(std::u16string_view path) const {
   Opened<SavePlace> found = files_.FindSavePlace(Rooted(path));
   if (found.handle) found.handle = std::make_unique<FaultyPlace>(std::move(found.handle), faults_);

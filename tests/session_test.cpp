@@ -7,6 +7,7 @@
 
 #include "cities/city.h"
 #include "city_fixtures.h"
+#include "console/diagnostics.h"
 #include "console/dialogue.h"
 #include "memory_streams.h"
 #include "scratch_directory.h"
@@ -117,6 +118,60 @@ TEST(RunSession, ReadWarnsOnceOfAnUnsavedListOnATerminal) {
       output.erase(0, end);
     }
     EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
+// A save over a file that another program wrote since this session read or
+// saved it: on a terminal the user is asked, and only "да" saves; a script's
+// save goes on and says so on standard error. A session that has neither
+// read nor saved the file replaces it without a word, as it always has.
+TEST(RunSession, SaveOverAFileChangedByAnotherProgramAsksOnATerminal) {
+  const std::string ours = DatabaseImage(ListOf({City("a"), City("b")}));
+  const std::string theirs = DatabaseImage(ListOf({City("c"), City("d"), City("e")}));
+  const std::string question =
+      "изменён другой программой после чтения; всё равно сохранить? (да/нет)\r\n";
+  const std::string overwrite_note =
+      "файл был изменён другой программой после чтения; записан поверх\n";
+  struct Case {
+    const char* what;
+    bool terminal;
+    std::string before;   // run before the other program writes
+    std::string after;    // run after it
+    bool other_writes;
+    bool asked;
+    std::string file;     // at the end
+    bool noted;           // the overwrite said on standard error
+  };
+  const std::string end = "exit\nexit\n";
+  const std::vector<Case> cases = {
+      {"read, yes", true, "read\nexit\n", "save\nда\n" + end, true, true, ours, false},
+      {"read, no", true, "read\nexit\n", "save\nнет\n" + end, true, true, theirs, false},
+      {"saved, then asked", true, "read\nsave\nexit\n", "save\nнет\n" + end, true, true,
+       theirs, false},
+      {"nobody else wrote", true, "read\nexit\n", "save\n" + end, false, false, ours, false},
+      {"never read", true, "exit\n", "add\nx\n1\n2\n3\n4\nsave\n" + end, true, false,
+       DatabaseImage(ListOf({City("x", 1, 2, 3, 4)})), false},
+      {"a script", false, "read\nexit\n", "save\n", true, false, ours, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    WriteFile(path, ours);
+    TestConsole console({c.before, c.after}, c.terminal);
+    Session session{.dialogue = console.dialogue, .files = TestFileSystem()};
+    session.database_path = TypedPath(path);
+    MemorySink error_output;
+    MemorySink diagnostic_sink;
+    const Diagnostics diagnostics(diagnostic_sink, "UTF-8", u"\n");
+    console.dialogue.SetDiagnostics(diagnostics);
+    RunSession(session, {error_output, u"\n"});
+    if (c.other_writes) WriteFile(path, theirs);
+    RunSession(session, {error_output, u"\n"});
+    EXPECT_EQ(ReadFile(path), c.file);
+    EXPECT_EQ(console.Written().find(question) != std::string::npos, c.asked);
+    EXPECT_EQ(diagnostic_sink.bytes().ends_with(overwrite_note), c.noted)
+        << diagnostic_sink.bytes();
   }
 }
 

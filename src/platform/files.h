@@ -42,6 +42,16 @@ class File : public ByteSource, public ByteSink {
   virtual int Identify(FileIdentity& identity) const = 0;
 };
 
+// Which file a path names and when it was last written: a file that another
+// program wrote since has another stamp, though one rewritten at the same
+// size within the same tick of the file system's clock may not.
+struct FileStamp {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units
+  bool operator==(const FileStamp&) const = default;
+};
+
 template <typename Handle>
 struct Opened {
   std::unique_ptr<Handle> handle;  // empty on failure
@@ -110,6 +120,8 @@ class FileSystem {
   virtual Opened<File> OpenForWriting(std::u16string_view path) const = 0;
   // Which file the path names, following links.
   virtual int Identify(std::u16string_view path, FileIdentity& identity) const = 0;
+  // The stamp of the file the path names, following links.
+  virtual int Stamp(std::u16string_view path, FileStamp& stamp) const = 0;
   // Where a save to the regular file at `path`, which need not exist yet,
   // puts its content.
   virtual Opened<SavePlace> FindSavePlace(std::u16string_view path) const = 0;
@@ -130,6 +142,7 @@ class SystemFileSystem final : public FileSystem {
   Opened<File> OpenForWriting(std::u16string_view path) const override;
   Opened<SavePlace> FindSavePlace(std::u16string_view path) const override;
   int Identify(std::u16string_view path, FileIdentity& identity) const override;
+  int Stamp(std::u16string_view path, FileStamp& stamp) const override;
 
  private:
   struct Names;

@@ -510,4 +510,16 @@ int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity)
   return 0;
 }
 
+int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
+  const std::optional<std::string> native = names_->Native(path);
+  if (!native) return EINVAL;
+  struct stat status;
+  if (::stat(native->c_str(), &status) != 0) return Failure();
+  constexpr std::int64_t kNanoseconds = 1'000'000'000;
+  stamp = {.identity = IdentityOf(status),
+           .size = static_cast<std::uint64_t>(status.st_size),
+           .modified = std::int64_t{status.st_mtim.tv_sec} * kNanoseconds + status.st_mtim.tv_nsec};
+  return 0;
+}
+
 }  // namespace tarvila::platform

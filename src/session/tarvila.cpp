@@ -70,13 +70,48 @@ void Sort(Session& s) {
 void Find(Session& s) {
   FindCities(s.dialogue, s.cities, s.decimal_separator);
 }
-void Load(Session& s) {
-  if (OpenFile(s.dialogue, s.files, s.cities, s.database_path))
-    s.stored_revision = s.cities.Revision();
+// Notes the file as it is right after a read or a save, for the next save
+// to tell whether another program wrote it since.
+void RememberFile(Session& s) {
+  s.stored_revision = s.cities.Revision();
+  platform::FileStamp stamp;
+  if (s.files.Stamp(s.database_path, stamp) == 0) {
+    s.stored_file = stamp;
+  } else {
+    s.stored_file.reset();
+  }
 }
+
+// Whether another program wrote the database file since this session last
+// read or saved it. A session that has done neither means its list to
+// replace the file, as it always has; a file gone since loses nothing.
+bool ChangedByAnother(const Session& s) {
+  if (!s.stored_file) return false;
+  platform::FileStamp now;
+  return s.files.Stamp(s.database_path, now) == 0 && now != *s.stored_file;
+}
+
+void Load(Session& s) {
+  if (OpenFile(s.dialogue, s.files, s.cities, s.database_path)) RememberFile(s);
+}
+// On a terminal a save over what another program wrote since asks first, as
+// careful editors do; a script's save goes on, as scripts expect, and says
+// on standard error what it wrote over.
 void Save(Session& s) {
-  if (SaveFile(s.dialogue, s.files, s.cities, s.database_path))
-    s.stored_revision = s.cities.Revision();
+  const bool changed = ChangedByAnother(s);
+  const bool talks = s.dialogue.TalksToTerminal();
+  if (changed && talks &&
+      !AnsweredYes(s.dialogue, u"Файл " + s.database_path +
+                                   u" изменён другой программой после чтения; всё равно "
+                                   u"сохранить? (да/нет)")) {
+    return;
+  }
+  if (!SaveFile(s.dialogue, s.files, s.cities, s.database_path)) return;
+  RememberFile(s);
+  if (changed && !talks) {
+    s.dialogue.WriteDiagnostic(s.database_path,
+                               u"файл был изменён другой программой после чтения; записан поверх");
+  }
 }
 void Export(Session& s) {
   ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path);
