@@ -335,13 +335,21 @@ class PosixSavePlace final : public SavePlace {
   }
 
   // Read through a new descriptor of the locked file: the target's own is
-  // open for writing only, as a save needs no more.
+  // open for writing only, as a save needs no more. Where /proc is not
+  // mounted, the file's name serves, as long as it still leads to that file.
   Opened<File> OpenContent() override {
     if (target_fd_ < 0) {
       if (const int error = MakeAndHoldTarget()) return {nullptr, error};
     }
     const std::string open_file = "/proc/self/fd/" + std::to_string(target_fd_);
-    return OpenDescriptor(open_file, O_RDONLY, {.regular_only = true});
+    Opened<File> opened = OpenDescriptor(open_file, O_RDONLY, {.regular_only = true});
+    if (opened.error != ENOENT || path_.empty()) return opened;
+    opened = OpenDescriptor(path_, O_RDONLY, {.regular_only = true});
+    if (opened.error != 0) return opened;
+    FileIdentity named;
+    if (const int error = opened.handle->Identify(named)) return {nullptr, error};
+    if (named != IdentityOf(*status_)) return {nullptr, kWaitGivenUp};
+    return opened;
   }
 
  private:
