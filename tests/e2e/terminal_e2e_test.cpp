@@ -345,6 +345,31 @@ int LastCityShown(const Screen& screen) {
   return error == std::errc() && std::string_view(end).starts_with(". c") ? number : -1;
 }
 
+// A save over what another program wrote since this session read the file
+// asks first; "нет" keeps the other program's file, "да" saves.
+TEST_F(TerminalSessionTest, SaveAsksBeforeWritingOverAnotherProgramsChanges) {
+  TerminalSession terminal;
+  const std::string path = terminal.directory() + "/City.dat";
+  const std::string theirs = NumberedCities(3);
+  test::WriteFile(path, NumberedCities(2));
+  Answer(terminal, ">", "read");
+  WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
+  test::WriteFile(path, theirs);
+  const std::string question =
+      "Файл City.dat изменён другой программой после чтения; всё равно сохранить? (да/нет)";
+  const Screen asked = {">save", question};
+  Answer(terminal, ">", "save");
+  EXPECT_EQ(WaitForTail(terminal, asked), asked);
+  Answer(terminal, question, "нет");
+  terminal.WaitForLastRow(">");
+  EXPECT_EQ(test::ReadFile(path), theirs);
+  Answer(terminal, ">", "save");
+  EXPECT_EQ(WaitForTail(terminal, asked), asked);
+  Answer(terminal, question, "да");
+  WaitForTail(terminal, {"База данных сохранена в файл City.dat", ">"});
+  EXPECT_EQ(test::ReadFile(path), NumberedCities(2));
+}
+
 TEST_F(TerminalSessionTest, CtrlCStopsAListingAtTheEndOfACityAndKeepsTheList) {
   constexpr int kCities = 20'000;
   TerminalSession terminal;
