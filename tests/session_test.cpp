@@ -135,12 +135,12 @@ TEST(RunSession, SaveOverAFileChangedByAnotherProgramAsksOnATerminal) {
   struct Case {
     const char* what;
     bool terminal;
-    std::string before;   // run before the other program writes
-    std::string after;    // run after it
+    std::string before;  // run before the other program writes
+    std::string after;   // run after it
     bool other_writes;
     bool asked;
-    std::string file;     // at the end
-    bool noted;           // the overwrite said on standard error
+    std::string file;  // at the end
+    bool noted;        // the overwrite said on standard error
   };
   const std::string end = "exit\nexit\n";
   const std::vector<Case> cases = {

@@ -357,8 +357,8 @@ class PosixSavePlace final : public SavePlace {
   // a place found anew would: another save may make it first, or rename
   // another file into it.
   int MakeAndHoldTarget() {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                          kNewFileMode);
+    const int fd =
+        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kNewFileMode);
     if (fd < 0 && errno != EEXIST) return Failure();
     if (fd >= 0) CloseDescriptor(fd);
     Opened<SavePlace> found = OpenSavePlace(path_);

@@ -415,9 +415,9 @@ int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
   stamp.identity = {information.dwVolumeSerialNumber,
                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
   stamp.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-  stamp.modified = static_cast<std::int64_t>(
-      (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
-      information.ftLastWriteTime.dwLowDateTime);
+  stamp.modified =
+      static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                information.ftLastWriteTime.dwLowDateTime);
   return 0;
 }
 

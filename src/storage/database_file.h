@@ -67,8 +67,7 @@ void SaveCities(const platform::FileSystem& files, std::u16string_view path, con
 // not exist, or raises as LoadCities and SaveCities do. The file is held
 // against other saves and loads from before it is read to the end of the
 // save, so that two at once each keep what the other added.
-void AppendCities(const platform::FileSystem& files, std::u16string_view path,
-                  const Cities& added);
+void AppendCities(const platform::FileSystem& files, std::u16string_view path, const Cities& added);
 
 // Raises EInOutError when `file`, opened to be written over, is the database
 // at `database_path` itself, which would be destroyed. The file that was
