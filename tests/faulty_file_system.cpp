@@ -105,6 +105,9 @@ class FaultyPlace final : public SavePlace {
   Opened<File> OpenTarget() override {
     return OpenUnlessFailing(*faults_, faults_, [&] { return place_->OpenTarget(); });
   }
+  Opened<File> OpenContent() override {
+    return OpenUnlessFailing(*faults_, faults_, [&] { return place_->OpenContent(); });
+  }
 
  private:
   std::unique_ptr<SavePlace> place_;
@@ -170,6 +173,10 @@ Opened<File> FaultyFileSystem::OpenForWriting(std::u16string_view path) const {
 
 int FaultyFileSystem::Identify(std::u16string_view path, platform::FileIdentity& identity) const {
   return files_.Identify(Rooted(path), identity);
+}
+
+int FaultyFileSystem::Stamp(std::u16string_view path, platform::FileStamp& stamp) const {
+  return files_.Stamp(Rooted(path), stamp);
 }
 
 Opened<SavePlace> FaultyFileSystem::FindSavePlace(std::u16string_view path) const {

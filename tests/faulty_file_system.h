@@ -53,6 +53,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   platform::Opened<platform::File> OpenForWriting(std::u16string_view path) const override;
   platform::Opened<platform::SavePlace> FindSavePlace(std::u16string_view path) const override;
   int Identify(std::u16string_view path, platform::FileIdentity& identity) const override;
+  int Stamp(std::u16string_view path, platform::FileStamp& stamp) const override;
 
   struct Faults;
 

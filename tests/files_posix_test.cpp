@@ -139,6 +139,49 @@ TEST(DatabaseFile, SavesThroughALinkAndKeepsTheLink) {
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "data"}));
 }
 
+// An append reads the very file it then saves, wherever the name leads: the
+// old cities come first, the file keeps its links, and a missing file is made
+// as a save makes one, but never at the end of a link to nothing.
+TEST(DatabaseFile, AppendsToTheFileItFindsWhereverItsNameLeads) {
+  const TCity old_city = City("old", 1, 2, 3, 4);
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDirectory&)> prepare;
+    const char* file;  // where the content ends up
+    std::string content;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"no file yet", [](const ScratchDirectory&) {}, "City.dat", Image(kTver), {"City.dat"}},
+      {"a hard-linked file, written in place",
+       [&](const ScratchDirectory& dir) {
+         WriteFile(dir / "other.dat", Image(old_city));
+         link((dir / "other.dat").c_str(), (dir / "City.dat").c_str());
+       },
+       "other.dat", Image(old_city) + Image(kTver), {"City.dat", "other.dat"}},
+      {"a symbolic link",
+       [&](const ScratchDirectory& dir) {
+         WriteFile(dir / "other.dat", Image(old_city));
+         symlink("other.dat", (dir / "City.dat").c_str());
+       },
+       "other.dat", Image(old_city) + Image(kTver), {"City.dat", "other.dat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    c.prepare(scratch);
+    AppendCities(TestFileSystem(), TypedPath(scratch / "City.dat"), ListOf({kTver}));
+    EXPECT_EQ(ReadFile(scratch / c.file), c.content);
+    EXPECT_EQ(scratch.Entries(), c.entries);
+  }
+
+  const ScratchDirectory scratch;
+  symlink("nothing.dat", (scratch / "City.dat").c_str());
+  EXPECT_THROW(AppendCities(TestFileSystem(), TypedPath(scratch / "City.dat"), ListOf({kTver})),
+               EInOutError);
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
+}
+
 TEST(TextExport, FailsWhereTheReportCannotBeWrittenWhole) {
   struct Case {
     const char* what;

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "cities/city.h"
+#include "city_fixtures.h"
+#include "console/diagnostics.h"
 #include "console/dialogue.h"
 #include "memory_streams.h"
+#include "scratch_directory.h"
 #include "session/tarvila.h"
+#include "test_console.h"
 #include "test_files.h"
 
 #ifdef _WIN32
@@ -66,6 +70,108 @@ TEST(RunSession, ReportsAnErrorNoCommandHandledWhereItCanStillBeRead) {
     EXPECT_EQ(RunSession(session, {error_output, u"\n"}), c.status);
     EXPECT_EQ(output.bytes(), c.output);
     EXPECT_EQ(error_output.bytes(), c.error_output);
+  }
+}
+
+// On a terminal, "read" over an unsaved list warns once, as "exit" does;
+// the same command right after loads. A script's "read" loads at once.
+TEST(RunSession, ReadWarnsOnceOfAnUnsavedListOnATerminal) {
+  const std::string add = "add\nТверь\n4822\n1135\n400\n100\n";
+  const std::string read_warning =
+      "Список изменён и не сохранён; ещё раз read, чтобы загрузить без сохранения\r\n";
+  const std::string exit_warning =
+      "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения\r\n";
+  struct Case {
+    const char* what;
+    bool terminal;
+    std::string input;
+    int cities;  // in the list at the end
+    std::vector<std::string> warnings;
+  };
+  // A terminal never runs out of input: the session ends by "exit", which
+  // warns too where the list is still unsaved.
+  const std::string end = "exit\nexit\n";
+  const std::vector<Case> cases = {
+      {"read twice", true, add + "read\nread\n" + end, 2, {read_warning}},
+      {"read, then open", true, add + "read\nopen\n" + end, 2, {read_warning}},
+      {"another command between", true, add + "read\nhelp\nread\n" + end, 1,
+       {read_warning, read_warning, exit_warning}},
+      {"exit after read", true, add + "read\n" + end, 1, {read_warning, exit_warning}},
+      {"saved first", true, add + "save\nread\n" + end, 1, {}},
+      {"a script", false, add + "read\n", 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", DatabaseImage(ListOf({City("a"), City("b")})));
+    TestConsole console({c.input}, c.terminal);
+    Session session{.dialogue = console.dialogue, .files = TestFileSystem()};
+    session.database_path = TypedPath(scratch / "City.dat");
+    MemorySink error_output;
+    EXPECT_EQ(RunSession(session, {error_output, u"\n"}), 0);
+    EXPECT_EQ(session.cities.Count(), c.cities);
+    std::string output = console.Written();
+    std::vector<std::string> warnings;
+    for (std::size_t at; (at = output.find("Список изменён")) != std::string::npos;) {
+      const std::size_t end = output.find("\r\n", at) + 2;
+      warnings.push_back(output.substr(at, end - at));
+      output.erase(0, end);
+    }
+    EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
+// A save over a file that another program wrote since this session read or
+// saved it: on a terminal the user is asked, and only "да" saves; a script's
+// save goes on and says so on standard error. A session that has neither
+// read nor saved the file replaces it without a word, as it always has.
+TEST(RunSession, SaveOverAFileChangedByAnotherProgramAsksOnATerminal) {
+  const std::string ours = DatabaseImage(ListOf({City("a"), City("b")}));
+  const std::string theirs = DatabaseImage(ListOf({City("c"), City("d"), City("e")}));
+  const std::string question =
+      "изменён другой программой после чтения; всё равно сохранить? (да/нет)\r\n";
+  const std::string overwrite_note =
+      "файл был изменён другой программой после чтения; записан поверх\n";
+  struct Case {
+    const char* what;
+    bool terminal;
+    std::string before;  // run before the other program writes
+    std::string after;   // run after it
+    bool other_writes;
+    bool asked;
+    std::string file;  // at the end
+    bool noted;        // the overwrite said on standard error
+  };
+  const std::string end = "exit\nexit\n";
+  const std::vector<Case> cases = {
+      {"read, yes", true, "read\nexit\n", "save\nда\n" + end, true, true, ours, false},
+      {"read, no", true, "read\nexit\n", "save\nнет\n" + end, true, true, theirs, false},
+      {"saved, then asked", true, "read\nsave\nexit\n", "save\nнет\n" + end, true, true,
+       theirs, false},
+      {"nobody else wrote", true, "read\nexit\n", "save\n" + end, false, false, ours, false},
+      {"never read", true, "exit\n", "add\nx\n1\n2\n3\n4\nsave\n" + end, true, false,
+       DatabaseImage(ListOf({City("x", 1, 2, 3, 4)})), false},
+      {"a script", false, "read\nexit\n", "save\n", true, false, ours, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    WriteFile(path, ours);
+    TestConsole console({c.before, c.after}, c.terminal);
+    Session session{.dialogue = console.dialogue, .files = TestFileSystem()};
+    session.database_path = TypedPath(path);
+    MemorySink error_output;
+    MemorySink diagnostic_sink;
+    const Diagnostics diagnostics(diagnostic_sink, "UTF-8", u"\n");
+    console.dialogue.SetDiagnostics(diagnostics);
+    RunSession(session, {error_output, u"\n"});
+    if (c.other_writes) WriteFile(path, theirs);
+    RunSession(session, {error_output, u"\n"});
+    EXPECT_EQ(ReadFile(path), c.file);
+    EXPECT_EQ(console.Written().find(question) != std::string::npos, c.asked);
+    EXPECT_EQ(diagnostic_sink.bytes().ends_with(overwrite_note), c.noted)
+        << diagnostic_sink.bytes();
   }
 }
 

@@ -56,16 +56,19 @@ void DelCity(Dialogue& dialogue, Cities& cities) {
 }
 
 void ClearCities(Dialogue& dialogue, Cities& cities) {
-  dialogue.WriteTextLine(u"Вы уверены, что хотите очистить базу данных (да/нет)?");
+  if (AnsweredYes(dialogue, u"Вы уверены, что хотите очистить базу данных (да/нет)?")) {
+    cities.Clear();
+  }
+}
+
+bool AnsweredYes(Dialogue& dialogue, std::u16string_view question) {
+  dialogue.WriteTextLine(question);
   for (;;) {
     const std::u16string answer = dialogue.ReadTextLine();
-    if (answer == u"да") {
-      cities.Clear();
-      return;
-    }
-    if (answer == u"нет") return;
+    if (answer == u"да") return true;
+    if (answer == u"нет") return false;
     // A file or pipe that has ended can never say "да": keep the list.
-    if (dialogue.InputExhausted()) return;
+    if (dialogue.InputExhausted()) return false;
   }
 }
 

@@ -1,6 +1,8 @@
 // The commands that change the list: "add"/"new", "del" and "clear".
 #pragma once
 
+#include <string_view>
+
 #include "cities/city.h"
 #include "console/dialogue.h"
 
@@ -12,5 +14,8 @@ void NewCity(Dialogue& dialogue, Cities& cities);
 void DelCity(Dialogue& dialogue, Cities& cities);
 // Empties the list once the user answers "да"; "нет" keeps it.
 void ClearCities(Dialogue& dialogue, Cities& cities);
+// Asks the question, ending in "(да/нет)", until the answer is "да" (true)
+// or "нет"; an input that has ended answers "нет".
+bool AnsweredYes(Dialogue& dialogue, std::u16string_view question);
 
 }  // namespace tarvila

@@ -42,6 +42,16 @@ class File : public ByteSource, public ByteSink {
   virtual int Identify(FileIdentity& identity) const = 0;
 };
 
+// Which file a path names and when it was last written: a file that another
+// program wrote since has another stamp, though one rewritten at the same
+// size within the same tick of the file system's clock may not.
+struct FileStamp {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units
+  bool operator==(const FileStamp&) const = default;
+};
+
 template <typename Handle>
 struct Opened {
   std::unique_ptr<Handle> handle;  // empty on failure
@@ -83,6 +93,12 @@ class SavePlace {
   // The target, opened for writing in place, its content kept until written
   // over: the very file the place found; created where there was none.
   virtual Opened<File> OpenTarget() = 0;
+  // The target's content as it is now, opened for reading: the very file the
+  // place holds, so that a save built on what it read loses nothing another
+  // save put there meanwhile. Where there is no file yet, an empty one is
+  // made and held as the target from then on, so that a second such save
+  // waits for this one as for any other.
+  virtual Opened<File> OpenContent() = 0;
 };
 
 // The files the program works on. The session receives one, so that tests
@@ -104,6 +120,8 @@ class FileSystem {
   virtual Opened<File> OpenForWriting(std::u16string_view path) const = 0;
   // Which file the path names, following links.
   virtual int Identify(std::u16string_view path, FileIdentity& identity) const = 0;
+  // The stamp of the file the path names, following links.
+  virtual int Stamp(std::u16string_view path, FileStamp& stamp) const = 0;
   // Where a save to the regular file at `path`, which need not exist yet,
   // puts its content.
   virtual Opened<SavePlace> FindSavePlace(std::u16string_view path) const = 0;
@@ -124,6 +142,7 @@ class SystemFileSystem final : public FileSystem {
   Opened<File> OpenForWriting(std::u16string_view path) const override;
   Opened<SavePlace> FindSavePlace(std::u16string_view path) const override;
   int Identify(std::u16string_view path, FileIdentity& identity) const override;
+  int Stamp(std::u16string_view path, FileStamp& stamp) const override;
 
  private:
   struct Names;

@@ -334,7 +334,45 @@ class PosixSavePlace final : public SavePlace {
     return {std::make_unique<DescriptorFile>(fd), 0};
   }
 
+  // Read through a new descriptor of the locked file: the target's own is
+  // open for writing only, as a save needs no more. Where /proc is not
+  // mounted, the file's name serves, as long as it still leads to that file.
+  Opened<File> OpenContent() override {
+    if (target_fd_ < 0) {
+      if (const int error = MakeAndHoldTarget()) return {nullptr, error};
+    }
+    const std::string open_file = "/proc/self/fd/" + std::to_string(target_fd_);
+    Opened<File> opened = OpenDescriptor(open_file, O_RDONLY, {.regular_only = true});
+    if (opened.error != ENOENT || path_.empty()) return opened;
+    opened = OpenDescriptor(path_, O_RDONLY, {.regular_only = true});
+    if (opened.error != 0) return opened;
+    FileIdentity named;
+    if (const int error = opened.handle->Identify(named)) return {nullptr, error};
+    if (named != IdentityOf(*status_)) return {nullptr, kWaitGivenUp};
+    return opened;
+  }
+
  private:
+  // Makes the missing target empty, with no link followed, and takes it as
+  // a place found anew would: another save may make it first, or rename
+  // another file into it.
+  int MakeAndHoldTarget() {
+    const int fd =
+        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+    if (fd < 0 && errno != EEXIST) return Failure();
+    if (fd >= 0) CloseDescriptor(fd);
+    Opened<SavePlace> found = OpenSavePlace(path_);
+    if (found.error != 0) return found.error;
+    auto& held = static_cast<PosixSavePlace&>(*found.handle);
+    if (held.target_fd_ < 0) return ENOENT;  // removed again at once
+    std::swap(path_, held.path_);
+    std::swap(folder_, held.folder_);
+    std::swap(target_fd_, held.target_fd_);
+    std::swap(status_, held.status_);
+    std::swap(by_rename_, held.by_rename_);
+    return 0;
+  }
+
   std::string path_;
   std::string folder_;
   int target_fd_;
@@ -477,6 +515,18 @@ int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity)
   struct stat status;
   if (::stat(native->c_str(), &status) != 0) return Failure();
   identity = IdentityOf(status);
+  return 0;
+}
+
+int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
+  const std::optional<std::string> native = names_->Native(path);
+  if (!native) return EINVAL;
+  struct stat status;
+  if (::stat(native->c_str(), &status) != 0) return Failure();
+  constexpr std::int64_t kNanoseconds = 1'000'000'000;
+  stamp = {.identity = IdentityOf(status),
+           .size = static_cast<std::uint64_t>(status.st_size),
+           .modified = std::int64_t{status.st_mtim.tv_sec} * kNanoseconds + status.st_mtim.tv_nsec};
   return 0;
 }
 

@@ -340,6 +340,14 @@ class WindowsSavePlace final : public SavePlace {
     return OpenHandle(target_, GENERIC_WRITE, kDatabaseSharing, OPEN_ALWAYS);
   }
 
+  // A file made empty where there was none, as a save would make it.
+  Opened<File> OpenContent() override {
+    Opened<File> made = OpenHandle(target_, GENERIC_WRITE, kDatabaseSharing, OPEN_ALWAYS);
+    if (made.error != 0) return made;
+    if (const int error = made.handle->Close()) return {nullptr, error};
+    return OpenHandle(target_, GENERIC_READ, kDatabaseSharing, OPEN_EXISTING, kDiskFileOnly);
+  }
+
  private:
   std::wstring typed_;   // as the user named it
   std::wstring target_;  // as the system takes it
@@ -391,6 +399,26 @@ int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity)
   const int error = IdentifyHandle(handle, identity);
   CloseHandle(handle);
   return error;
+}
+
+int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
+  const std::optional<std::wstring> native = NativePath(path);
+  if (!native) return ERROR_INVALID_NAME;
+  const HANDLE handle =
+      CreateFileW(native->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Failure();
+  BY_HANDLE_FILE_INFORMATION information;
+  const int error = GetFileInformationByHandle(handle, &information) ? 0 : Failure();
+  CloseHandle(handle);
+  if (error != 0) return error;
+  stamp.identity = {information.dwVolumeSerialNumber,
+                    (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  stamp.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  stamp.modified =
+      static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                information.ftLastWriteTime.dwLowDateTime);
+  return 0;
 }
 
 Opened<SavePlace> SystemFileSystem::FindSavePlace(std::u16string_view path) const {

@@ -52,22 +52,6 @@ class RowDiagnostics final : public CsvListener {
   const CsvRun& run_;
 };
 
-// The cities the import starts from: none for a database file that does not
-// exist yet, as a first import creates it.
-bool LoadStartingCities(const CsvRun& run, Cities& cities) {
-  try {
-    cities = LoadCities(run.files, run.database_path);
-  } catch (const EInOutError& failure) {
-    if (failure.Code() == inout_code::kFileNotFound) return true;
-    Failed(run, run.database_path, failure);
-    return false;
-  } catch (const std::exception& failure) {
-    Failed(run, run.database_path, failure);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int ExportCsv(const CsvRun& run, const CsvStyle& style, platform::ByteSink& output) {
@@ -101,8 +85,9 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
     if (error != 0) return Failed(run, run.csv_path, EInOutError::FromSystemError(error));
     file = std::move(opened);
   }
+  // The rows are read before the database is held, so that a slow source
+  // keeps no other save waiting.
   Cities cities;
-  if (!replace && !LoadStartingCities(run, cities)) return kFailedStatus;
   RowDiagnostics diagnostics(run);
   std::uint64_t refused = 0;
   try {
@@ -117,7 +102,11 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
     return kFailedStatus;
   }
   try {
-    SaveCities(run.files, run.database_path, cities);
+    if (replace) {
+      SaveCities(run.files, run.database_path, cities);
+    } else {
+      AppendCities(run.files, run.database_path, cities);
+    }
   } catch (const std::exception& failure) {
     return Failed(run, run.database_path, failure);
   }

@@ -70,13 +70,48 @@ void Sort(Session& s) {
 void Find(Session& s) {
   FindCities(s.dialogue, s.cities, s.decimal_separator);
 }
-void Load(Session& s) {
-  if (OpenFile(s.dialogue, s.files, s.cities, s.database_path))
-    s.stored_revision = s.cities.Revision();
+// Notes the file as it is right after a read or a save, for the next save
+// to tell whether another program wrote it since.
+void RememberFile(Session& s) {
+  s.stored_revision = s.cities.Revision();
+  platform::FileStamp stamp;
+  if (s.files.Stamp(s.database_path, stamp) == 0) {
+    s.stored_file = stamp;
+  } else {
+    s.stored_file.reset();
+  }
 }
+
+// Whether another program wrote the database file since this session last
+// read or saved it. A session that has done neither means its list to
+// replace the file, as it always has; a file gone since loses nothing.
+bool ChangedByAnother(const Session& s) {
+  if (!s.stored_file) return false;
+  platform::FileStamp now;
+  return s.files.Stamp(s.database_path, now) == 0 && now != *s.stored_file;
+}
+
+void Load(Session& s) {
+  if (OpenFile(s.dialogue, s.files, s.cities, s.database_path)) RememberFile(s);
+}
+// On a terminal a save over what another program wrote since asks first, as
+// careful editors do; a script's save goes on, as scripts expect, and says
+// on standard error what it wrote over.
 void Save(Session& s) {
-  if (SaveFile(s.dialogue, s.files, s.cities, s.database_path))
-    s.stored_revision = s.cities.Revision();
+  const bool changed = ChangedByAnother(s);
+  const bool talks = s.dialogue.TalksToTerminal();
+  if (changed && talks &&
+      !AnsweredYes(s.dialogue, u"Файл " + s.database_path +
+                                   u" изменён другой программой после чтения; всё равно "
+                                   u"сохранить? (да/нет)")) {
+    return;
+  }
+  if (!SaveFile(s.dialogue, s.files, s.cities, s.database_path)) return;
+  RememberFile(s);
+  if (changed && !talks) {
+    s.dialogue.WriteDiagnostic(s.database_path,
+                               u"файл был изменён другой программой после чтения; записан поверх");
+  }
 }
 void Export(Session& s) {
   ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path);
@@ -178,17 +213,21 @@ void PrintHelp(Dialogue& dialogue) {
 
 namespace {
 
-// On a terminal, the first "exit" after the list changed unsaved warns
-// instead of leaving, and the next one right after leaves. A script gets
-// the dialogue as written: its "exit" leaves at once.
-bool LeavesNow(Session& session) {
+// On a terminal, the first "exit" or "read" after the list changed unsaved
+// warns instead of going on, and the same command right after goes on. A
+// script gets the dialogue as written: its commands go on at once.
+bool GoesAhead(Session& session, Session::Warning warning, std::u16string_view word) {
   Dialogue& dialogue = session.dialogue;
-  if (!dialogue.TalksToTerminal() || session.warned_of_changes ||
+  if (!dialogue.TalksToTerminal() || session.warned_of_changes == warning ||
       session.cities.Revision() == session.stored_revision) {
     return true;
   }
-  dialogue.WriteTextLine(u"Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения");
-  session.warned_of_changes = true;
+  const std::u16string_view what = warning == Session::Warning::kExit
+                                       ? u", чтобы выйти без сохранения"
+                                       : u", чтобы загрузить без сохранения";
+  dialogue.WriteTextLine(u"Список изменён и не сохранён; ещё раз " + std::u16string(word) +
+                         std::u16string(what));
+  session.warned_of_changes = warning;
   return false;
 }
 
@@ -209,14 +248,20 @@ void ReadCmd(Session& session) {
     dialogue.WritePrompt(u">");
     const std::u16string cmd = dialogue.ReadCommandLine(kCommandWords);
     if (cmd == kExitWord) {
-      if (LeavesNow(session)) return;
+      if (GoesAhead(session, Session::Warning::kExit, cmd)) return;
       continue;
     }
-    session.warned_of_changes = false;
+    const Command* command = FindCommand(cmd);
+    // "read" and "open" are one command: either one after the warning loads.
+    if (command != nullptr && command->handler == Load &&
+        !GoesAhead(session, Session::Warning::kRead, cmd)) {
+      continue;
+    }
+    session.warned_of_changes = Session::Warning::kNone;
     // A file or pipe at its end would answer every prompt with an empty line
     // for ever; stop as after "exit" instead.
     if (cmd.empty() && dialogue.InputExhausted()) return;
-    if (const Command* command = FindCommand(cmd)) {
+    if (command != nullptr) {
       Run(*command, session);
     } else {
       dialogue.WriteTextLine(u"Неверная команда!");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,8 +25,11 @@ struct Session {
   char16_t decimal_separator = u'.';
   // The list's revision when it last matched City.dat, by a save or a read.
   std::uint64_t stored_revision = 0;
-  // The user asked to leave with unsaved changes and was warned.
-  bool warned_of_changes = false;
+  // The database file as this session last read or saved it; none before.
+  std::optional<platform::FileStamp> stored_file;
+  // The command that the user was last warned would lose unsaved changes,
+  // right before this line; none after any other.
+  enum class Warning { kNone, kExit, kRead } warned_of_changes = Warning::kNone;
 };
 
 // Runs the program on the process's standard streams with the command line

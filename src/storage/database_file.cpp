@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -152,9 +153,10 @@ void ReadRecordByRecord(platform::File& file, std::uint64_t count, Cities& citie
 
 }  // namespace
 
-Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, LoadWay way) {
-  const auto [file, error] = files.OpenForUpdate(path);
-  CheckFileOperation(error);
+namespace {
+
+// All cities of the open file, which is closed after.
+Cities ReadCities(const std::unique_ptr<platform::File>& file, LoadWay way) {
   std::uint64_t size = 0;
   CheckFileOperation(file->Size(size));
   const std::uint64_t count = size / kSize;
@@ -170,7 +172,7 @@ Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, L
   return cities;
 }
 
-void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities) {
+void SaveCitiesIn(platform::SavePlace& place, const Cities& cities) {
   const std::span<const TCity> all = cities.All();
   std::vector<unsigned char> block =
       RecordBlock(std::min<std::uint64_t>(all.size(), kRecordsPerBlock));
@@ -184,7 +186,33 @@ void SaveCities(const platform::FileSystem& files, std::u16string_view path, con
       CheckFileOperation(sink.Write(reinterpret_cast<const char*>(block.data()), records * kSize));
     });
   };
-  ReplaceFileContent(files, path, std::uint64_t{all.size()} * kSize, write_records);
+  ReplaceFileContent(place, std::uint64_t{all.size()} * kSize, write_records);
+}
+
+}  // namespace
+
+Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, LoadWay way) {
+  const auto [file, error] = files.OpenForUpdate(path);
+  CheckFileOperation(error);
+  return ReadCities(file, way);
+}
+
+void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities) {
+  const auto [place, error] = files.FindSavePlace(path);
+  CheckFileOperation(error);
+  SaveCitiesIn(*place, cities);
+}
+
+void AppendCities(const platform::FileSystem& files, std::u16string_view path,
+                  const Cities& added) {
+  const auto [place, error] = files.FindSavePlace(path);
+  CheckFileOperation(error);
+  const auto [file, open_error] = place->OpenContent();
+  CheckFileOperation(open_error);
+  Cities cities = ReadCities(file, LoadWay::kQuickest);
+  const std::span<TCity> room = cities.AppendBlank(added.All().size());
+  std::copy(added.All().begin(), added.All().end(), room.begin());
+  SaveCitiesIn(*place, cities);
 }
 
 void RefuseWritingOverTheDatabase(const platform::FileSystem& files,

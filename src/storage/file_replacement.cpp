@@ -59,8 +59,13 @@ void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view p
                         std::uint64_t size, const ContentWriter& write) {
   const auto [place, error] = files.FindSavePlace(path);
   CheckFileOperation(error);
-  if (place->ByRename() && ReplaceByRename(*place, write)) return;
-  WriteInPlace(*place, size, write);
+  ReplaceFileContent(*place, size, write);
+}
+
+void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size,
+                        const ContentWriter& write) {
+  if (place.ByRename() && ReplaceByRename(place, write)) return;
+  WriteInPlace(place, size, write);
 }
 
 }  // namespace tarvila

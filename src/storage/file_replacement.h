@@ -27,5 +27,7 @@ using ContentWriter = std::function<void(platform::ByteSink&)>;
 // file then already holds the new content.
 void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,
                         std::uint64_t size, const ContentWriter& write);
+// The same in a place already found, which may have been read first.
+void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write);
 
 }  // namespace tarvila

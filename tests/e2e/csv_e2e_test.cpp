@@ -5,7 +5,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/child_process.h"
@@ -200,6 +202,60 @@ TEST(CsvOptions, AWideHeaderOrRowIsRefusedInLittleMemory) {
                     "; файл базы данных не изменён");
     EXPECT_EQ(result.error_output, Stderr(lines));
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"wide.csv"});
+  }
+}
+
+// Imports that run at once, as cron jobs feeding one file do, each keep the
+// rows of the others: every row of every import that says it succeeded is
+// in the file, whether the file was there before or the first of them makes it.
+TEST(CsvOptions, ImportsAtOnceKeepEveryRow) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program takes no locks";
+  constexpr int kImports = 8;
+  constexpr int kRows = 3;
+  struct Case {
+    const char* what;
+    std::optional<std::string> database;
+  };
+  const std::vector<Case> cases = {
+      {"over an existing file", std::string(72, '\0')},
+      {"into no file yet", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory folder;
+    if (c.database) WriteFile(folder / "City.dat", *c.database);
+    std::vector<std::vector<std::string>> names(kImports);
+    for (int i = 0; i < kImports; ++i) {
+      std::string csv = kHeader;
+      for (int row = 0; row < kRows; ++row) {
+        names[i].push_back("import" + std::to_string(i) + "row" + std::to_string(row));
+        csv += names[i].back() + ",1,2,3,4\r\n";
+      }
+      WriteFile(folder / ("in" + std::to_string(i) + ".csv"), csv);
+    }
+    std::vector<RunResult> results(kImports);
+    std::vector<std::thread> imports;
+    for (int i = 0; i < kImports; ++i) {
+      imports.emplace_back([&, i] {
+        results[i] = Tarvila(folder, {"--import-csv", "in" + std::to_string(i) + ".csv"});
+      });
+    }
+    for (std::thread& import : imports) import.join();
+
+    const std::string database = ReadFile(folder / "City.dat").value_or("");
+    std::size_t rows = c.database ? 1 : 0;
+    for (int i = 0; i < kImports; ++i) {
+      if (results[i].exit_status != 0) {
+        EXPECT_EQ(results[i].exit_status, 1) << results[i].error_output;
+        continue;
+      }
+      rows += kRows;
+      for (const std::string& name : names[i]) {
+        EXPECT_NE(database.find(name), std::string::npos) << name;
+      }
+    }
+    EXPECT_EQ(database.size(), rows * 72);
+    EXPECT_GT(rows, std::size_t{c.database ? 1u : 0u}) << "no import succeeded";
   }
 }
 

@@ -315,6 +315,26 @@ TEST_F(TerminalSessionTest, ExitWarnsOnceOfAnUnsavedList) {
   terminal.WaitForLastRow("$");
 }
 
+// On a terminal "read" over an unsaved change warns once, as "exit" does;
+// the next one right after loads the file, and nothing is left unsaved.
+TEST_F(TerminalSessionTest, ReadWarnsOnceOfAnUnsavedList) {
+  TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
+  Answer(terminal, "$", ProgramForTheShell());
+  AddTver(terminal);
+  Answer(terminal, ">", "save");
+  WaitForTail(terminal, {"База данных сохранена в файл City.dat", ">"});
+  AddTver(terminal);
+  Answer(terminal, ">", "read");
+  const Screen warned = {
+      ">read", "Список изменён и не сохранён; ещё раз read, чтобы загрузить без сохранения", ">"};
+  EXPECT_EQ(WaitForTail(terminal, warned), warned);
+  Answer(terminal, ">", "read");
+  const Screen loaded = {">read", "База данных загружена из файла City.dat", ">"};
+  EXPECT_EQ(WaitForTail(terminal, loaded), loaded);
+  Answer(terminal, ">", "exit");
+  terminal.WaitForLastRow("$");
+}
+
 // Cities numbered from 1, one block of seven rows each on the screen.
 std::string NumberedCities(int count) {
   std::string database;
@@ -333,6 +353,31 @@ int LastCityShown(const Screen& screen) {
   const auto [end, error] =
       std::from_chars(first_row.data(), first_row.data() + first_row.size(), number);
   return error == std::errc() && std::string_view(end).starts_with(". c") ? number : -1;
+}
+
+// A save over what another program wrote since this session read the file
+// asks first; "нет" keeps the other program's file, "да" saves.
+TEST_F(TerminalSessionTest, SaveAsksBeforeWritingOverAnotherProgramsChanges) {
+  TerminalSession terminal;
+  const std::string path = terminal.directory() + "/City.dat";
+  const std::string theirs = NumberedCities(3);
+  test::WriteFile(path, NumberedCities(2));
+  Answer(terminal, ">", "read");
+  WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
+  test::WriteFile(path, theirs);
+  const std::string question =
+      "Файл City.dat изменён другой программой после чтения; всё равно сохранить? (да/нет)";
+  const Screen asked = {">save", question};
+  Answer(terminal, ">", "save");
+  EXPECT_EQ(WaitForTail(terminal, asked), asked);
+  Answer(terminal, question, "нет");
+  terminal.WaitForLastRow(">");
+  EXPECT_EQ(test::ReadFile(path), theirs);
+  Answer(terminal, ">", "save");
+  EXPECT_EQ(WaitForTail(terminal, asked), asked);
+  Answer(terminal, question, "да");
+  WaitForTail(terminal, {"База данных сохранена в файл City.dat", ">"});
+  EXPECT_EQ(test::ReadFile(path), NumberedCities(2));
 }
 
 TEST_F(TerminalSessionTest, CtrlCStopsAListingAtTheEndOfACityAndKeepsTheList) {
