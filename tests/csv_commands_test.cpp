@@ -109,6 +109,8 @@ TEST(CsvRoundTrip, RandomListsComeBackAsReadAndSaveGiveThem) {
     SCOPED_TRACE("list " + std::to_string(list));
     EXPECT_EQ(ThroughCsv(cities, kPlainCsv), ReadAndSaved(cities));
     EXPECT_EQ(ThroughCsv(cities, kSpreadsheetCsv), ReadAndSaved(cities));
+    // An English locale's spreadsheet style has the plain separators.
+    EXPECT_EQ(ThroughCsv(cities, SpreadsheetCsv(u'.', 0)), ReadAndSaved(cities));
   }
 }
 

@@ -106,7 +106,8 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
   RowDiagnostics diagnostics(run);
   std::uint64_t refused = 0;
   try {
-    refused = ReadCsvCities(file ? *file : input, run.names, cities, diagnostics);
+    refused = ReadCsvCities(file ? *file : input, run.names, cities, diagnostics,
+                            {.decimal_separator = run.decimal_separator});
     if (file) CheckFileOperation(file->Close());
   } catch (const std::exception& failure) {
     return Failed(run, run.csv_path, failure);
