@@ -370,6 +370,10 @@ Opened<File> SystemFileSystem::OpenForUpdate(std::u16string_view path) const {
                    kDiskFileOnly);
 }
 
+Opened<File> SystemFileSystem::OpenToLoad(std::u16string_view path) const {
+  return OpenNamed(path, GENERIC_READ, kDatabaseSharing, OPEN_EXISTING, kDiskFileOnly);
+}
+
 // Others may go on writing a file that is read: it is read once, start to end.
 Opened<File> SystemFileSystem::OpenForReading(std::u16string_view path) const {
   return OpenNamed(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);

@@ -73,7 +73,7 @@ bool LoadStartingCities(const CsvRun& run, Cities& cities) {
 int ExportCsv(const CsvRun& run, const CsvStyle& style, platform::ByteSink& output) {
   Cities cities;
   try {
-    cities = LoadCities(run.files, run.database_path);
+    cities = LoadCitiesToRead(run.files, run.database_path);
   } catch (const std::exception& failure) {
     return Failed(run, run.database_path, failure);
   }
@@ -100,6 +100,12 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
     auto [opened, error] = run.files.OpenForReading(run.csv_path);
     if (error != 0) return Failed(run, run.csv_path, EInOutError::FromSystemError(error));
     file = std::move(opened);
+    // Replaced by its own cities, the CSV would be lost.
+    try {
+      RefuseWritingOverTheDatabase(run.files, run.database_path, *file);
+    } catch (const std::exception& failure) {
+      return Failed(run, run.csv_path, failure);
+    }
   }
   Cities cities;
   if (!replace && !LoadStartingCities(run, cities)) return kFailedStatus;

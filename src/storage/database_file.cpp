@@ -152,8 +152,10 @@ void ReadRecordByRecord(platform::File& file, std::uint64_t count, Cities& citie
 
 }  // namespace
 
-Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, LoadWay way) {
-  const auto [file, error] = files.OpenForUpdate(path);
+namespace {
+
+Cities LoadOpened(const platform::Opened<platform::File>& opened, LoadWay way) {
+  const auto& [file, error] = opened;
   CheckFileOperation(error);
   std::uint64_t size = 0;
   CheckFileOperation(file->Size(size));
@@ -168,6 +170,16 @@ Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, L
   }
   CheckFileOperation(file->Close());
   return cities;
+}
+
+}  // namespace
+
+Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, LoadWay way) {
+  return LoadOpened(files.OpenForUpdate(path), way);
+}
+
+Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path) {
+  return LoadOpened(files.OpenToLoad(path), LoadWay::kQuickest);
 }
 
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities) {

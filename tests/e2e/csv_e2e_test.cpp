@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,6 +154,44 @@ TEST(CsvOptions, SpreadsheetStyleFollowsTheLocaleAndKeepsNames) {
       EXPECT_EQ(result.error_output.substr(0, result.error_output.find('\n')),
                 c.comma_file_refusal);
     }
+  }
+}
+
+// An export only reads: a database file that nobody may write is exported.
+TEST(CsvOptions, ExportsADatabaseThatCannotBeWritten) {
+  const ScratchDirectory folder;
+  WriteFile(folder / "in.csv", kTwoCities);
+  ASSERT_EQ(Tarvila(folder, {"--import-csv", "in.csv"}).exit_status, 0);
+  std::filesystem::permissions(folder / "City.dat", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::others_read);
+  const RunResult result = Tarvila(folder, {"--export-csv", "-"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(result.output, kTwoCities);
+}
+
+// An import whose CSV is the database file itself, by any name, is refused
+// before anything is written: the CSV would be replaced by its cities.
+TEST(CsvOptions, AnImportFromTheDatabaseFileItselfIsRefused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string csv_name;
+  };
+  const std::vector<Case> cases = {
+      {{"--file", "c.csv", "--import-csv", "c.csv", "--replace"}, "c.csv"},
+      {{"--file", "c.csv", "--import-csv", "./c.csv"}, "./c.csv"},
+      {{"c.csv", "--import-csv", "link.csv", "--replace"}, "link.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const ScratchDirectory folder;
+    WriteFile(folder / "c.csv", kTwoCities);
+    std::filesystem::create_hard_link(folder / "c.csv", folder / "link.csv");
+    const RunResult result = Tarvila(folder, c.arguments);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.error_output, Stderr({"tarvila: " + c.csv_name + ": это файл базы данных"}));
+    EXPECT_EQ(ReadFile(folder / "c.csv"), kTwoCities);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>({"c.csv", "link.csv"}));
   }
 }
 
