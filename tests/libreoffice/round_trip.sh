@@ -4,8 +4,8 @@
 # in names, and a few hundred generated cities, exported with --spreadsheet,
 # opened and saved again as CSV by LibreOffice (what a user's open and Ctrl+S
 # do), imported back with --replace: the database file must come back byte
-# for byte. In a Russian and an English locale, and saved with "," in the
-# Russian one.
+# for byte. In a Russian and an English locale, and in the Russian one saved
+# with "," and saved in Windows-1251 (as Excel saves its CSV) too.
 #
 #   tests/libreoffice/round_trip.sh <tarvila program>
 #
@@ -68,15 +68,15 @@ LC_ALL=C.UTF-8 "$program" --file "$work/list.dat" --import-csv "$work/list.csv"
 
 failed=0
 # One round trip: locale, LibreOffice's separator and language for opening,
-# its separator for saving.
+# its separator and character set (76 UTF-8, 34 Windows-1251) for saving.
 round_trip() {
-  local name=$1 locale=$2 open_separator=$3 language=$4 save_separator=$5
+  local name=$1 locale=$2 open_separator=$3 language=$4 save_separator=$5 charset=$6
   local dir="$work/$name"
   mkdir -p "$dir/out"
   LC_ALL=$locale "$program" --file "$work/list.dat" --export-csv "$dir/cities.csv" --spreadsheet
   LC_ALL=$locale timeout 300 soffice --headless \
     --infilter="CSV:$open_separator,34,76,1,,$language" \
-    --convert-to "csv:Text - txt - csv (StarCalc):$save_separator,34,76,1,,$language" \
+    --convert-to "csv:Text - txt - csv (StarCalc):$save_separator,34,$charset,1,,$language" \
     --outdir "$dir/out" "$dir/cities.csv" >"$dir/soffice.log" 2>&1
   if ! LC_ALL=$locale "$program" --file "$dir/back.dat" --import-csv "$dir/out/cities.csv" \
     --replace 2>"$dir/import.log"; then
@@ -90,7 +90,8 @@ round_trip() {
     echo "passed $name: $(($(stat -c %s "$dir/back.dat") / 72)) cities byte for byte"
   fi
 }
-round_trip russian ru_RU.UTF-8 59 1049 59
-round_trip english en_US.UTF-8 44 1033 44
-round_trip russian-saved-with-commas ru_RU.UTF-8 59 1049 44
+round_trip russian ru_RU.UTF-8 59 1049 59 76
+round_trip english en_US.UTF-8 44 1033 44 76
+round_trip russian-saved-with-commas ru_RU.UTF-8 59 1049 44 76
+round_trip russian-saved-in-windows-1251 ru_RU.UTF-8 59 1049 59 34
 exit "$failed"
