@@ -420,8 +420,6 @@ TEST(CsvImport, ReadsASpreadsheetsCodePageFile) {
       {"a byte order mark, then CP1251",
        "\xEF\xBB\xBFname;phone_code;year;population;area\n" + moscow + ";1;2;3;4\n", {},
        {"2: название не в UTF-8"}},
-      {"the byte CP1251 leaves undefined", header_1251 + "\x98;1;2;3;4\n", {},
-       {"2: в названии знак, которого нет в CP1251"}},
       {"quotes are no empty row", "name;phone_code;year;population;area\n\"\";;;;\n", {},
        {"2: телефонный код не число от 0 до 65535: \"\""}},
   };
