@@ -88,9 +88,8 @@ void ExportCsvToFile(const platform::FileSystem& files, std::u16string_view path
   // save needs the size first, and a list's CSV may be large.
   CountingSink counter;
   WriteCsvCities(counter, cities, style, names);
-  ReplaceFileContent(files, path, counter.Count(), [&](platform::ByteSink& sink) {
-    WriteCsvCities(sink, cities, style, names);
-  });
+  ReplaceFileContent(files, path, counter.Count(),
+                     [&](platform::ByteSink& sink) { WriteCsvCities(sink, cities, style, names); });
 }
 
 }  // namespace tarvila

@@ -124,8 +124,7 @@ CsvStyle SpreadsheetCsv(char16_t decimal_separator, char16_t list_separator) {
   style.separator = style.decimal_point == ',' ? ';' : ',';
   // The regional settings' list separator, where it is one the import reads
   // and does not clash with the decimal one.
-  if ((list_separator == u',' || list_separator == u';') &&
-      list_separator != decimal_separator) {
+  if ((list_separator == u',' || list_separator == u';') && list_separator != decimal_separator) {
     style.separator = static_cast<char>(list_separator);
   }
   return style;
@@ -137,8 +136,8 @@ namespace {
 // passes over.
 bool StartsFormula(std::string_view text) {
   while (!text.empty() && (text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
-  return !text.empty() && (text.front() == '=' || text.front() == '+' || text.front() == '-' ||
-                           text.front() == '@');
+  return !text.empty() &&
+         (text.front() == '=' || text.front() == '+' || text.front() == '-' || text.front() == '@');
 }
 
 }  // namespace
@@ -226,7 +225,8 @@ void AppendCsvRow(std::string& text, const TCity& city, const CsvStyle& style,
 
 std::string CsvHeader(const CsvStyle& style) {
   std::string header;
-  for (const std::string_view column : style.spreadsheet ? csv::kSpreadsheetColumns : csv::kColumns) {
+  for (const std::string_view column :
+       style.spreadsheet ? csv::kSpreadsheetColumns : csv::kColumns) {
     if (!header.empty()) header += style.separator;
     header += column;
   }

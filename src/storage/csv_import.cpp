@@ -282,7 +282,9 @@ struct HeaderColumn {
 std::optional<HeaderColumn> FindColumn(const platform::TextCodec& utf8, std::string_view field) {
   const std::u16string name = ComparedName(utf8.Decode(field));
   for (std::size_t column = 0; column < csv::kColumns.size(); ++column) {
-    if (name == ComparedName(utf8.Decode(csv::kColumns[column]))) return HeaderColumn{column, false};
+    if (name == ComparedName(utf8.Decode(csv::kColumns[column]))) {
+      return HeaderColumn{column, false};
+    }
     if (name == ComparedName(utf8.Decode(csv::kSpreadsheetColumns[column]))) {
       return HeaderColumn{column, true};
     }

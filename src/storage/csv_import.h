@@ -68,7 +68,6 @@ struct CsvReading {
 // Raises EInOutError when the source fails, EOutOfMemory when the list cannot
 // grow.
 std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
-                            Cities& cities, CsvListener& listener,
-                            const CsvReading& reading = {});
+                            Cities& cities, CsvListener& listener, const CsvReading& reading = {});
 
 }  // namespace tarvila
