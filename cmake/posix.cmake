@@ -122,4 +122,11 @@ if(BUILD_TESTING)
       -P ${CMAKE_SOURCE_DIR}/tests/package_check.cmake)
   set_tests_properties(Package.HoldsAWorkingProgramAndItsManualPages PROPERTIES
     SKIP_REGULAR_EXPRESSION "SKIPPED:")
+  # The spreadsheet CSV through a real LibreOffice and back; it takes most of a
+  # minute, so it runs only with TARVILA_LIBREOFFICE_TESTS=1 and says SKIPPED
+  # otherwise, or where soffice is missing.
+  add_test(NAME LibreOffice.SpreadsheetCsvRoundTripKeepsEveryByte
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/libreoffice/round_trip.sh $<TARGET_FILE:tarvila>)
+  set_tests_properties(LibreOffice.SpreadsheetCsvRoundTripKeepsEveryByte PROPERTIES
+    SKIP_REGULAR_EXPRESSION "SKIPPED:" LABELS libreoffice TIMEOUT 900)
 endif()

@@ -109,6 +109,8 @@ TEST(CsvRoundTrip, RandomListsComeBackAsReadAndSaveGiveThem) {
     SCOPED_TRACE("list " + std::to_string(list));
     EXPECT_EQ(ThroughCsv(cities, kPlainCsv), ReadAndSaved(cities));
     EXPECT_EQ(ThroughCsv(cities, kSpreadsheetCsv), ReadAndSaved(cities));
+    // An English locale's spreadsheet style has the plain separators.
+    EXPECT_EQ(ThroughCsv(cities, SpreadsheetCsv(u'.', 0)), ReadAndSaved(cities));
   }
 }
 
@@ -217,6 +219,49 @@ TEST(CsvImport, EveryFailurePointLeavesTheDatabaseWhole) {
         EXPECT_EQ(database, new_image);
       }
       EXPECT_EQ(scratch.Entries(), std::vector<std::string>({"City.dat", "in.csv"}));
+    }
+  }
+  EXPECT_GT(points, 5);
+}
+
+// Every file operation of an export to a file made to fail in turn: the
+// CSV file holds its old content or the whole new one, never a part, and no
+// temporary file stays.
+TEST(CsvExport, EveryFailurePointLeavesTheOldCsvWhole) {
+  const std::string old_csv = "name,phone_code,year,population,area\r\nold,1,2,3,4\r\n";
+  const std::string image = DatabaseImage(ListOf({City("new", 5, 6, 7, 8.5), City("=1", 9)}));
+  const auto export_csv = [&](const ScratchDirectory& scratch, std::optional<FileOperation> kind,
+                              int number) {
+    WriteFile(scratch / "City.dat", image);
+    WriteFile(scratch / "out.csv", old_csv);
+    FaultyFileSystem files(TestFileSystem(), scratch.path());
+    if (kind) files.FailAt(*kind, number, kFailed);
+    CommandRun out(files, scratch.path(), u"out.csv");
+    out.run.database_path = u"City.dat";
+    MemorySink no_output;
+    const int status = ExportCsv(out.run, kSpreadsheetCsv, no_output);
+    std::vector<int> counts;
+    for (const FileOperation k : kFileOperations) counts.push_back(files.Count(k));
+    return std::pair{status, counts};
+  };
+  const ScratchDirectory unhurt;
+  const auto [status, counts] = export_csv(unhurt, std::nullopt, 0);
+  ASSERT_EQ(status, 0);
+  const std::string new_csv = ReadFile(unhurt / "out.csv").value_or("");
+  ASSERT_NE(new_csv, old_csv);
+  int points = 0;
+  for (std::size_t k = 0; k < kFileOperations.size(); ++k) {
+    for (int number = 1; number <= counts[k]; ++number) {
+      SCOPED_TRACE(std::string(NameOf(kFileOperations[k])) + " #" + std::to_string(number));
+      ++points;
+      const ScratchDirectory scratch;
+      const auto [failed_status, ignored] = export_csv(scratch, kFileOperations[k], number);
+      const std::optional<std::string> csv = ReadFile(scratch / "out.csv");
+      EXPECT_TRUE(csv == old_csv || csv == new_csv) << csv.value_or("(none)");
+      if (csv == old_csv) {
+        EXPECT_EQ(failed_status, 1);
+      }
+      EXPECT_EQ(scratch.Entries(), std::vector<std::string>({"City.dat", "out.csv"}));
     }
   }
   EXPECT_GT(points, 5);

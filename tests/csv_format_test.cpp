@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,66 @@ TEST(CsvExport, WritesRfc4180WithTheShortestAreas) {
   }
 }
 
+const std::string kRussianHeader = "Название;Телефонный код;Год основания;Население;Площадь";
+
 TEST(CsvExport, SpreadsheetStyleHasSemicolonsDecimalCommaAndMark) {
   EXPECT_EQ(Written(ListOf({City("a;b,c", 1, 2, 3, 2.5)}), kSpreadsheetCsv),
-            "\xEF\xBB\xBFname;phone_code;year;population;area\r\n\"a;b,c\";1;2;3;2,5\r\n");
+            "\xEF\xBB\xBF" + kRussianHeader + "\r\n\"a;b,c\";1;2;3;2,5\r\n");
+}
+
+TEST(CsvExport, SpreadsheetStyleFollowsTheLocale) {
+  struct Case {
+    char16_t decimal;
+    char16_t list;
+    char separator;
+    char decimal_point;
+  };
+  const std::vector<Case> cases = {
+      {u',', 0, ';', ','},    {u'.', 0, ',', '.'},    {u'.', u';', ';', '.'},
+      {u',', u',', ';', ','}, {u'.', u'|', ',', '.'}, {u'\u066B', 0, ',', '.'},
+  };
+  for (const Case& c : cases) {
+    const CsvStyle style = SpreadsheetCsv(c.decimal, c.list);
+    SCOPED_TRACE(std::to_string(c.decimal) + " " + std::to_string(c.list));
+    EXPECT_EQ(style.separator, c.separator);
+    EXPECT_EQ(style.decimal_point, c.decimal_point);
+    EXPECT_TRUE(style.byte_order_mark);
+    EXPECT_TRUE(style.spreadsheet);
+  }
+  EXPECT_EQ(Written(ListOf({City("x", 1, 2, 3, 2.5)}), SpreadsheetCsv(u'.', 0)),
+            "\xEF\xBB\xBF"
+            "Название,Телефонный код,Год основания,Население,Площадь\r\nx,1,2,3,2.5\r\n");
+}
+
+// A spreadsheet runs a cell that begins as a formula does; the plain style
+// is for programs and keeps the name as it is.
+TEST(CsvExport, SpreadsheetNamesAreNeverFormulas) {
+  struct Case {
+    std::string name;
+    std::string field;  // in the spreadsheet style
+  };
+  const std::vector<Case> cases = {
+      {"=1+1", "'=1+1"},
+      {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+      {"+1+1", "'+1+1"},
+      {"-1+1", "'-1+1"},
+      {"@SUM(1)", "'@SUM(1)"},
+      {"\t=1", "'\t=1"},
+      {"\r\t-1", "\"'\r\t-1\""},
+      {"'Tis", "''Tis"},
+      {"a=b", "a=b"},
+      {"\tab", "\tab"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const Cities list = ListOf({City(c.name)});
+    EXPECT_EQ(Written(list, kSpreadsheetCsv),
+              "\xEF\xBB\xBF" + kRussianHeader + "\r\n" + c.field + ";0;0;0;0\r\n")
+        << c.name;
+    if (c.name.find_first_of("\"\r") != std::string::npos) continue;  // quoted
+    const std::string plain = Written(list, kPlainCsv);
+    EXPECT_EQ(plain.substr(plain.find('\n') + 1, c.name.size() + 1), c.name + ",");
+  }
 }
 
 // What a reading heard: the cities, and each refusal as "LINE: reason".
@@ -86,17 +144,19 @@ struct Heard final : CsvListener {
 };
 
 // Reads the text given in pieces, as a pipe may deliver it.
-Heard Read(std::vector<std::string> pieces) {
+Heard Read(std::vector<std::string> pieces, const CsvReading& reading = {}) {
   MemorySource source(std::move(pieces));
   Heard heard;
   Cities cities;
-  const std::uint64_t refused = ReadCsvCities(source, Names(), cities, heard);
+  const std::uint64_t refused = ReadCsvCities(source, Names(), cities, heard, reading);
   EXPECT_EQ(refused, heard.refusals.size());
   heard.cities = Contents(cities);
   return heard;
 }
 
-Heard Read(const std::string& text) { return Read(std::vector<std::string>{text}); }
+Heard Read(const std::string& text, const CsvReading& reading = {}) {
+  return Read(std::vector<std::string>{text}, reading);
+}
 
 TEST(CsvImport, ReadsWhatSpreadsheetsSave) {
   struct Case {
@@ -261,7 +321,14 @@ TEST(CsvImport, RefusesEachBadRowAtItsLine) {
       {"a,1,2,3,0x10\n", "2: площадь не число: \"0x10\""},
       {"b,1,2,3,4\n\"a\nb\"c,1,2,3,4\n", "3: после закрывающей кавычки - не разделитель"},
       {"b,1,2,3,4\n\"a,1,2,3,4\n", "3: кавычка не закрыта до конца файла"},
-      {"\"\xC3\",1,2,3,4\n", "2: название не в UTF-8"},
+      {"b\xD0\xB6,1,2,3,4\n\"\xC3\",1,2,3,4\n",
+       "3: название не в UTF-8, как текст выше, и файл не в CP1251"},
+      {"a,1,2,3,1.5.0\n", "2: площадь не прочесть без догадки о разделителе тысяч: \"1.5.0\""},
+      {"a,1,2,3,\"1,234.5\"\n",
+       "2: площадь не прочесть без догадки о разделителе тысяч: \"1,234.5\""},
+      {"a,1,2,3,\"4,5\"\n",
+       "2: площадь с десятичной запятой в файле с запятыми между полями: \"4,5\"; сохраните "
+       "файл с \";\" между полями или с точкой в числах"},
       {"日本,1,2,3,4\n", "2: в названии знак, которого нет в CP1251"},
       {"\xEF\xBF\xBD,1,2,3,4\n", "2: в названии знак, которого нет в CP1251"},
       {std::string(51, 'a') + ",1,2,3,4\n", "2: название длиннее 50 байт в CP1251"},
@@ -286,6 +353,114 @@ TEST(CsvImport, RefusesAHeaderWithoutTheColumns) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Read(c.text).refusals, std::vector<std::string>({c.refusal})) << c.text;
+  }
+}
+
+// The spreadsheet style, known by its Russian column names or its ";", has
+// the one text mark taken away from a name; the plain style keeps names.
+TEST(CsvImport, SpreadsheetNamesLoseTheirOneTextMark) {
+  struct Case {
+    std::string field;
+    std::string spreadsheet;  // the name read in the spreadsheet style
+  };
+  const std::vector<Case> cases = {
+      {"'=1+1", "=1+1"}, {"'+1", "+1"},     {"'-1", "-1"},       {"'@SUM(1)", "@SUM(1)"},
+      {"''Tis", "'Tis"}, {"'''x", "''x"},   {"'\t=1", "\t=1"},   {"'Tis", "'Tis"},
+      {"'", "'"},        {"'\tab", "'\tab"}, {"=1+1", "=1+1"},
+  };
+  const std::vector<std::string> spreadsheet_headers = {
+      kRussianHeader,
+      "Название,Телефонный код,Год основания,Население,Площадь",
+      " НАЗВАНИЕ ,телефонный КОД,\tгод основания,НаСеЛеНиЕ,площадь",
+      "name;phone_code;year;population;area",
+      "Название,phone_code,year,population,area",
+  };
+  for (const Case& c : cases) {
+    for (const std::string& header : spreadsheet_headers) {
+      const char separator = header.find(';') != std::string::npos ? ';' : ',';
+      std::string row = c.field;
+      for (const char* number : {"1", "2", "3", "4"}) row += separator + std::string(number);
+      const Heard heard = Read(header + "\r\n" + row + "\r\n");
+      EXPECT_THAT(heard.refusals, ::testing::IsEmpty()) << header;
+      EXPECT_EQ(heard.cities, std::vector<TCity>({City(c.spreadsheet, 1, 2, 3, 4)}))
+          << c.field << " | " << header;
+    }
+    const Heard plain = Read("name,phone_code,year,population,area\n" + c.field + ",1,2,3,4\n");
+    EXPECT_EQ(plain.cities, std::vector<TCity>({City(c.field, 1, 2, 3, 4)})) << c.field;
+  }
+}
+
+// A file with no byte order mark that is not UTF-8 is in the names' own
+// code page, as a spreadsheet saves it; rows of separators are empty ones.
+TEST(CsvImport, ReadsASpreadsheetsCodePageFile) {
+  const std::string moscow = "\xCC\xEE\xF1\xEA\xE2\xE0";
+  const std::string header_1251 =
+      "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5;\xD2\xE5\xEB\xE5\xF4\xEE\xED\xED\xFB\xE9 "
+      "\xEA\xEE\xE4;\xC3\xEE\xE4 \xEE\xF1\xED\xEE\xE2\xE0\xED\xE8\xFF;"
+      "\xCD\xE0\xF1\xE5\xEB\xE5\xED\xE8\xE5;\xCF\xEB\xEE\xF9\xE0\xE4\xFC\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<TCity> cities;
+    std::vector<std::string> refusals;
+  };
+  const std::vector<Case> cases = {
+      {"header and names in CP1251", header_1251 + moscow + ";495;1147;12655;2561,5\r\n;;;;\r\n",
+       {City(moscow, 495, 1147, 12655, 2561.5)}, {}},
+      {"ASCII first, then CP1251",
+       "name;phone_code;year;population;area\r\nab;1;2;3;4\r\n;;;;\r\n" + moscow + ";1;2;3;4\r\n",
+       {City("ab", 1, 2, 3, 4), City(moscow, 1, 2, 3, 4)}, {}},
+      {"rows of separators anywhere",
+       ",,,,\nname,phone_code,year,population,area\n,,,,\n,\na,1,2,3,4\n,,,,",
+       {City("a", 1, 2, 3, 4)}, {}},
+      {"UTF-8 first, then CP1251",
+       "name;phone_code;year;population;area\n\xD0\x96;1;2;3;4\n" + moscow + ";1;2;3;4\n",
+       {City("\xC6", 1, 2, 3, 4)},
+       {"3: название не в UTF-8, как текст выше, и файл не в CP1251"}},
+      {"a byte order mark, then CP1251",
+       "\xEF\xBB\xBFname;phone_code;year;population;area\n" + moscow + ";1;2;3;4\n", {},
+       {"2: название не в UTF-8"}},
+      {"quotes are no empty row", "name;phone_code;year;population;area\n\"\";;;;\n", {},
+       {"2: телефонный код не число от 0 до 65535: \"\""}},
+  };
+  for (const Case& c : cases) {
+    const Heard heard = Read(c.text);
+    EXPECT_EQ(heard.refusals, c.refusals) << c.what;
+    EXPECT_EQ(heard.cities, c.cities) << c.what;
+  }
+}
+
+// A decimal comma is read where it cannot be mistaken: in a ";" file, or
+// quoted in a "," file when the user writes numbers with it.
+TEST(CsvImport, ReadsADecimalCommaWhereItIsUnambiguous) {
+  struct Case {
+    std::string text;
+    char16_t decimal;
+    std::optional<double> area;  // none: refused
+  };
+  const std::string semicolons = "Название;Телефонный код;Год основания;Население;Площадь\n";
+  const std::string commas = "Название,Телефонный код,Год основания,Население,Площадь\n";
+  const std::vector<Case> cases = {
+      {semicolons + "a;1;2;3;1145,224\n", u'.', 1145.224},
+      {semicolons + "a;1;2;3;1145,224\n", u',', 1145.224},
+      {semicolons + "a;1;2;3;1145.224\n", u',', 1145.224},
+      {commas + "a,1,2,3,\"1145,224\"\n", u',', 1145.224},
+      {commas + "a,1,2,3,\"1145,224\"\n", u'.', std::nullopt},
+      {commas + "a,1,2,3,1145.224\n", u',', 1145.224},
+      {commas + "a,1,2,3,\"1,145.224\"\n", u',', std::nullopt},
+      {semicolons + "a;1;2;3;1.145,224\n", u',', std::nullopt},
+      {semicolons + "a;1;2;3;1,145,224\n", u',', std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " decimal " + static_cast<char>(c.decimal));
+    const Heard heard = Read(c.text, {.decimal_separator = c.decimal});
+    if (c.area) {
+      EXPECT_THAT(heard.refusals, ::testing::IsEmpty());
+      EXPECT_EQ(heard.cities, std::vector<TCity>({City("a", 1, 2, 3, *c.area)}));
+    } else {
+      EXPECT_EQ(heard.refusals.size(), 1u);
+      EXPECT_THAT(heard.cities, ::testing::IsEmpty());
+    }
   }
 }
 

@@ -163,6 +163,10 @@ Opened<File> FaultyFileSystem::OpenForUpdate(std::u16string_view path) const {
   return OpenUnlessFailing(*faults_, faults_, [&] { return files_.OpenForUpdate(Rooted(path)); });
 }
 
+Opened<File> FaultyFileSystem::OpenToLoad(std::u16string_view path) const {
+  return OpenUnlessFailing(*faults_, faults_, [&] { return files_.OpenToLoad(Rooted(path)); });
+}
+
 Opened<File> FaultyFileSystem::OpenForReading(std::u16string_view path) const {
   return OpenUnlessFailing(*faults_, faults_, [&] { return files_.OpenForReading(Rooted(path)); });
 }

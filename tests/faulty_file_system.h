@@ -49,6 +49,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   int Count(FileOperation kind) const;
 
   platform::Opened<platform::File> OpenForUpdate(std::u16string_view path) const override;
+  platform::Opened<platform::File> OpenToLoad(std::u16string_view path) const override;
   platform::Opened<platform::File> OpenForReading(std::u16string_view path) const override;
   platform::Opened<platform::File> OpenForWriting(std::u16string_view path) const override;
   platform::Opened<platform::SavePlace> FindSavePlace(std::u16string_view path) const override;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -111,6 +112,46 @@ mode_t ModeOf(const std::string& path) {
   struct stat status;
   EXPECT_EQ(stat(path.c_str(), &status), 0);
   return status.st_mode & 07777;
+}
+
+// What only reads the database, as an export, reads a file that the user
+// may not write: one that nobody may write, and another user's. Another
+// user is played by a child process that takes a uid of its own, which
+// needs root.
+TEST(DatabaseFile, ReadsToExportAFileThatMayNotBeWritten) {
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "City.dat", Image(kTver));
+  ::chmod((scratch / "City.dat").c_str(), 0444);
+  const std::u16string path = TypedPath(scratch / "City.dat");
+  EXPECT_EQ(Contents(LoadCitiesToRead(TestFileSystem(), path)), std::vector<TCity>({kTver}));
+  EXPECT_THROW(LoadCities(TestFileSystem(), path), EInOutError);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to play that user";
+  ::chmod((scratch / "City.dat").c_str(), 0644);
+  ::chmod(scratch.path().c_str(), 0755);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 1: loaded to read; 2: and refused to update, as the owner's own.
+    int status = 0;
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    try {
+      if (Contents(LoadCitiesToRead(TestFileSystem(), path)) == std::vector<TCity>({kTver})) {
+        status |= 1;
+      }
+    } catch (...) {
+    }
+    try {
+      LoadCities(TestFileSystem(), path);
+    } catch (const EInOutError&) {
+      status |= 2;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 TEST(DatabaseFile, AReplacedFileKeepsItsPermissions) {

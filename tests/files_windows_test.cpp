@@ -70,6 +70,25 @@ TEST(WindowsFiles, RefuseWhatMayNotBeWritten) {
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"folder", "kept.dat"}));
 }
 
+// What only reads a file may read one marked read-only.
+TEST(WindowsFiles, AReadOnlyFileIsReadWhole) {
+  const ScratchDirectory scratch;
+  WriteFile(scratch / "kept.dat", "kept");
+  MarkReadOnly(scratch / "kept.dat");
+  for (const bool to_load : {true, false}) {
+    SCOPED_TRACE(to_load ? "to load" : "for reading");
+    const std::u16string path = TypedPath(scratch / "kept.dat");
+    const Opened<File> opened =
+        to_load ? TestFileSystem().OpenToLoad(path) : TestFileSystem().OpenForReading(path);
+    ASSERT_EQ(opened.error, 0);
+    char bytes[8] = {};
+    const ByteSource::ReadResult read = opened.handle->Read(bytes, sizeof bytes);
+    EXPECT_EQ(read.error, 0);
+    EXPECT_EQ(std::string(bytes, read.count), "kept");
+    EXPECT_EQ(opened.handle->Close(), 0);
+  }
+}
+
 TEST(WindowsFiles, TheDatabaseMayBeReadAndWrittenByOthersWhileOpen) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", "old");

@@ -111,6 +111,9 @@ class FileSystem {
   // and refuses a folder, a device or a pipe. While it is open, a save of
   // the file waits for it, where the file system offers locks.
   virtual Opened<File> OpenForUpdate(std::u16string_view path) const = 0;
+  // The same for reading only: a file the user may read but not write can
+  // be read whole, and a save waits for it as for OpenForUpdate's.
+  virtual Opened<File> OpenToLoad(std::u16string_view path) const = 0;
   // An existing regular file or pipe, for reading only; refuses a folder
   // or a device.
   virtual Opened<File> OpenForReading(std::u16string_view path) const = 0;
@@ -138,6 +141,7 @@ class SystemFileSystem final : public FileSystem {
   SystemFileSystem& operator=(const SystemFileSystem&) = delete;
 
   Opened<File> OpenForUpdate(std::u16string_view path) const override;
+  Opened<File> OpenToLoad(std::u16string_view path) const override;
   Opened<File> OpenForReading(std::u16string_view path) const override;
   Opened<File> OpenForWriting(std::u16string_view path) const override;
   Opened<SavePlace> FindSavePlace(std::u16string_view path) const override;

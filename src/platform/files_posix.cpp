@@ -171,6 +171,7 @@ int Lock(int fd, int kind, OthersWait& wait) {
 struct OpenOptions {
   bool regular_only = false;
   int lock = 0;  // LOCK_SH or LOCK_EX; 0 for none
+  bool writable = true;  // a file that nobody may write is refused
 };
 
 // Opens an existing file, or creates one where `flags` say so, and refuses it
@@ -184,7 +185,9 @@ Opened<File> OpenDescriptor(const std::string& path, int flags, OpenOptions opti
   if (options.regular_only) {
     if (const int error = RefuseIrregular(status)) return {nullptr, error};
   }
-  if (const int error = RefuseReadOnly(status)) return {nullptr, error};
+  if (options.writable) {
+    if (const int error = RefuseReadOnly(status)) return {nullptr, error};
+  }
   if (options.lock != 0) {
     OthersWait wait = OthersWait::ForLock();
     if (const int error = Lock(fd, options.lock, wait)) return {nullptr, error};
@@ -478,6 +481,13 @@ Opened<File> SystemFileSystem::OpenForUpdate(std::u16string_view path) const {
   const std::optional<std::string> native = names_->Native(path);
   if (!native) return {nullptr, EINVAL};
   return OpenDescriptor(*native, O_RDWR, {.regular_only = true, .lock = LOCK_SH});
+}
+
+Opened<File> SystemFileSystem::OpenToLoad(std::u16string_view path) const {
+  const std::optional<std::string> native = names_->Native(path);
+  if (!native) return {nullptr, EINVAL};
+  return OpenDescriptor(*native, O_RDONLY,
+                        {.regular_only = true, .lock = LOCK_SH, .writable = false});
 }
 
 Opened<File> SystemFileSystem::OpenForReading(std::u16string_view path) const {

@@ -178,7 +178,8 @@ int RefuseReadOnly(HANDLE handle) {
 constexpr bool kDiskFileOnly = true;
 
 // Opens an existing file, or creates one where `disposition` says so, and
-// refuses it when it is read-only, or no file on a disk where it must be one.
+// refuses it when it is read-only and is to be written, or no file on a disk
+// where it must be one.
 Opened<File> OpenHandle(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition,
                         bool disk_file_only = false) {
   const HANDLE handle = CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
@@ -188,7 +189,9 @@ Opened<File> OpenHandle(const std::wstring& path, DWORD access, DWORD sharing, D
   if (disk_file_only && GetFileType(handle) != FILE_TYPE_DISK) {
     return {nullptr, ERROR_INVALID_FUNCTION};
   }
-  if (const int error = RefuseReadOnly(handle)) return {nullptr, error};
+  if ((access & GENERIC_WRITE) != 0) {
+    if (const int error = RefuseReadOnly(handle)) return {nullptr, error};
+  }
   return {std::move(file), 0};
 }
 
@@ -376,6 +379,10 @@ SystemFileSystem::~SystemFileSystem() = default;
 Opened<File> SystemFileSystem::OpenForUpdate(std::u16string_view path) const {
   return OpenNamed(path, GENERIC_READ | GENERIC_WRITE, kDatabaseSharing, OPEN_EXISTING,
                    kDiskFileOnly);
+}
+
+Opened<File> SystemFileSystem::OpenToLoad(std::u16string_view path) const {
+  return OpenNamed(path, GENERIC_READ, kDatabaseSharing, OPEN_EXISTING, kDiskFileOnly);
 }
 
 // Others may go on writing a file that is read: it is read once, start to end.

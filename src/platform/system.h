@@ -19,6 +19,9 @@ struct SystemFacts {
   std::string argument_encoding;
   // The user's decimal symbol, for writing real numbers.
   char16_t decimal_separator = u'.';
+  // The separator of list items in the regional settings, where the system
+  // has one (0 otherwise): what spreadsheets put between CSV fields.
+  char16_t list_separator = 0;
 };
 
 // How the system's command-line tools behave, for the usage to match.

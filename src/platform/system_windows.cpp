@@ -9,11 +9,12 @@ namespace tarvila::platform {
 
 namespace {
 
-char16_t DecimalSeparator() {
-  wchar_t separator[4] = {};
+// A symbol of one character from the regional settings, or `otherwise`.
+char16_t LocaleSymbol(LCTYPE which, char16_t otherwise) {
+  wchar_t symbol[4] = {};
   // The count includes the terminating NUL: 2 for a one-character symbol.
-  const int length = GetLocaleInfoW(GetThreadLocale(), LOCALE_SDECIMAL, separator, 4);
-  return length == 2 ? static_cast<char16_t>(separator[0]) : u'.';
+  const int length = GetLocaleInfoW(GetThreadLocale(), which, symbol, 4);
+  return length == 2 ? static_cast<char16_t>(symbol[0]) : otherwise;
 }
 
 }  // namespace
@@ -33,7 +34,8 @@ SystemFacts ReadSystemFacts() {
   // The arguments are read in UTF-16 (CommandLineArguments); no byte
   // encoding is involved.
   facts.argument_encoding = facts.ansi_encoding;
-  facts.decimal_separator = DecimalSeparator();
+  facts.decimal_separator = LocaleSymbol(LOCALE_SDECIMAL, u'.');
+  facts.list_separator = LocaleSymbol(LOCALE_SLIST, 0);
   return facts;
 }
 

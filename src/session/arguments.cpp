@@ -33,13 +33,13 @@ constexpr std::array<std::u16string_view, 4> kHistoryLines = {
     u"",
 };
 
-constexpr std::array<std::u16string_view, 18> kOptionLines = {
+constexpr std::array<std::u16string_view, 19> kOptionLines = {
     u"  ФАЙЛ, --file ФАЙЛ  файл базы данных вместо City.dat в текущей папке;",
     u"                     его читают и пишут команды read и save",
     u"  --export-csv CSV   записать города из файла базы данных в CSV",
     u"                     (- : стандартный вывод) и выйти",
-    u"  --spreadsheet      с --export-csv: CSV для электронной таблицы:",
-    u"                     ; между полями, десятичная запятая, метка BOM",
+    u"  --spreadsheet      с --export-csv: CSV для электронной таблицы, в её",
+    u"                     локали, названия не станут формулами",
     u"  --import-csv CSV   добавить города из CSV (- : стандартный ввод)",
     u"                     после городов файла базы данных, сохранить и выйти;",
     u"                     при ошибке в любой строке файл не меняется",
@@ -47,7 +47,8 @@ constexpr std::array<std::u16string_view, 18> kOptionLines = {
     u"  -h, --help         показать эту справку и выйти",
     u"  -V, --version      показать версию и выйти",
     u"",
-    u"Столбцы CSV: name,phone_code,year,population,area (в любом порядке).",
+    u"Столбцы CSV: name,phone_code,year,population,area или Название,",
+    u"Телефонный код,Год основания,Население,Площадь (в любом порядке).",
     u"Код выхода: 0 - успех, 1 - ошибка (причина - в стандартном потоке",
     u"ошибок), 2 - неверные аргументы.",
     u"",

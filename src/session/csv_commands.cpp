@@ -57,7 +57,7 @@ class RowDiagnostics final : public CsvListener {
 int ExportCsv(const CsvRun& run, const CsvStyle& style, platform::ByteSink& output) {
   Cities cities;
   try {
-    cities = LoadCities(run.files, run.database_path);
+    cities = LoadCitiesToRead(run.files, run.database_path);
   } catch (const std::exception& failure) {
     return Failed(run, run.database_path, failure);
   }
@@ -84,6 +84,12 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
     auto [opened, error] = run.files.OpenForReading(run.csv_path);
     if (error != 0) return Failed(run, run.csv_path, EInOutError::FromSystemError(error));
     file = std::move(opened);
+    // Replaced by its own cities, the CSV would be lost.
+    try {
+      RefuseWritingOverTheDatabase(run.files, run.database_path, *file);
+    } catch (const std::exception& failure) {
+      return Failed(run, run.csv_path, failure);
+    }
   }
   // The rows are read before the database is held, so that a slow source
   // keeps no other save waiting.
@@ -91,7 +97,8 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
   RowDiagnostics diagnostics(run);
   std::uint64_t refused = 0;
   try {
-    refused = ReadCsvCities(file ? *file : input, run.names, cities, diagnostics);
+    refused = ReadCsvCities(file ? *file : input, run.names, cities, diagnostics,
+                            {.decimal_separator = run.decimal_separator});
     if (file) CheckFileOperation(file->Close());
   } catch (const std::exception& failure) {
     return Failed(run, run.csv_path, failure);

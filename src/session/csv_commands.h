@@ -22,6 +22,8 @@ struct CsvRun {
   std::u16string database_path;
   std::u16string csv_path;
   const NameConversion& names;
+  // The user's decimal separator, for the numbers of a spreadsheet's file.
+  char16_t decimal_separator = u'.';
 };
 
 // Writes the cities of the database file as CSV to the file, or to `output`

@@ -303,9 +303,13 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
                                                                     : reading.database_path),
       .csv_path = std::u16string(reading.csv_path),
       .names = names,
+      .decimal_separator = facts.decimal_separator,
   };
   if (imports) return ImportCsv(run, reading.replace, *streams.input);
-  return ExportCsv(run, reading.spreadsheet ? kSpreadsheetCsv : kPlainCsv, *streams.output);
+  const CsvStyle style = reading.spreadsheet
+                             ? SpreadsheetCsv(facts.decimal_separator, facts.list_separator)
+                             : kPlainCsv;
+  return ExportCsv(run, style, *streams.output);
 }
 
 }  // namespace

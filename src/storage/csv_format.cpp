@@ -118,6 +118,47 @@ NameConversion::Refusal NameConversion::ToNameSlowly(std::string_view utf8, City
   return Refusal::kNone;
 }
 
+CsvStyle SpreadsheetCsv(char16_t decimal_separator, char16_t list_separator) {
+  CsvStyle style = kSpreadsheetCsv;
+  style.decimal_point = decimal_separator == u',' ? ',' : '.';
+  style.separator = style.decimal_point == ',' ? ';' : ',';
+  // The regional settings' list separator, where it is one the import reads
+  // and does not clash with the decimal one.
+  if ((list_separator == u',' || list_separator == u';') && list_separator != decimal_separator) {
+    style.separator = static_cast<char>(list_separator);
+  }
+  return style;
+}
+
+namespace {
+
+// What a spreadsheet takes for the start of a formula, after the blanks it
+// passes over.
+bool StartsFormula(std::string_view text) {
+  while (!text.empty() && (text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+  return !text.empty() &&
+         (text.front() == '=' || text.front() == '+' || text.front() == '-' || text.front() == '@');
+}
+
+}  // namespace
+
+bool NeedsTextMark(std::string_view name) {
+  return StartsFormula(name) || (!name.empty() && name.front() == csv::kTextMark);
+}
+
+std::string_view WithoutTextMark(std::string_view field) {
+  if (field.empty() || field.front() != csv::kTextMark) return field;
+  const std::string_view rest = field.substr(1);
+  return NeedsTextMark(rest) ? rest : field;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (NextCodePoint(text, at) < 0) return false;
+  }
+  return true;
+}
+
 void AppendArea(std::string& text, double area, char decimal_point) {
   if (std::isnan(area)) {
     text += "nan";
@@ -168,6 +209,7 @@ void AppendCsvRow(std::string& text, const TCity& city, const CsvStyle& style,
   // Converted apart first: only the name's UTF-8 text shows whether it needs quotes.
   thread_local std::string name;
   name.clear();
+  if (style.spreadsheet && NeedsTextMark(city.Name.View())) name += csv::kTextMark;
   names.AppendUtf8(name, city.Name.View());
   AppendField(text, name, style.separator);
   text += style.separator;
@@ -183,7 +225,8 @@ void AppendCsvRow(std::string& text, const TCity& city, const CsvStyle& style,
 
 std::string CsvHeader(const CsvStyle& style) {
   std::string header;
-  for (const std::string_view column : csv::kColumns) {
+  for (const std::string_view column :
+       style.spreadsheet ? csv::kSpreadsheetColumns : csv::kColumns) {
     if (!header.empty()) header += style.separator;
     header += column;
   }

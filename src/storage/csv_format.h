@@ -12,9 +12,24 @@
 // read back gives the same bits, NaN payloads aside: every NaN is "nan". The
 // density is derived, so it is not written.
 //
-// The spreadsheet style is what a spreadsheet in a Russian locale opens by a
-// double click: ";" between fields, a decimal comma, and a UTF-8 byte order
-// mark, without which it takes the file for the system's 8-bit encoding.
+// The spreadsheet style is what a spreadsheet opens by a double click in the
+// user's locale: its decimal separator in the area, ";" between fields where
+// that is a comma (else ","), and a UTF-8 byte order mark, without which it
+// takes the file for the system's 8-bit encoding. Its header names the
+// columns in Russian, as a user types them in a spreadsheet:
+//
+//   Название;Телефонный код;Год основания;Население;Площадь
+//
+// and that header is what tells the import that the file is in this style,
+// as nothing else survives a spreadsheet's save: the byte order mark is
+// dropped, and in an English locale the separators are the plain ones.
+//
+// A spreadsheet runs a cell that begins with = + - or @ as a formula (a
+// tab or CR before them is passed over); a name that begins with one of
+// them, or with the apostrophe itself, gets an apostrophe in front, which
+// spreadsheets keep as text and show. The import of this style takes exactly
+// that one apostrophe away again, so every name comes back byte for byte.
+// The plain style is for programs and keeps every name as it is.
 //
 // Names are the record's 8-bit bytes; in the file they are UTF-8.
 #pragma once
@@ -39,6 +54,11 @@ inline constexpr std::size_t kPopulationColumn = 3;
 inline constexpr std::size_t kAreaColumn = 4;
 inline constexpr std::array<std::string_view, 5> kColumns = {"name", "phone_code", "year",
                                                              "population", "area"};
+// The same columns as the spreadsheet style names them, in UTF-8.
+inline constexpr std::array<std::string_view, 5> kSpreadsheetColumns = {
+    "Название", "Телефонный код", "Год основания", "Население", "Площадь"};
+// What keeps a spreadsheet from taking a name for a formula.
+inline constexpr char kTextMark = '\'';
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 inline constexpr std::string_view kRowEnd = "\r\n";
 }  // namespace csv
@@ -47,9 +67,24 @@ struct CsvStyle {
   char separator = ',';
   char decimal_point = '.';
   bool byte_order_mark = false;
+  // Russian column names, and names kept from being formulas.
+  bool spreadsheet = false;
 };
 inline constexpr CsvStyle kPlainCsv{};
-inline constexpr CsvStyle kSpreadsheetCsv{';', ',', true};
+inline constexpr CsvStyle kSpreadsheetCsv{';', ',', true, true};
+
+// The spreadsheet style for the user's decimal separator and, where the
+// system has one, list separator (0 for none): ";" between fields where the
+// decimal separator is a comma, "," otherwise.
+CsvStyle SpreadsheetCsv(char16_t decimal_separator, char16_t list_separator);
+
+// Whether a name needs the text mark in a spreadsheet; and, read from one,
+// the name without it when it has one.
+bool NeedsTextMark(std::string_view name);
+std::string_view WithoutTextMark(std::string_view field);
+
+// Whether the bytes are UTF-8 throughout.
+bool IsUtf8(std::string_view text);
 
 // Names between the record's 8-bit encoding and UTF-8.
 class NameConversion {

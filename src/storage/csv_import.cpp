@@ -36,11 +36,13 @@ class RowReader {
   explicit RowReader(platform::ByteSource& source)
       : source_(source), buffer_(kBlockSize), kept_(csv::kMaxRowFields, true) {}
 
-  void SkipByteOrderMark() {
+  // True when there was one.
+  bool SkipByteOrderMark() {
     for (const char mark : csv::kByteOrderMark) {
-      if (Peek() != static_cast<unsigned char>(mark)) return;
+      if (Peek() != static_cast<unsigned char>(mark)) return false;
       ++at_;
     }
+    return true;
   }
 
   // From the next row on, only the fields at these places are kept.
@@ -50,9 +52,26 @@ class RowReader {
   }
 
   // The next row that is not empty, its fields counted and those kept in
-  // Field; false at the end.
+  // Field; false at the end. A row of separators only, which spreadsheets
+  // write for rows emptied of their cells, is passed over as an empty line.
   bool Next() {
+    for (;;) {
+      if (!NextRow()) return false;
+      if (content_ || problem_ != RowProblem::kNone) return true;
+    }
+  }
+
+  std::uint64_t RowLine() const { return row_line_; }
+  std::size_t Count() const { return count_; }
+  // A kept field of the row.
+  const std::string& Field(std::size_t i) const { return fields_[i]; }
+  RowProblem Problem() const { return problem_; }
+  char Separator() const { return separator_; }
+
+ private:
+  bool NextRow() {
     count_ = 0;
+    content_ = false;
     problem_ = RowProblem::kNone;
     for (;;) {
       const int c = Peek();
@@ -77,14 +96,6 @@ class RowReader {
     return true;
   }
 
-  std::uint64_t RowLine() const { return row_line_; }
-  std::size_t Count() const { return count_; }
-  // A kept field of the row.
-  const std::string& Field(std::size_t i) const { return fields_[i]; }
-  RowProblem Problem() const { return problem_; }
-  char Separator() const { return separator_; }
-
- private:
   int Peek() {
     if (at_ == end_ && !Fill()) return -1;
     return static_cast<unsigned char>(buffer_[at_]);
@@ -152,12 +163,15 @@ class RowReader {
   // Reads one field and what ends it; true when another field follows.
   bool ReadField() {
     std::string* field = NewField();
+    const std::uint64_t start = Offset();
     if (Peek() == '"') {
       ++at_;
+      content_ = true;
       if (!ReadQuoted(field)) return false;
     } else {
       ReadPlain(field);
     }
+    if (Offset() != start) content_ = true;
     return AfterField();
   }
 
@@ -238,24 +252,63 @@ class RowReader {
   std::vector<bool> kept_;
   std::vector<std::string> fields_;  // the kept ones at their places
   std::size_t count_ = 0;
+  bool content_ = false;  // a field of the row holds something, if only quotes
   RowProblem problem_ = RowProblem::kNone;
 };
 
-bool SameColumnName(std::string_view field, std::string_view column) {
-  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-  return std::ranges::equal(field, column, [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-  });
+// A column's name as it is compared: without the blanks around it, in
+// small letters, Latin and Cyrillic.
+std::u16string ComparedName(std::u16string name) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  while (!name.empty() && blank(name.back())) name.pop_back();
+  const auto first = std::ranges::find_if_not(name, blank);
+  name.erase(name.begin(), first);
+  for (char16_t& c : name) {
+    if ((c >= u'A' && c <= u'Z') || (c >= u'\u0410' && c <= u'\u042F')) {
+      c = static_cast<char16_t>(c + 0x20);
+    } else if (c == u'\u0401') {
+      c = u'\u0451';
+    }
+  }
+  return name;
 }
+
+// The column a header's field names, and whether by its Russian name.
+struct HeaderColumn {
+  std::size_t column;
+  bool russian;
+};
+
+std::optional<HeaderColumn> FindColumn(const platform::TextCodec& utf8, std::string_view field) {
+  const std::u16string name = ComparedName(utf8.Decode(field));
+  for (std::size_t column = 0; column < csv::kColumns.size(); ++column) {
+    if (name == ComparedName(utf8.Decode(csv::kColumns[column]))) {
+      return HeaderColumn{column, false};
+    }
+    if (name == ComparedName(utf8.Decode(csv::kSpreadsheetColumns[column]))) {
+      return HeaderColumn{column, true};
+    }
+  }
+  return std::nullopt;
+}
+
+// The text encoding of a file, found out as it is read.
+enum class TextEncoding { kUndecided, kUtf8, kNames };
 
 // Where each of the city's columns is in the rows.
 using ColumnPlaces = std::array<std::size_t, csv::kColumns.size()>;
 
 class CityRows {
  public:
-  CityRows(RowReader& rows, const NameConversion& names, CsvListener& listener)
-      : rows_(rows), names_(names), listener_(listener), utf8_("UTF-8") {}
+  CityRows(RowReader& rows, const NameConversion& names, CsvListener& listener,
+           const CsvReading& reading, bool byte_order_mark)
+      : rows_(rows),
+        names_(names),
+        listener_(listener),
+        reading_(reading),
+        utf8_("UTF-8"),
+        encoding_(byte_order_mark ? TextEncoding::kUtf8 : TextEncoding::kUndecided),
+        byte_order_mark_(byte_order_mark) {}
 
   // Finds the columns; false, with the reason told, when the header lacks one.
   bool ReadHeader() {
@@ -265,20 +318,25 @@ class CityRows {
     places_.fill(width_);
     std::vector<std::u16string> ignored;
     std::size_t ignored_count = 0;
+    bool russian = false;
     for (std::size_t i = 0; i < width_; ++i) {
-      const std::string& field = rows_.Field(i);
-      const auto column = std::ranges::find_if(
-          csv::kColumns, [&](std::string_view name) { return SameColumnName(field, name); });
-      if (column == csv::kColumns.end()) {
-        if (ignored.size() < kShownIgnoredColumns) ignored.push_back(Shown(field));
+      const std::optional<std::string_view> field = Text(rows_.Field(i));
+      if (!field) return Refuse(NotUtf8Reason(u"заголовок"));
+      const std::optional<HeaderColumn> found = FindColumn(utf8_, *field);
+      if (!found) {
+        if (ignored.size() < kShownIgnoredColumns) ignored.push_back(Shown(*field));
         ++ignored_count;
         continue;
       }
-      std::size_t& place = places_[static_cast<std::size_t>(column - csv::kColumns.begin())];
-      if (place != width_)
-        return Refuse(u"столбец \"" + AsciiText(*column) + u"\" в заголовке дважды");
+      russian = russian || found->russian;
+      std::size_t& place = places_[found->column];
+      if (place != width_) {
+        return Refuse(u"столбец \"" + AsciiText(csv::kColumns[found->column]) +
+                      u"\" в заголовке дважды");
+      }
       place = i;
     }
+    spreadsheet_ = russian || rows_.Separator() == kSpreadsheetCsv.separator;
     std::u16string missing;
     for (std::size_t column = 0; column < places_.size(); ++column) {
       if (places_[column] != width_) continue;
@@ -337,11 +395,35 @@ class CityRows {
     return {};
   }
 
+  // The field's bytes as UTF-8 text, or none when the file's encoding does
+  // not hold them. Until a field that is not ASCII, the file may be either.
+  std::optional<std::string_view> Text(const std::string& field) {
+    if (std::ranges::all_of(field, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return field;
+    }
+    if (encoding_ != TextEncoding::kNames && IsUtf8(field)) {
+      encoding_ = TextEncoding::kUtf8;
+      return field;
+    }
+    if (encoding_ == TextEncoding::kUtf8) return std::nullopt;
+    encoding_ = TextEncoding::kNames;
+    converted_.clear();
+    names_.AppendUtf8(converted_, field);
+    return converted_;
+  }
+
+  // Why a text is not read: the encodings that were tried.
+  std::u16string NotUtf8Reason(std::u16string_view what) const {
+    if (byte_order_mark_) return std::u16string(what) + u" не в UTF-8";
+    return std::u16string(what) + u" не в UTF-8, как текст выше, и файл не в " +
+           AsciiText(names_.EncodingName());
+  }
+
   std::u16string NameReason(NameConversion::Refusal refusal) const {
     const std::u16string encoding = AsciiText(names_.EncodingName());
     switch (refusal) {
       case NameConversion::Refusal::kNotUtf8:
-        return u"название не в UTF-8";
+        return NotUtf8Reason(u"название");
       case NameConversion::Refusal::kMissingCharacter:
         return u"в названии знак, которого нет в " + encoding;
       case NameConversion::Refusal::kTooLong:
@@ -354,14 +436,36 @@ class CityRows {
 
   const std::string& Column(std::size_t column) const { return rows_.Field(places_[column]); }
 
+  // The area's value, or why it is refused.
+  std::optional<std::u16string> ReadArea(const std::string& area, double& value) const {
+    const auto commas = std::ranges::count(area, ',');
+    const auto points = std::ranges::count(area, '.');
+    if (commas + points > 1) {
+      return u"площадь не прочесть без догадки о разделителе тысяч: " + Quoted(area);
+    }
+    // In a "," file, a comma in a field was quoted: a spreadsheet's save of
+    // the number as shown.
+    if (commas == 1 && rows_.Separator() == ',' && reading_.decimal_separator != u',') {
+      return u"площадь с десятичной запятой в файле с запятыми между полями: " + Quoted(area) +
+             u"; сохраните файл с \";\" между полями или с точкой в числах";
+    }
+    const std::optional<double> parsed = ParseArea(area, commas == 1);
+    if (!parsed) return u"площадь не число: " + Quoted(area);
+    value = *parsed;
+    return std::nullopt;
+  }
+
   // The row's city, or why it is refused.
-  std::optional<std::u16string> ReadCity(TCity& city) const {
+  std::optional<std::u16string> ReadCity(TCity& city) {
     if (rows_.Problem() != RowProblem::kNone) return ProblemReason(rows_.Problem());
     if (rows_.Count() != width_) {
       return u"полей " + DecimalText(rows_.Count()) + u", а столбцов в заголовке " +
              DecimalText(width_);
     }
-    const NameConversion::Refusal refusal = names_.ToName(Column(csv::kNameColumn), city.Name);
+    std::optional<std::string_view> name = Text(Column(csv::kNameColumn));
+    if (!name) return NotUtf8Reason(u"название");
+    if (spreadsheet_) name = WithoutTextMark(*name);
+    const NameConversion::Refusal refusal = names_.ToName(*name, city.Name);
     if (refusal != NameConversion::Refusal::kNone) return NameReason(refusal);
     const std::string& phone_code = Column(csv::kPhoneCodeColumn);
     if (const auto value = ParsePhoneCode(phone_code)) {
@@ -381,19 +485,18 @@ class CityRows {
     } else {
       return u"население не целое число от -2147483648 до 2147483647: " + Quoted(population);
     }
-    const std::string& area = Column(csv::kAreaColumn);
-    if (const auto value = ParseArea(area, rows_.Separator() == kSpreadsheetCsv.separator)) {
-      city.Square = *value;
-    } else {
-      return u"площадь не число: " + Quoted(area);
-    }
-    return std::nullopt;
+    return ReadArea(Column(csv::kAreaColumn), city.Square);
   }
 
   RowReader& rows_;
   const NameConversion& names_;
   CsvListener& listener_;
+  const CsvReading& reading_;
   platform::TextCodec utf8_;
+  TextEncoding encoding_;
+  bool byte_order_mark_;
+  bool spreadsheet_ = false;
+  std::string converted_;  // a field's text, where the file is not UTF-8
   std::size_t width_ = 0;
   ColumnPlaces places_{};
   std::uint64_t refused_ = 0;
@@ -402,10 +505,10 @@ class CityRows {
 }  // namespace
 
 std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
-                            Cities& cities, CsvListener& listener) {
+                            Cities& cities, CsvListener& listener, const CsvReading& reading) {
   RowReader rows(source);
-  rows.SkipByteOrderMark();
-  CityRows city_rows(rows, names, listener);
+  const bool byte_order_mark = rows.SkipByteOrderMark();
+  CityRows city_rows(rows, names, listener, reading, byte_order_mark);
   if (!city_rows.ReadHeader()) return city_rows.Refused();
   return city_rows.ReadCities(cities);
 }

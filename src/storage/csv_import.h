@@ -1,8 +1,21 @@
 // Reading cities from CSV: what the export writes, and what spreadsheets
-// save. Columns are found by the header's names in any order; all five are
-// needed, and others are ignored. "," or ";" between fields, as the header
-// line has it; with ";", a decimal comma in the area. A UTF-8 byte order mark
-// or none; CR LF or LF; quoted fields across lines. Empty lines are skipped.
+// save. Columns are found by the header's names, English or Russian, in any
+// case and order; all five are needed, and others are ignored. "," or ";"
+// between fields, as the header line has it. CR LF or LF; quoted fields
+// across lines. Empty lines, and lines of separators only, are skipped.
+//
+// A file with Russian column names or ";" between fields is in the
+// spreadsheet style: a name's one text mark is taken away (csv_format.h).
+//
+// The text is UTF-8, with a byte order mark or without. A file without the
+// mark whose text is not UTF-8 is read in the names' 8-bit encoding, as
+// spreadsheets save it; that is decided at the first text that is not
+// ASCII, so a file that mixes the two is refused where it changes.
+//
+// The area takes "." as its decimal separator, and "," where that cannot be
+// mistaken: in a ";" file, or quoted in a "," file when the user's decimal
+// separator is the comma. An area with both, or either twice, is refused:
+// a thousands separator would have to be guessed.
 //
 // A row whose name or number cannot be held as it is is refused: a name is
 // never cut nor given a substitute character, a phone code outside 0 to
@@ -44,11 +57,17 @@ class CsvListener {
                               std::size_t count) = 0;
 };
 
+// What the reading knows besides the text.
+struct CsvReading {
+  // The user's decimal separator.
+  char16_t decimal_separator = u'.';
+};
+
 // Appends the cities of the CSV text to `cities` while no row has been
 // refused; returns the number of refused rows, a bad header counting as one.
 // Raises EInOutError when the source fails, EOutOfMemory when the list cannot
 // grow.
 std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
-                            Cities& cities, CsvListener& listener);
+                            Cities& cities, CsvListener& listener, const CsvReading& reading = {});
 
 }  // namespace tarvila

@@ -197,6 +197,12 @@ Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, L
   return ReadCities(file, way);
 }
 
+Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path) {
+  const auto [file, error] = files.OpenToLoad(path);
+  CheckFileOperation(error);
+  return ReadCities(file, LoadWay::kQuickest);
+}
+
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities) {
   const auto [place, error] = files.FindSavePlace(path);
   CheckFileOperation(error);

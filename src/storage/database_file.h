@@ -60,6 +60,9 @@ enum class LoadWay { kQuickest, kRecordByRecord };
 // EOutOfMemory for the list.
 Cities LoadCities(const platform::FileSystem& files, std::u16string_view path,
                   LoadWay way = LoadWay::kQuickest);
+// The same for what only reads the cities, as an export: the file is opened
+// for reading only, so that a file the user may not write is read too.
+Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path);
 // Replaces the file's content with the cities, or raises EInOutError; see
 // ReplaceFileContent for what a failure leaves.
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities);

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -84,9 +85,13 @@ TEST(CsvOptions, ImportThenExportGivesTheSameText) {
 
   result = Tarvila(folder, {"--file", "base.dat", "--export-csv", "out.csv", "--spreadsheet"});
   EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  // The user's decimal separator, and ";" between fields where it is ",".
   EXPECT_EQ(ReadFile(folder / "out.csv"),
-            "\xEF\xBB\xBFname;phone_code;year;population;area\r\n"
-            "Москва, центр;495;1147;12655;2561,5\r\nТула;4872;1146;-5;-0\r\n");
+            Program().decimal_separator == ','
+                ? "\xEF\xBB\xBFНазвание;Телефонный код;Год основания;Население;Площадь\r\n"
+                  "Москва, центр;495;1147;12655;2561,5\r\nТула;4872;1146;-5;-0\r\n"
+                : "\xEF\xBB\xBFНазвание,Телефонный код,Год основания,Население,Площадь\r\n"
+                  "\"Москва, центр\",495,1147,12655,2561.5\r\nТула,4872,1146,-5,-0\r\n");
 
   // The spreadsheet's file replaces the list; appended, it doubles it.
   result = Tarvila(folder, {"--file", "base.dat", "--import-csv", "out.csv"});
@@ -97,6 +102,98 @@ TEST(CsvOptions, ImportThenExportGivesTheSameText) {
   result = Tarvila(folder, {"--file", "base.dat", "--export-csv", "-"});
   EXPECT_EQ(result.output, kTwoCities);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>({"base.dat", "in.csv", "out.csv"}));
+}
+
+// The spreadsheet style in a Russian and an English locale: a name that a
+// spreadsheet would run as a formula is marked as text, and comes back as
+// it was; a number saved with a decimal comma is read where that is sure.
+TEST(CsvOptions, SpreadsheetStyleFollowsTheLocaleAndKeepsNames) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program's locale is wine's own";
+  struct Case {
+    const char* locale;
+    std::string csv;
+    const char* comma_file_refusal;  // of a "," file with a quoted decimal comma
+  };
+  const std::vector<Case> cases = {
+      {"LC_ALL=ru_RU.UTF-8",
+       "\xEF\xBB\xBFНазвание;Телефонный код;Год основания;Население;Площадь\r\n"
+       "'=1+1;1;2;3;0,25\r\n''Tis;1;2;3;-0\r\n",
+       nullptr},
+      {"LC_ALL=C.UTF-8",
+       "\xEF\xBB\xBFНазвание,Телефонный код,Год основания,Население,Площадь\r\n"
+       "'=1+1,1,2,3,0.25\r\n''Tis,1,2,3,-0\r\n",
+       "tarvila: c.csv:2: площадь с десятичной запятой в файле с запятыми между полями: "
+       "\"0,25\"; сохраните файл с \";\" между полями или с точкой в числах"},
+  };
+  const std::string plain = kHeader + "=1+1,1,2,3,0.25\r\n'Tis,1,2,3,-0\r\n";
+  const std::string comma_file =
+      "Название,Телефонный код,Год основания,Население,Площадь\n'=1+1,1,2,3,\"0,25\"\n"
+      "''Tis,1,2,3,-0\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ScratchDirectory folder;
+    WriteFile(folder / "in.csv", plain);
+    WriteFile(folder / "c.csv", comma_file);
+    const auto run = [&](std::vector<std::string> arguments) {
+      return RunTarvila({.arguments = std::move(arguments),
+                         .environment = {c.locale},
+                         .working_directory = folder.path()});
+    };
+    ASSERT_EQ(run({"--import-csv", "in.csv"}).exit_status, 0);
+    const std::optional<std::string> database = ReadFile(folder / "City.dat");
+    ASSERT_EQ(run({"--export-csv", "out.csv", "--spreadsheet"}).exit_status, 0);
+    EXPECT_EQ(ReadFile(folder / "out.csv"), c.csv);
+    RunResult result = run({"--import-csv", "out.csv", "--replace"});
+    EXPECT_EQ(result.exit_status, 0) << result.error_output;
+    EXPECT_EQ(ReadFile(folder / "City.dat"), database);
+    result = run({"--import-csv", "c.csv", "--replace"});
+    if (c.comma_file_refusal == nullptr) {
+      EXPECT_EQ(result.exit_status, 0) << result.error_output;
+      EXPECT_EQ(ReadFile(folder / "City.dat"), database);
+    } else {
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.error_output.substr(0, result.error_output.find('\n')),
+                c.comma_file_refusal);
+    }
+  }
+}
+
+// An export only reads: a database file that nobody may write is exported.
+TEST(CsvOptions, ExportsADatabaseThatCannotBeWritten) {
+  const ScratchDirectory folder;
+  WriteFile(folder / "in.csv", kTwoCities);
+  ASSERT_EQ(Tarvila(folder, {"--import-csv", "in.csv"}).exit_status, 0);
+  std::filesystem::permissions(folder / "City.dat", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::others_read);
+  const RunResult result = Tarvila(folder, {"--export-csv", "-"});
+  EXPECT_EQ(result.exit_status, 0) << result.error_output;
+  EXPECT_EQ(result.output, kTwoCities);
+}
+
+// An import whose CSV is the database file itself, by any name, is refused
+// before anything is written: the CSV would be replaced by its cities.
+TEST(CsvOptions, AnImportFromTheDatabaseFileItselfIsRefused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string csv_name;
+  };
+  const std::vector<Case> cases = {
+      {{"--file", "c.csv", "--import-csv", "c.csv", "--replace"}, "c.csv"},
+      {{"--file", "c.csv", "--import-csv", "./c.csv"}, "./c.csv"},
+      {{"c.csv", "--import-csv", "link.csv", "--replace"}, "link.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const ScratchDirectory folder;
+    WriteFile(folder / "c.csv", kTwoCities);
+    std::filesystem::create_hard_link(folder / "c.csv", folder / "link.csv");
+    const RunResult result = Tarvila(folder, c.arguments);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.error_output, Stderr({"tarvila: " + c.csv_name + ": это файл базы данных"}));
+    EXPECT_EQ(ReadFile(folder / "c.csv"), kTwoCities);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>({"c.csv", "link.csv"}));
+  }
 }
 
 TEST(CsvOptions, ImportsFromStandardInput) {
