@@ -1,6 +1,8 @@
 // The export and the import as the command line runs them: a list taken out
 // and brought back gives the very database file a read and a save give, and
 // an import that fails anywhere leaves the database file as it was.
+#include "session/csv_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,14 +19,12 @@
 #include "faulty_file_system.h"
 #include "memory_streams.h"
 #include "scratch_directory.h"
-#include "session/csv_commands.h"
 #include "storage/database_file.h"
 #include "test_console.h"
 #include "test_files.h"
 
 namespace tarvila::test {
 namespace {
-
 
 #ifdef _WIN32
 constexpr int kFailed = 29;  // ERROR_WRITE_FAULT
@@ -74,12 +74,16 @@ std::string ReadAndSaved(const Cities& cities) {
 }
 
 double RandomArea(std::mt19937_64& random) {
-  static const std::vector<double> kSpecial = {
-      std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-      -std::numeric_limits<double>::infinity(), -0.0, 0.0,
-      std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
-      std::numeric_limits<double>::min() / 3, std::numeric_limits<double>::max(),
-      std::numeric_limits<double>::lowest()};
+  static const std::vector<double> kSpecial = {std::numeric_limits<double>::quiet_NaN(),
+                                               std::numeric_limits<double>::infinity(),
+                                               -std::numeric_limits<double>::infinity(),
+                                               -0.0,
+                                               0.0,
+                                               std::numeric_limits<double>::denorm_min(),
+                                               -std::numeric_limits<double>::denorm_min(),
+                                               std::numeric_limits<double>::min() / 3,
+                                               std::numeric_limits<double>::max(),
+                                               std::numeric_limits<double>::lowest()};
   if (random() % 4 == 0) return kSpecial[random() % kSpecial.size()];
   // Any bits at all, NaN payloads included.
   const std::uint64_t bits = random();
@@ -93,7 +97,8 @@ Cities RandomList(std::mt19937_64& random, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     std::string name(random() % (kNameCapacity + 1), ' ');
     for (char& c : name) {
-      do c = static_cast<char>(random()); while (c == kUndefinedByte);
+      do c = static_cast<char>(random());
+      while (c == kUndefinedByte);
     }
     cities.Append(City(name, static_cast<std::uint16_t>(random()),
                        static_cast<std::int32_t>(random()), static_cast<std::int32_t>(random()),
@@ -156,7 +161,8 @@ TEST(CsvImport, AppendsOrReplacesAndRefusesAsAWhole) {
       {"replaced", true, csv, 0, DatabaseImage(added), ""},
       {"other columns named, a few", true,
        "id,name,phone_code,year,population,area,a,b,c,d\r\n1,new,5,6,7,8,,,,\r\n", 0,
-       DatabaseImage(added), "tarvila: in.csv:1: столбцы не используются: \"id\", \"a\", \"b\" и ещё 2\n"},
+       DatabaseImage(added),
+       "tarvila: in.csv:1: столбцы не используются: \"id\", \"a\", \"b\" и ещё 2\n"},
       {"refused", false, csv + "bad,x,1,1,1\r\n", 1, DatabaseImage(old_list),
        "tarvila: in.csv:3: телефонный код не число от 0 до 65535: \"x\"\n"
        "tarvila: in.csv: строк с ошибками: 1; файл базы данных не изменён\n"},
@@ -176,6 +182,22 @@ TEST(CsvImport, AppendsOrReplacesAndRefusesAsAWhole) {
     }
     EXPECT_EQ(diagnostics, c.diagnostics);
   }
+}
+
+// Calls `attempt(kind, number)` for every file operation that a run made, as
+// counted in `counts` (one count a kind of kFileOperations), so that each
+// can be made to fail in turn; returns how many there were.
+template <typename Attempt>
+int ForEachFailurePoint(const std::vector<int>& counts, Attempt attempt) {
+  int points = 0;
+  for (std::size_t k = 0; k < kFileOperations.size(); ++k) {
+    for (int number = 1; number <= counts[k]; ++number) {
+      SCOPED_TRACE(std::string(NameOf(kFileOperations[k])) + " #" + std::to_string(number));
+      ++points;
+      attempt(kFileOperations[k], number);
+    }
+  }
+  return points;
 }
 
 // Every file operation of an import, from opening the CSV to the save's last
@@ -203,24 +225,19 @@ TEST(CsvImport, EveryFailurePointLeavesTheDatabaseWhole) {
   ASSERT_EQ(status, 0);
   const std::string new_image = ReadFile(unhurt / "City.dat").value_or("");
   ASSERT_NE(new_image, old_image);
-  int points = 0;
-  for (std::size_t k = 0; k < kFileOperations.size(); ++k) {
-    for (int number = 1; number <= counts[k]; ++number) {
-      SCOPED_TRACE(std::string(NameOf(kFileOperations[k])) + " #" + std::to_string(number));
-      ++points;
-      const ScratchDirectory scratch;
-      const auto [failed_status, ignored] = import(scratch, kFileOperations[k], number);
-      const std::optional<std::string> database = ReadFile(scratch / "City.dat");
-      // A failure after the new content is whole on disk may still be told.
-      EXPECT_TRUE(database == old_image || database == new_image);
-      if (database == old_image) {
-        EXPECT_EQ(failed_status, 1);
-      } else {
-        EXPECT_EQ(database, new_image);
-      }
-      EXPECT_EQ(scratch.Entries(), std::vector<std::string>({"City.dat", "in.csv"}));
+  const int points = ForEachFailurePoint(counts, [&](FileOperation kind, int number) {
+    const ScratchDirectory scratch;
+    const auto [failed_status, ignored] = import(scratch, kind, number);
+    const std::optional<std::string> database = ReadFile(scratch / "City.dat");
+    // A failure after the new content is whole on disk may still be told.
+    EXPECT_TRUE(database == old_image || database == new_image);
+    if (database == old_image) {
+      EXPECT_EQ(failed_status, 1);
+    } else {
+      EXPECT_EQ(database, new_image);
     }
-  }
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>({"City.dat", "in.csv"}));
+  });
   EXPECT_GT(points, 5);
 }
 
@@ -249,21 +266,16 @@ TEST(CsvExport, EveryFailurePointLeavesTheOldCsvWhole) {
   ASSERT_EQ(status, 0);
   const std::string new_csv = ReadFile(unhurt / "out.csv").value_or("");
   ASSERT_NE(new_csv, old_csv);
-  int points = 0;
-  for (std::size_t k = 0; k < kFileOperations.size(); ++k) {
-    for (int number = 1; number <= counts[k]; ++number) {
-      SCOPED_TRACE(std::string(NameOf(kFileOperations[k])) + " #" + std::to_string(number));
-      ++points;
-      const ScratchDirectory scratch;
-      const auto [failed_status, ignored] = export_csv(scratch, kFileOperations[k], number);
-      const std::optional<std::string> csv = ReadFile(scratch / "out.csv");
-      EXPECT_TRUE(csv == old_csv || csv == new_csv) << csv.value_or("(none)");
-      if (csv == old_csv) {
-        EXPECT_EQ(failed_status, 1);
-      }
-      EXPECT_EQ(scratch.Entries(), std::vector<std::string>({"City.dat", "out.csv"}));
+  const int points = ForEachFailurePoint(counts, [&](FileOperation kind, int number) {
+    const ScratchDirectory scratch;
+    const auto [failed_status, ignored] = export_csv(scratch, kind, number);
+    const std::optional<std::string> csv = ReadFile(scratch / "out.csv");
+    EXPECT_TRUE(csv == old_csv || csv == new_csv) << csv.value_or("(none)");
+    if (csv == old_csv) {
+      EXPECT_EQ(failed_status, 1);
     }
-  }
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>({"City.dat", "out.csv"}));
+  });
   EXPECT_GT(points, 5);
 }
 
