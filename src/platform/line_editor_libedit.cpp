@@ -257,6 +257,7 @@ class LibeditLineEditor final : public ByteSource {
   enum class Wait { kKeys, kTimeout, kInterrupt, kEnd, kError };
 
   void Configure();
+  void UnbindCommandLine();
   void BindEditorKeys(bool vi);
   void OpenLastingHistory();
   int NextKey(wchar_t& key);
@@ -330,6 +331,7 @@ void LibeditLineEditor::Configure() {
   el_set(editor_, EL_ADDFN, kEndOrDeleteFunction, "End of input, or delete a character",
          &LibeditLineEditor::OnCtrlD);
   el_set(editor_, EL_BIND, "^D", kEndOrDeleteFunction, nullptr);
+  UnbindCommandLine();
   BindEditorKeys(false);
   // Last, so that the user's own bindings win.
   ApplyUserSettings(editor_);
@@ -339,6 +341,13 @@ void LibeditLineEditor::Configure() {
   if (el_get(editor_, EL_EDITOR, &mode) == 0 && mode != nullptr && std::strcmp(mode, "vi") == 0) {
     BindEditorKeys(true);
   }
+}
+
+// Alt+X (ESC, then x) opens the library's own command line, on which the
+// typed text is gone from the screen and no Enter gives a line to the
+// dialogue. Every key either edits the line or does nothing.
+void LibeditLineEditor::UnbindCommandLine() {
+  for (const char* key : {"\\ex", "\\eX"}) el_set(editor_, EL_BIND, key, "ed-ignore", nullptr);
 }
 
 // The key reader hands every special key over as one of these sequences. In

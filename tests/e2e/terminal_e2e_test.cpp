@@ -893,6 +893,11 @@ TEST_F(TerminalSessionTest, EverySpecialKeyDoesWhatBashDoesOrNothing) {
       {"Shift+Up, xterm", "\x1b[1;2A", kEnd, kEndRow},
       {"Ctrl+Down, rxvt", "\x1bOb", kEnd, kEndRow},
       {"Shift+Left, rxvt", "\x1b[d", kEnd, kEndRow},
+      // bash: nothing; the editor's own command line would take the typed
+      // text off the line and out of sight.
+      {"Alt+x", "\x1bx", kEnd, kEndRow},
+      {"Alt+Shift+x", "\x1bX", kEnd, kEndRow},
+      {"Alt+x, from the start", "\x1bx", kStart, kStartRow},
   };
   TerminalSession terminal;
   terminal.WaitForLastRow(">");
