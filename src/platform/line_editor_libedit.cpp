@@ -256,6 +256,7 @@ class LibeditLineEditor final : public ByteSource {
 
   enum class Wait { kKeys, kTimeout, kInterrupt, kEnd, kError };
 
+  static EditLine* OpenQuietly();
   void Configure();
   void UnbindCommandLine();
   void BindEditorKeys(bool vi);
@@ -293,11 +294,26 @@ LibeditLineEditor::LibeditLineEditor(locale_t locale) : locale_(locale) {
   LocaleScope scope(locale_);
   commands_ = history_init();
   answers_ = history_init();
-  editor_ = el_init("tarvila", stdin, stdout, stderr);
+  editor_ = OpenQuietly();
   if (Ready()) {
     Configure();
     OpenLastingHistory();
   }
+}
+
+// A terminal type the system has no description of leaves the library with
+// a plain terminal's settings and an English note about it on its error
+// stream; the line is edited on such a terminal all the same, and the note is
+// not for the user of this program. Later notes (of the user's settings)
+// reach the standard error.
+EditLine* LibeditLineEditor::OpenQuietly() {
+  FILE* quiet = std::fopen("/dev/null", "w");
+  EditLine* editor = el_init("tarvila", stdin, stdout, quiet != nullptr ? quiet : stderr);
+  if (quiet != nullptr) {
+    if (editor != nullptr) el_set(editor, EL_SETFP, 2, stderr);
+    std::fclose(quiet);
+  }
+  return editor;
 }
 
 LibeditLineEditor::~LibeditLineEditor() {

@@ -221,6 +221,25 @@ std::string ProgramForTheShell() {
   return std::string("'").append(TARVILA_BINARY).append("'");
 }
 
+// A terminal type the system does not describe, or none, still gives a
+// session whose screen holds only the program's own words.
+TEST_F(TerminalSessionTest, UnknownTerminalTypeGivesAQuietWorkingSession) {
+  for (const char* type : {"no-such-terminal", ""}) {
+    SCOPED_TRACE(std::string("TERM=") + type);
+    TerminalSession terminal(
+        {.command = std::string("TERM='") + type + "' exec " + ProgramForTheShell()});
+    terminal.WaitForLastRow(">");
+    // The line is still edited inside.
+    terminal.Type("hlp");
+    terminal.Press({"Left", "Left"});
+    terminal.Type("e");
+    terminal.Press({"Enter"});
+    const Screen expected = Rows({kBannerRows, {">help"}, kHelpRows, {">"}});
+    EXPECT_EQ(terminal.WaitFor([&](const Screen& s) { return s == expected; }, "the help"),
+              expected);
+  }
+}
+
 // Answers every question of "add" at the prompt.
 void AddTver(TerminalSession& terminal) {
   Answer(terminal, ">", "add");
