@@ -229,8 +229,8 @@ TEST(CsvImport, OfManyOtherColumnsAFewAreNamed) {
   std::string header = "name,phone_code,year,population,area";
   std::string row = "a,1,2,3,4.5";
   for (std::size_t i = 5; i < csv::kMaxRowFields; ++i) {
-    header += ",c" + std::to_string(i);
-    row += "," + std::string(i % 50, 'x');
+    header.append(",c").append(std::to_string(i));
+    row.append(",").append(i % 50, 'x');
   }
   const Heard heard = Read(header + "\n" + row + "\n");
   EXPECT_THAT(heard.refusals, ::testing::IsEmpty());
