@@ -395,13 +395,21 @@ Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {
   return OpenNamed(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
 }
 
+namespace {
+
+// The file or folder at `native`, opened with no access asked for: only its
+// information is read, so nobody's sharing is disturbed.
+HANDLE OpenForInformation(const std::wstring& native) {
+  return CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
 int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity) const {
   const std::optional<std::wstring> native = NativePath(path);
   if (!native) return ERROR_INVALID_NAME;
-  // No access is asked for: only the file's information is read.
-  const HANDLE handle =
-      CreateFileW(native->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = OpenForInformation(*native);
   if (handle == INVALID_HANDLE_VALUE) return Failure();
   const int error = IdentifyHandle(handle, identity);
   CloseHandle(handle);
@@ -411,9 +419,7 @@ int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity)
 int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
   const std::optional<std::wstring> native = NativePath(path);
   if (!native) return ERROR_INVALID_NAME;
-  const HANDLE handle =
-      CreateFileW(native->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = OpenForInformation(*native);
   if (handle == INVALID_HANDLE_VALUE) return Failure();
   BY_HANDLE_FILE_INFORMATION information;
   const int error = GetFileInformationByHandle(handle, &information) ? 0 : Failure();

@@ -748,13 +748,12 @@ TEST_F(TerminalSessionTest, TheUsersEditrcSwitchesToViMode) {
   }
 }
 
-TEST_F(TerminalSessionTest, LinesOfTheEditrcTooLongForTheLibraryAreSkipped) {
+// A session whose editrc holds `settings`, the last of which turns on vi
+// mode, starts and takes them: Escape, then 0x, deletes the line's first
+// character.
+void ExpectViModeAfterTheSettings(const std::string& settings_text) {
   test::ScratchDirectory settings;
-  // Each of the long lines overran the library's stack at the start.
-  test::WriteFile(settings / "editrc", "bind -s x \"" + std::string(4000, 'a') + "\"\n" +
-                                              "bind " + std::string(4000, 'b') + "\n" +
-                                              "bind -s y \"" + std::string(1200, 'c') + "\"\n" +
-                                              "bind -v\n");
+  test::WriteFile(settings / "editrc", settings_text);
   TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + (settings / "editrc")}});
   terminal.WaitForLastRow(">");
   terminal.Type("help");
@@ -763,18 +762,18 @@ TEST_F(TerminalSessionTest, LinesOfTheEditrcTooLongForTheLibraryAreSkipped) {
   terminal.WaitForLastRow(">elp");
 }
 
+TEST_F(TerminalSessionTest, LinesOfTheEditrcTooLongForTheLibraryAreSkipped) {
+  // Each of the long lines overran the library's stack at the start.
+  ExpectViModeAfterTheSettings("bind -s x \"" + std::string(4000, 'a') + "\"\n" + "bind " +
+                               std::string(4000, 'b') + "\n" + "bind -s y \"" +
+                               std::string(1200, 'c') + "\"\n" + "bind -v\n");
+}
+
 TEST_F(TerminalSessionTest, TheEditrcGivesTheLibraryNoTerminalSizeItCannotUse) {
-  test::ScratchDirectory settings;
   // Each of the sizes held the start up while the library took gigabytes.
-  test::WriteFile(settings / "editrc",
-                  "settc li 99999999999\nsettc co 99999999999\ntarvila:settc li 9999999\n"
-                  "settc co 0\nbind -v\n");
-  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "EDITRC=" + (settings / "editrc")}});
-  terminal.WaitForLastRow(">");
-  terminal.Type("help");
-  terminal.Press({"Escape"});
-  terminal.Type("0x");
-  terminal.WaitForLastRow(">elp");
+  ExpectViModeAfterTheSettings(
+      "settc li 99999999999\nsettc co 99999999999\ntarvila:settc li 9999999\n"
+      "settc co 0\nbind -v\n");
 }
 
 // The superuser with a user's HOME reads the user's settings with the user's
