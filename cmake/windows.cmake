@@ -11,8 +11,10 @@ target_sources(tarvila_core PRIVATE
   src/platform/console_streams_windows.cpp
   src/platform/encoding_windows.cpp
   src/platform/file_identity_windows.cpp
+  src/platform/file_locks_windows.cpp
   src/platform/files_windows.cpp
   src/platform/handles_windows.cpp
+  src/platform/interruptible_waits_windows.cpp
   src/platform/line_editor_none.cpp
   src/platform/memory_windows.cpp
   src/platform/removal_on_close_windows.cpp
