@@ -75,6 +75,7 @@ if(BUILD_TESTING)
   add_executable(tarvila_e2e_tests
     tests/scratch_directory.cpp
     tests/e2e/child_process.cpp
+    tests/e2e/held_lock.cpp
     tests/e2e/program_under_test.cpp
     tests/e2e/console_e2e_test.cpp
     tests/e2e/cities_e2e_test.cpp
