@@ -25,6 +25,7 @@
 #include "console/diagnostics.h"
 #include "memory_streams.h"
 #include "platform/console_control_windows.h"
+#include "platform/file_locks_windows.h"
 #include "platform/removal_on_close_windows.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
@@ -483,6 +484,47 @@ TEST(WindowsLocks, TheKeyEndsOnlyAWait) {
             DatabaseImage(ListOf({kTver})));
 }
 
+// A save by rename lets the old file go for the move, its new file beside
+// it held meanwhile: a load or a save that finds such a file waits, as for
+// the save's lock. What only looks like one, or one that a save that was
+// ended left behind, holds nobody back.
+TEST(WindowsLocks, ASaveUnderWayIsKnownByItsHeldNewFile) {
+  struct Case {
+    const char* what;
+    const char* beside;
+    bool held;
+    bool waited_for;
+  };
+  const std::vector<Case> cases = {
+      {"a save's new file", "City.dat.0123abcd.tmp", true, true},
+      {"in other letters", "CITY.DAT.0123ABCD.TMP", true, true},
+      {"left behind", "City.dat.0123abcd.tmp", false, false},
+      {"seven digits", "City.dat.0123abc.tmp", true, false},
+      {"a letter that is no digit", "City.dat.0123abcx.tmp", true, false},
+      {"another file's", "Town.dat.0123abcd.tmp", true, false},
+  };
+  InterruptKeyNoted key;
+  key.Press();  // every wait ends at once
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    WriteFile(path, DatabaseImage(ListOf({kMoscow})));
+    WriteFile(scratch / c.beside, "new");
+    const HANDLE beside = CreateFileW(Wide(scratch / c.beside).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(beside, INVALID_HANDLE_VALUE);
+    if (c.held) {
+      ASSERT_EQ(platform::TryLock(beside, platform::LockKind::kExclusive), 0);
+    }
+    const int busy = c.waited_for ? platform::kWaitGivenUp : 0;
+    EXPECT_EQ(TestFileSystem().OpenToLoad(TypedPath(path)).error, busy);
+    EXPECT_EQ(TestFileSystem().FindSavePlace(TypedPath(path)).error, busy);
+    CloseHandle(beside);
+  }
+}
+
 // Whether `future` is still waiting after a while: long enough for a command
 // that does not wait to have ended many times over.
 template <typename T>
@@ -512,14 +554,26 @@ TEST(WindowsLocks, ASaveWaitsForALoadThenReplacesTheFileWhole) {
   EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
 }
 
-// Saves at once, by rename and in place (a second name of the file keeps it
-// from a rename), with loads among them: each load reads one whole content,
+// Saves at once with loads among them: each load reads one whole content,
 // and the file ends as one save left it, with no new file beside it.
 TEST(WindowsLocks, SavesAtOnceLeaveOneWholeContentOrAnother) {
+  enum class Way { kByRename, kSecondName, kHeldOpen };
+  struct Case {
+    const char* what;
+    Way way;
+    int saves_each;
+  };
+  const std::vector<Case> cases = {
+      {"by rename", Way::kByRename, 15},
+      // A second name of the file keeps a save from renaming.
+      {"in place", Way::kSecondName, 15},
+      // A program that has the file open refuses the rename, each time after
+      // a while: the save holds the file again and writes it in place.
+      {"in place after a refused rename", Way::kHeldOpen, 2},
+  };
   constexpr int kSavers = 4;
-  constexpr int kSavesEach = 15;
-  for (const bool in_place : {false, true}) {
-    SCOPED_TRACE(in_place ? "in place" : "by rename");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const ScratchDirectory scratch;
     const std::string path = scratch / "City.dat";
     std::vector<std::string> images;
@@ -529,44 +583,56 @@ TEST(WindowsLocks, SavesAtOnceLeaveOneWholeContentOrAnother) {
           ListOf(std::vector<TCity>(100 * (saver + 1), City("saver" + std::to_string(saver))))));
     }
     WriteFile(path, images[0]);
-    if (in_place) {
+    std::vector<std::string> names = {"City.dat"};
+    if (c.way == Way::kSecondName) {
       ASSERT_TRUE(
           CreateHardLinkW(Wide(scratch / "Other.dat").c_str(), Wide(path).c_str(), nullptr));
+      names.push_back("Other.dat");
     }
+    std::optional<OtherProgram> viewer;
+    if (c.way == Way::kHeldOpen)
+      viewer.emplace(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    const auto whole = [&](const std::string& image) {
+      return std::find(images.begin(), images.end(), image) != images.end();
+    };
     std::atomic<bool> saving = true;
-    std::vector<std::string> torn;
+    std::vector<std::string> faults;  // the reader's
     std::thread reader([&] {
       while (saving) {
         try {
           const std::string image = DatabaseImage(LoadCities(TestFileSystem(), TypedPath(path)));
-          if (std::find(images.begin(), images.end(), image) == images.end()) {
-            torn.push_back(std::to_string(image.size()) + " bytes");
-          }
+          if (!whole(image)) faults.push_back("torn: " + std::to_string(image.size()) + " bytes");
         } catch (const EInOutError& failure) {
-          torn.push_back(failure.what());
+          faults.push_back(failure.what());
         }
+        Sleep(1);  // a session reads now and then, not without a break
       }
     });
+    std::atomic<int> failed_saves = 0;
     std::vector<std::thread> savers;
     for (int saver = 0; saver < kSavers; ++saver) {
       savers.emplace_back([&, saver] {
-        for (int save = 0; save < kSavesEach; ++save) {
-          const std::string& image = images[static_cast<std::size_t>(saver)];
-          ReplaceFileContent(TestFileSystem(), TypedPath(path), image.size(),
-                             [&](platform::ByteSink& sink) {
-                               ASSERT_EQ(sink.Write(image.data(), image.size()), 0);
-                             });
+        const std::string& image = images[static_cast<std::size_t>(saver)];
+        for (int save = 0; save < c.saves_each; ++save) {
+          try {
+            ReplaceFileContent(TestFileSystem(), TypedPath(path), image.size(),
+                               [&](platform::ByteSink& sink) {
+                                 if (const int error = sink.Write(image.data(), image.size())) {
+                                   throw EInOutError(error);
+                                 }
+                               });
+          } catch (const EInOutError&) {
+            ++failed_saves;
+          }
         }
       });
     }
     for (std::thread& saver : savers) saver.join();
     saving = false;
     reader.join();
-    EXPECT_EQ(torn, std::vector<std::string>());
-    EXPECT_NE(std::find(images.begin(), images.end(), ReadFile(path).value_or("")), images.end());
-    const std::vector<std::string> names = in_place
-                                               ? std::vector<std::string>{"City.dat", "Other.dat"}
-                                               : std::vector<std::string>{"City.dat"};
+    EXPECT_EQ(faults, std::vector<std::string>());
+    EXPECT_EQ(failed_saves, 0);
+    EXPECT_TRUE(whole(ReadFile(path).value_or("")));
     EXPECT_EQ(scratch.Entries(), names);
   }
 }
