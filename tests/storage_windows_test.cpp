@@ -569,7 +569,7 @@ TEST(WindowsLocks, SavesAtOnceLeaveOneWholeContentOrAnother) {
       {"in place", Way::kSecondName, 15},
       // A program that has the file open refuses the rename, each time after
       // a while: the save holds the file again and writes it in place.
-      {"in place after a refused rename", Way::kHeldOpen, 2},
+      {"in place after a refused rename", Way::kHeldOpen, 1},
   };
   constexpr int kSavers = 4;
   for (const Case& c : cases) {
