@@ -16,6 +16,7 @@
 #include "platform/handles_windows.h"
 #include "platform/interruptible_waits_windows.h"
 #include "platform/removal_on_close_windows.h"
+#include "platform/wait_schedule.h"
 
 namespace tarvila::platform {
 
@@ -308,14 +309,16 @@ constexpr DWORD kHeldAccess = GENERIC_WRITE;
 // waits for its lock, or reads what it is, keeps it open for a moment only.
 constexpr std::chrono::milliseconds kMomentaryOpening{500};
 
+// The tries are part of the rename, which Ctrl+C does not cut short.
 int RenameOnceClosed(HANDLE file, const std::wstring& new_path) {
-  OthersWait wait{kMomentaryOpening};
+  WaitSchedule schedule(kMomentaryOpening);
   for (;;) {
     const int error = RenameByHandle(file, new_path);
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || wait.Over()) {
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+        schedule.LimitPassed()) {
       return error;
     }
-    wait.Pause();
+    Sleep(static_cast<DWORD>(schedule.NextPause().count()));
   }
 }
 
