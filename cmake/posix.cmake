@@ -55,6 +55,7 @@ if(BUILD_TESTING)
   add_executable(tarvila_tests ${tarvila_unit_tests}
     tests/completion_test.cpp
     tests/files_posix_test.cpp
+    tests/interrupt_key_posix.cpp
     tests/interruptible_waits_posix_test.cpp
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp

@@ -40,6 +40,7 @@ if(BUILD_TESTING)
   add_executable(tarvila_tests ${tarvila_unit_tests}
     tests/console_windows_test.cpp
     tests/files_windows_test.cpp
+    tests/interrupt_key_windows.cpp
     tests/storage_windows_test.cpp
     tests/streams_windows_test.cpp
     tests/system_windows_test.cpp

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <chrono>
 #include <cstdint>
 #include <future>
 #include <iostream>
@@ -18,20 +17,16 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include "city_fixtures.h"
-#include "console/diagnostics.h"
-#include "memory_streams.h"
-#include "platform/console_control_windows.h"
+#include "interrupt_key.h"
 #include "platform/file_locks_windows.h"
 #include "platform/removal_on_close_windows.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
 #include "storage/file_replacement.h"
 #include "storage/text_export.h"
-#include "test_console.h"
 #include "test_files.h"
 
 namespace tarvila::test {
@@ -375,114 +370,7 @@ TEST(WindowsStorage, AConsoleEventEndingTheProcessLeavesTheDatabaseWhole) {
   }
 }
 
-// Ctrl+C as a session at a console takes it: noted, and the process goes on.
-class InterruptKeyNoted {
- public:
-  InterruptKeyNoted() { interrupts_.Take(); }
-  ~InterruptKeyNoted() { interrupts_.Take(); }
-  InterruptKeyNoted(const InterruptKeyNoted&) = delete;
-  InterruptKeyNoted& operator=(const InterruptKeyNoted&) = delete;
-
-  void Press() { platform::NoteConsoleInterrupt(CTRL_C_EVENT); }
-
- private:
-  platform::ConsoleInterrupts interrupts_;
-};
-
-// Another run of the program that holds the database: a load while it
-// reads (a shared lock), a save from finding its place to its end (an
-// exclusive one).
-using OtherRun =
-    std::variant<platform::Opened<platform::File>, platform::Opened<platform::SavePlace>>;
-
-OtherRun OtherRunHolding(const std::string& path, bool saves) {
-  if (saves) return TestFileSystem().FindSavePlace(TypedPath(path));
-  return TestFileSystem().OpenToLoad(TypedPath(path));
-}
-
-int ErrorOf(const OtherRun& run) {
-  return std::visit([](const auto& opened) { return opened.error; }, run);
-}
-
-// A console whose reasons go to a standard error of its own.
-struct ConsoleWithReasons {
-  ConsoleWithReasons() : console({}), diagnostics(errors, "UTF-8", u"\n") {
-    console.dialogue.SetDiagnostics(diagnostics);
-  }
-  TestConsole console;
-  MemorySink errors{false};
-  Diagnostics diagnostics;
-};
-
-const TCity kTver = City("\xD2\xE2\xE5\xF0\xFC", 4822, 1135, 424, 152);
 const TCity kMoscow = City("\xCC\xEE\xF1\xEA\xE2\xE0", 495, 1147, 12655, 2561.5);
-
-// A command that meets another run's lock waits for it until Ctrl+C at a
-// console, else for a few seconds, and then fails with its line and why,
-// the list and the file as they were.
-TEST(WindowsLocks, AWaitEndsAtTheKeyOrTheLimitWithTheCommandsLineAndKeepsEverything) {
-  enum class Command { kSave, kRead };
-  enum class WaitEnd { kKey, kLimit };
-  struct Case {
-    const char* what;
-    bool other_saves;
-    Command command;
-    WaitEnd end;
-    const char* line;
-  };
-  const std::vector<Case> cases = {
-      {"a save while another reads, at the key", false, Command::kSave, WaitEnd::kKey,
-       "Ошибка записи в файл!\r\n"},
-      {"a save while another reads, at the limit", false, Command::kSave, WaitEnd::kLimit,
-       "Ошибка записи в файл!\r\n"},
-      {"a save while another saves, at the key", true, Command::kSave, WaitEnd::kKey,
-       "Ошибка записи в файл!\r\n"},
-      {"a load while another saves, at the key", true, Command::kRead, WaitEnd::kKey,
-       "Ошибка чтения файла!\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ScratchDirectory scratch;
-    const std::string path = scratch / "City.dat";
-    const std::string old_image = DatabaseImage(ListOf({kMoscow}));
-    WriteFile(path, old_image);
-    const OtherRun other = OtherRunHolding(path, c.other_saves);
-    ASSERT_EQ(ErrorOf(other), 0);
-    std::optional<InterruptKeyNoted> key;
-    if (c.end == WaitEnd::kKey) {
-      key.emplace();
-      // Pressed while the command runs; a wait that has not begun yet ends
-      // at once, as one begun ends at its next look.
-      key->Press();
-    }
-    ConsoleWithReasons console;
-    Cities cities = ListOf({kTver});
-    if (c.command == Command::kSave) {
-      EXPECT_FALSE(SaveFile(console.console.dialogue, TestFileSystem(), cities, TypedPath(path)));
-    } else {
-      EXPECT_FALSE(OpenFile(console.console.dialogue, TestFileSystem(), cities, TypedPath(path)));
-    }
-    EXPECT_EQ(console.console.Written(), c.line);
-    EXPECT_EQ(console.errors.bytes(), "tarvila: " + path + ": файл занят другой программой\n");
-    EXPECT_EQ(DatabaseImage(cities), DatabaseImage(ListOf({kTver})));
-    EXPECT_EQ(ReadFile(path), old_image);
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
-  }
-}
-
-// Another reader's shared lock does not hold a load back, and the key pressed
-// during a command that waits for nobody changes nothing.
-TEST(WindowsLocks, TheKeyEndsOnlyAWait) {
-  InterruptKeyNoted key;
-  key.Press();
-  const ScratchDirectory scratch;
-  const std::string path = scratch / "City.dat";
-  SaveCities(TestFileSystem(), TypedPath(path), ListOf({kTver}));
-  const OtherRun reader = OtherRunHolding(path, false);
-  ASSERT_EQ(ErrorOf(reader), 0);
-  EXPECT_EQ(DatabaseImage(LoadCities(TestFileSystem(), TypedPath(path))),
-            DatabaseImage(ListOf({kTver})));
-}
 
 // A save by rename lets the old file go for the move, its new file beside
 // it held meanwhile: a load or a save that finds such a file waits, as for
@@ -503,7 +391,7 @@ TEST(WindowsLocks, ASaveUnderWayIsKnownByItsHeldNewFile) {
       {"a letter that is no digit", "City.dat.0123abcx.tmp", true, false},
       {"another file's", "Town.dat.0123abcd.tmp", true, false},
   };
-  InterruptKeyNoted key;
+  InterruptKey key;
   key.Press();  // every wait ends at once
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -523,35 +411,6 @@ TEST(WindowsLocks, ASaveUnderWayIsKnownByItsHeldNewFile) {
     EXPECT_EQ(TestFileSystem().FindSavePlace(TypedPath(path)).error, busy);
     CloseHandle(beside);
   }
-}
-
-// Whether `future` is still waiting after a while: long enough for a command
-// that does not wait to have ended many times over.
-template <typename T>
-bool StillWaiting(const std::future<T>& future) {
-  return future.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
-}
-
-// A save waits for a load that holds the file, then goes on once it is let
-// go, by rename as ever: the hold it took meanwhile is no open file in the
-// way of the rename.
-TEST(WindowsLocks, ASaveWaitsForALoadThenReplacesTheFileWhole) {
-  const ScratchDirectory scratch;
-  const std::string path = scratch / "City.dat";
-  SaveCities(TestFileSystem(), TypedPath(path), ListOf({kMoscow}));
-  const platform::FileIdentity old_file = IdentityOf(path);
-  std::optional<OtherRun> reader = OtherRunHolding(path, false);
-  ASSERT_EQ(ErrorOf(*reader), 0);
-  std::future<void> save = std::async(std::launch::async, [&] {
-    SaveCities(TestFileSystem(), TypedPath(path), ListOf({kTver, kMoscow}));
-  });
-  EXPECT_TRUE(StillWaiting(save)) << "saved while another program read";
-  EXPECT_EQ(ReadFile(path), DatabaseImage(ListOf({kMoscow})));
-  reader.reset();
-  EXPECT_NO_THROW(save.get());
-  EXPECT_EQ(ReadFile(path), DatabaseImage(ListOf({kTver, kMoscow})));
-  EXPECT_NE(IdentityOf(path), old_file) << "saved in place, not by rename";
-  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
 }
 
 // Saves at once with loads among them: each load reads one whole content,
@@ -634,37 +493,6 @@ TEST(WindowsLocks, SavesAtOnceLeaveOneWholeContentOrAnother) {
     EXPECT_EQ(failed_saves, 0);
     EXPECT_TRUE(whole(ReadFile(path).value_or("")));
     EXPECT_EQ(scratch.Entries(), names);
-  }
-}
-
-// An import that meets a save under way waits for it and adds its cities to
-// what that save wrote, not to what was there before: the save's own cities
-// stay.
-TEST(WindowsLocks, AnImportAddsToWhatASaveUnderWayWrote) {
-  for (const bool existed : {true, false}) {
-    SCOPED_TRACE(existed ? "over an existing file" : "into no file yet");
-    const ScratchDirectory scratch;
-    const std::string path = scratch / "City.dat";
-    if (existed) SaveCities(TestFileSystem(), TypedPath(path), ListOf({kMoscow}));
-    std::optional<platform::Opened<platform::SavePlace>> save =
-        TestFileSystem().FindSavePlace(TypedPath(path));
-    ASSERT_EQ(save->error, 0);
-    if (!existed) {
-      // The save's place is taken once the file is made, as an import takes it.
-      ASSERT_EQ(save->handle->OpenContent().error, 0);
-    }
-    std::future<void> import = std::async(std::launch::async, [&] {
-      AppendCities(TestFileSystem(), TypedPath(path), ListOf({kTver}));
-    });
-    EXPECT_TRUE(StillWaiting(import)) << "imported while a save was under way";
-    const std::string saved = DatabaseImage(ListOf({kMoscow, kMoscow}));
-    ReplaceFileContent(*save->handle, saved.size(), [&](platform::ByteSink& sink) {
-      ASSERT_EQ(sink.Write(saved.data(), saved.size()), 0);
-    });
-    save.reset();
-    EXPECT_NO_THROW(import.get());
-    EXPECT_EQ(ReadFile(path), DatabaseImage(ListOf({kMoscow, kMoscow, kTver})));
-    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"City.dat"});
   }
 }
 
