@@ -211,15 +211,17 @@ Opened<File> OpenNamed(std::u16string_view path, DWORD access, DWORD sharing, DW
 }
 
 // Other programs may read and write the database file while it is open, and
-// rename or remove it, as they may elsewhere. The last lets a save open the
-// file that another save has just renamed into its place, and still holds
-// with the right to rename it, to wait for its lock.
+// rename or remove it, as they may elsewhere. The last is also what lets a
+// program open, to wait for its lock, a file that a save has just renamed
+// into the database's place: the save still holds it, with the right to
+// rename it.
 constexpr DWORD kDatabaseSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The file at `typed`, open with `access` and locked as `kind` once no other
-// program holds it in the way and no save of it but `own_temporary`'s is under
-// way; kWaitGivenUp once `wait` is over. Between two looks the file is closed,
-// or a save could not rename its new file over it.
+// The file at `typed`, open with `access` and locked as `kind`, once no other
+// program's lock is in the way and no save of it is under way but the one
+// whose new file is `own_temporary`; kWaitGivenUp once `wait` is over.
+// Between two looks the file is closed, or a save could not rename its new
+// file over it.
 Opened<HandleFile> Hold(const std::wstring& typed, DWORD access, LockKind kind,
                         const std::wstring& own_temporary, OthersWait& wait) {
   const std::wstring temporaries = SystemPath(TemporaryName(typed, kAnySuffix));
