@@ -55,6 +55,7 @@ if(BUILD_TESTING)
   add_executable(tarvila_tests ${tarvila_unit_tests}
     tests/completion_test.cpp
     tests/files_posix_test.cpp
+    tests/interrupt_key_posix.cpp
     tests/interruptible_waits_posix_test.cpp
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp
@@ -75,6 +76,7 @@ if(BUILD_TESTING)
   add_executable(tarvila_e2e_tests
     tests/scratch_directory.cpp
     tests/e2e/child_process.cpp
+    tests/e2e/held_lock.cpp
     tests/e2e/program_under_test.cpp
     tests/e2e/console_e2e_test.cpp
     tests/e2e/cities_e2e_test.cpp

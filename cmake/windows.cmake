@@ -11,8 +11,10 @@ target_sources(tarvila_core PRIVATE
   src/platform/console_streams_windows.cpp
   src/platform/encoding_windows.cpp
   src/platform/file_identity_windows.cpp
+  src/platform/file_locks_windows.cpp
   src/platform/files_windows.cpp
   src/platform/handles_windows.cpp
+  src/platform/interruptible_waits_windows.cpp
   src/platform/line_editor_none.cpp
   src/platform/memory_windows.cpp
   src/platform/removal_on_close_windows.cpp
@@ -38,6 +40,7 @@ if(BUILD_TESTING)
   add_executable(tarvila_tests ${tarvila_unit_tests}
     tests/console_windows_test.cpp
     tests/files_windows_test.cpp
+    tests/interrupt_key_windows.cpp
     tests/storage_windows_test.cpp
     tests/streams_windows_test.cpp
     tests/system_windows_test.cpp

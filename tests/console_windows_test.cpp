@@ -15,7 +15,11 @@
 
 #include "platform/console_control_windows.h"
 #include "platform/console_streams_windows.h"
+#include "platform/files.h"
+#include "platform/interruptible_waits_windows.h"
+#include "platform/removal_on_close_windows.h"
 #include "scratch_directory.h"
+#include "test_files.h"
 
 namespace tarvila::platform {
 namespace {
@@ -524,6 +528,81 @@ TEST(ConsoleSession, CsvAtTheConsoleIsText) {
   EXPECT_EQ(console.AwaitExit(), 0u);
   EXPECT_TRUE(console.AwaitScreen(L"Біла Церква,4563,1032,200,"))
       << InCodePage(CP_UTF8, console.Screen());
+}
+
+// A save that waits for another run's lock goes on waiting at a console,
+// where Ctrl+C is taken rather than ending the program, until the key; then
+// it fails with its line and why, and the file keeps its cities.
+TEST(ConsoleSession, CtrlCEndsAWaitForAnotherRunsLock) {
+  const test::ScratchDirectory scratch;
+  const std::string path = scratch / "City.dat";
+  test::WriteFile(path, std::string(72, '\0'));
+  // Another session's load, under way all along.
+  const Opened<File> other = test::TestFileSystem().OpenToLoad(test::TypedPath(path));
+  ASSERT_EQ(other.error, 0);
+  TestConsole console;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
+  SetConsoleCtrlHandler(IgnoreInterrupt, TRUE);
+  console.StartProgram(L"", Folder(scratch));
+  console.Type(L"save\r");
+  ASSERT_TRUE(console.AwaitScreen(L">save")) << InCodePage(CP_UTF8, console.Screen());
+  Sleep(1000);
+  EXPECT_EQ(TestConsole::Count(console.Screen(), L"Ошибка записи в файл!"), 0)
+      << "gave up the wait before the key";
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  EXPECT_TRUE(console.AwaitScreen(L"Ошибка записи в файл!"))
+      << InCodePage(CP_UTF8, console.Screen());
+  EXPECT_TRUE(console.AwaitScreen(L"файл занят другой программой"))
+      << InCodePage(CP_UTF8, console.Screen());
+  console.Type(L"exit\r");
+  EXPECT_EQ(console.AwaitExit(), 0u);
+  SetConsoleCtrlHandler(IgnoreInterrupt, FALSE);
+  EXPECT_EQ(test::ReadFile(path), std::string(72, '\0'));
+}
+
+// Standard input is a console only while it lives.
+class InputFromConsole {
+ public:
+  explicit InputFromConsole(HANDLE console) : previous_(GetStdHandle(STD_INPUT_HANDLE)) {
+    SetStdHandle(STD_INPUT_HANDLE, console);
+  }
+  ~InputFromConsole() { SetStdHandle(STD_INPUT_HANDLE, previous_); }
+  InputFromConsole(const InputFromConsole&) = delete;
+  InputFromConsole& operator=(const InputFromConsole&) = delete;
+
+ private:
+  HANDLE previous_;
+};
+
+// The saves' own handler, which holds Ctrl+C back at a console until the
+// running saves have ended, notes it first all the same: a save that waits
+// for another run's lock once it is under way (an import into a file that
+// another made meanwhile) ends at the key, rather than the key at its end.
+TEST(ConsoleSession, TheSavesHandlerLetsCtrlCEndASavesWaitForALock) {
+  TestConsole console;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
+  const InputFromConsole input(console.input());
+  ConsoleInterrupts interrupts;  // the session's
+  const test::ScratchDirectory scratch;
+  const std::u16string path = test::TypedPath(scratch / "City.dat");
+  std::optional<Opened<SavePlace>> import = test::TestFileSystem().FindSavePlace(path);
+  ASSERT_EQ(import->error, 0);
+  test::WriteFile(scratch / "City.dat", "");
+  std::optional<Opened<SavePlace>> other = test::TestFileSystem().FindSavePlace(path);
+  ASSERT_EQ(other->error, 0);
+  std::future<int> content =
+      std::async(std::launch::async, [&] { return import->handle->OpenContent().error; });
+  std::future<BOOL> handler =
+      std::async(std::launch::async, [] { return GetSavesReadyForConsoleEvent(CTRL_C_EVENT); });
+  const bool ended = content.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "the key never reached the wait";
+  if (!ended) NoteConsoleInterrupt(CTRL_C_EVENT);  // for the test to end
+  EXPECT_EQ(content.get(), kWaitGivenUp);
+  // The key goes on to the session's handler once both saves have ended.
+  import.reset();
+  other.reset();
+  EXPECT_FALSE(handler.get());
+  interrupts.Take();
 }
 
 }  // namespace

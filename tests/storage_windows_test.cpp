@@ -7,17 +7,21 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <future>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "city_fixtures.h"
+#include "interrupt_key.h"
+#include "platform/file_locks_windows.h"
 #include "platform/removal_on_close_windows.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
@@ -362,6 +366,132 @@ TEST(WindowsStorage, AConsoleEventEndingTheProcessLeavesTheDatabaseWhole) {
     const std::vector<std::string> names = c.in_place
                                                ? std::vector<std::string>{"City.dat", "Other.dat"}
                                                : std::vector<std::string>{"City.dat"};
+    EXPECT_EQ(scratch.Entries(), names);
+  }
+}
+
+const TCity kMoscow = City("\xCC\xEE\xF1\xEA\xE2\xE0", 495, 1147, 12655, 2561.5);
+
+// A save by rename lets the old file go for the move, its new file beside
+// it held meanwhile: a load or a save that finds such a file waits, as for
+// the save's lock. What only looks like one, or one that a save that was
+// ended left behind, holds nobody back.
+TEST(WindowsLocks, ASaveUnderWayIsKnownByItsHeldNewFile) {
+  struct Case {
+    const char* what;
+    const char* beside;
+    bool held;
+    bool waited_for;
+  };
+  const std::vector<Case> cases = {
+      {"a save's new file", "City.dat.0123abcd.tmp", true, true},
+      {"in other letters", "CITY.DAT.0123ABCD.TMP", true, true},
+      {"left behind", "City.dat.0123abcd.tmp", false, false},
+      {"seven digits", "City.dat.0123abc.tmp", true, false},
+      {"a letter that is no digit", "City.dat.0123abcx.tmp", true, false},
+      {"another file's", "Town.dat.0123abcd.tmp", true, false},
+  };
+  InterruptKey key;
+  key.Press();  // every wait ends at once
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    WriteFile(path, DatabaseImage(ListOf({kMoscow})));
+    WriteFile(scratch / c.beside, "new");
+    const HANDLE beside = CreateFileW(Wide(scratch / c.beside).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(beside, INVALID_HANDLE_VALUE);
+    if (c.held) {
+      ASSERT_EQ(platform::TryLock(beside, platform::LockKind::kExclusive), 0);
+    }
+    const int busy = c.waited_for ? platform::kWaitGivenUp : 0;
+    EXPECT_EQ(TestFileSystem().OpenToLoad(TypedPath(path)).error, busy);
+    EXPECT_EQ(TestFileSystem().FindSavePlace(TypedPath(path)).error, busy);
+    CloseHandle(beside);
+  }
+}
+
+// Saves at once with loads among them: each load reads one whole content,
+// and the file ends as one save left it, with no new file beside it.
+TEST(WindowsLocks, SavesAtOnceLeaveOneWholeContentOrAnother) {
+  enum class Way { kByRename, kSecondName, kHeldOpen };
+  struct Case {
+    const char* what;
+    Way way;
+    int saves_each;
+  };
+  const std::vector<Case> cases = {
+      {"by rename", Way::kByRename, 15},
+      // A second name of the file keeps a save from renaming.
+      {"in place", Way::kSecondName, 15},
+      // A program that has the file open refuses the rename, each time after
+      // a while: the save holds the file again and writes it in place.
+      {"in place after a refused rename", Way::kHeldOpen, 1},
+  };
+  constexpr int kSavers = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    std::vector<std::string> images;
+    for (int saver = 0; saver < kSavers; ++saver) {
+      // Of different sizes, so that a mixture shows in the size too.
+      images.push_back(DatabaseImage(
+          ListOf(std::vector<TCity>(100 * (saver + 1), City("saver" + std::to_string(saver))))));
+    }
+    WriteFile(path, images[0]);
+    std::vector<std::string> names = {"City.dat"};
+    if (c.way == Way::kSecondName) {
+      ASSERT_TRUE(
+          CreateHardLinkW(Wide(scratch / "Other.dat").c_str(), Wide(path).c_str(), nullptr));
+      names.push_back("Other.dat");
+    }
+    std::optional<OtherProgram> viewer;
+    if (c.way == Way::kHeldOpen)
+      viewer.emplace(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    const auto whole = [&](const std::string& image) {
+      return std::find(images.begin(), images.end(), image) != images.end();
+    };
+    std::atomic<bool> saving = true;
+    std::vector<std::string> faults;  // the reader's
+    std::thread reader([&] {
+      while (saving) {
+        try {
+          const std::string image = DatabaseImage(LoadCities(TestFileSystem(), TypedPath(path)));
+          if (!whole(image)) faults.push_back("torn: " + std::to_string(image.size()) + " bytes");
+        } catch (const EInOutError& failure) {
+          faults.push_back(failure.what());
+        }
+        Sleep(1);  // a session reads now and then, not without a break
+      }
+    });
+    std::atomic<int> failed_saves = 0;
+    std::vector<std::thread> savers;
+    for (int saver = 0; saver < kSavers; ++saver) {
+      savers.emplace_back([&, saver] {
+        const std::string& image = images[static_cast<std::size_t>(saver)];
+        for (int save = 0; save < c.saves_each; ++save) {
+          try {
+            ReplaceFileContent(TestFileSystem(), TypedPath(path), image.size(),
+                               [&](platform::ByteSink& sink) {
+                                 if (const int error = sink.Write(image.data(), image.size())) {
+                                   throw EInOutError(error);
+                                 }
+                               });
+          } catch (const EInOutError&) {
+            ++failed_saves;
+          }
+        }
+      });
+    }
+    for (std::thread& saver : savers) saver.join();
+    saving = false;
+    reader.join();
+    EXPECT_EQ(faults, std::vector<std::string>());
+    EXPECT_EQ(failed_saves, 0);
+    EXPECT_TRUE(whole(ReadFile(path).value_or("")));
     EXPECT_EQ(scratch.Entries(), names);
   }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/diagnostics.h"
 #include "console/dialogue.h"
 #include "memory_streams.h"
 
@@ -25,6 +26,17 @@ struct TestConsole {
   MemorySource input;
   MemorySink output;
   Dialogue dialogue;
+};
+
+// A console whose reasons go to a standard error of its own.
+struct ConsoleWithReasons {
+  explicit ConsoleWithReasons(std::vector<std::string> input = {})
+      : console(std::move(input)), diagnostics(errors, "UTF-8", u"\n") {
+    console.dialogue.SetDiagnostics(diagnostics);
+  }
+  TestConsole console;
+  MemorySink errors{false};
+  Diagnostics diagnostics;
 };
 
 }  // namespace tarvila::test

@@ -7,6 +7,7 @@ namespace tarvila::platform {
 namespace {
 
 std::atomic<bool> noted{false};
+std::atomic<int> noting{0};  // the ConsoleInterrupts alive
 
 // Set with the note, for a reader that waits for it; made once, as the
 // handler may run while no reader exists.
@@ -24,17 +25,33 @@ BOOL WINAPI NoteConsoleInterrupt(DWORD event) {
   return TRUE;
 }
 
+bool ConsoleInterruptsNoted() {
+  return noting.load() > 0;
+}
+
+bool ConsoleInterruptRequested() {
+  return noted.load();
+}
+
+bool AwaitConsoleInterrupt(DWORD milliseconds) {
+  if (noted.load()) return true;
+  if (const HANDLE note = NoteEvent()) WaitForSingleObject(note, milliseconds);
+  return noted.load();
+}
+
 ConsoleInterrupts::ConsoleInterrupts() {
   NoteEvent();
   SetConsoleCtrlHandler(NoteConsoleInterrupt, TRUE);
+  ++noting;
 }
 
 ConsoleInterrupts::~ConsoleInterrupts() {
+  --noting;
   SetConsoleCtrlHandler(NoteConsoleInterrupt, FALSE);
 }
 
 bool ConsoleInterrupts::Requested() const {
-  return noted.load();
+  return ConsoleInterruptRequested();
 }
 
 bool ConsoleInterrupts::Take() {
@@ -43,9 +60,7 @@ bool ConsoleInterrupts::Take() {
 }
 
 bool ConsoleInterrupts::Await(DWORD milliseconds) const {
-  if (noted.load()) return true;
-  if (const HANDLE note = NoteEvent()) WaitForSingleObject(note, milliseconds);
-  return noted.load();
+  return AwaitConsoleInterrupt(milliseconds);
 }
 
 }  // namespace tarvila::platform

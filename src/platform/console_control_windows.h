@@ -33,4 +33,12 @@ class ConsoleInterrupts {
 // them (TRUE); any other event goes on to the next handler (FALSE).
 BOOL WINAPI NoteConsoleInterrupt(DWORD event);
 
+// Whether Ctrl+C and Ctrl+Break are noted rather than ending the process:
+// a ConsoleInterrupts lives.
+bool ConsoleInterruptsNoted();
+// Whether a key has been noted and not taken yet, for those who only look.
+bool ConsoleInterruptRequested();
+// Waits at most `milliseconds` for a note; true when there is one.
+bool AwaitConsoleInterrupt(DWORD milliseconds);
+
 }  // namespace tarvila::platform

@@ -1,17 +1,22 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_identity_windows.h"
+#include "platform/file_locks_windows.h"
 #include "platform/files.h"
 #include "platform/handles_windows.h"
+#include "platform/interruptible_waits_windows.h"
 #include "platform/removal_on_close_windows.h"
+#include "platform/wait_schedule.h"
 
 namespace tarvila::platform {
 
@@ -53,6 +58,8 @@ class HandleFile final : public File {
   int Sync() override { return FlushFileBuffers(handle_) ? 0 : Failure(); }
   int Close() override { return CloseQuietly(handle_); }
   int Identify(FileIdentity& identity) const override;
+
+  HANDLE Native() const { return handle_; }
 
  private:
   // Moves the end of the file to `size`; the position stays where it was, as
@@ -180,8 +187,8 @@ constexpr bool kDiskFileOnly = true;
 // Opens an existing file, or creates one where `disposition` says so, and
 // refuses it when it is read-only and is to be written, or no file on a disk
 // where it must be one.
-Opened<File> OpenHandle(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition,
-                        bool disk_file_only = false) {
+Opened<HandleFile> OpenHandle(const std::wstring& path, DWORD access, DWORD sharing,
+                              DWORD disposition, bool disk_file_only = false) {
   const HANDLE handle = CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
@@ -199,11 +206,53 @@ Opened<File> OpenNamed(std::u16string_view path, DWORD access, DWORD sharing, DW
                        bool disk_file_only = false) {
   const std::optional<std::wstring> native = NativePath(path);
   if (!native) return {nullptr, ERROR_INVALID_NAME};
-  return OpenHandle(*native, access, sharing, disposition, disk_file_only);
+  auto [file, error] = OpenHandle(*native, access, sharing, disposition, disk_file_only);
+  return {std::move(file), error};
 }
 
-// Other programs may read and write the database file while it is open.
-constexpr DWORD kDatabaseSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// Other programs may read and write the database file while it is open, and
+// rename or remove it, as they may elsewhere. The last is also what lets a
+// program open, to wait for its lock, a file that a save has just renamed
+// into the database's place: the save still holds it, with the right to
+// rename it.
+constexpr DWORD kDatabaseSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The file at `typed`, open with `access` and locked as `kind`, once no other
+// program's lock is in the way and no save of it is under way but the one
+// whose new file is `own_temporary`; kWaitGivenUp once `wait` is over.
+// Between two looks the file is closed, or a save could not rename its new
+// file over it.
+Opened<HandleFile> Hold(const std::wstring& typed, DWORD access, LockKind kind,
+                        const std::wstring& own_temporary, OthersWait& wait) {
+  const std::wstring temporaries = SystemPath(TemporaryName(typed, kAnySuffix));
+  for (;;) {
+    Opened<HandleFile> opened =
+        OpenHandle(SystemPath(typed), access, kDatabaseSharing, OPEN_EXISTING, kDiskFileOnly);
+    if (opened.error != 0) return opened;
+    if (TryLock(opened.handle->Native(), kind) == 0 &&
+        !AnotherSaveUnderWay(temporaries, own_temporary)) {
+      return opened;
+    }
+    opened.handle.reset();
+    if (wait.Over()) return {nullptr, kWaitGivenUp};
+    wait.Pause();
+  }
+}
+
+// The file or folder at `native`, opened with no access asked for: only its
+// information is read, so nobody's sharing is disturbed.
+HANDLE OpenForInformation(const std::wstring& native) {
+  return CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+int IdentifyNamed(const std::wstring& native, FileIdentity& identity) {
+  const HANDLE handle = OpenForInformation(native);
+  if (handle == INVALID_HANDLE_VALUE) return Failure();
+  const int error = IdentifyHandle(handle, identity);
+  CloseHandle(handle);
+  return error;
+}
 
 // A second name of the file would keep the old content after a move.
 bool HasOtherNames(const std::wstring& path) {
@@ -255,14 +304,39 @@ int RenameByHandle(HANDLE file, const std::wstring& new_path) {
              : Failure();
 }
 
-// The temporary file is named after the target, in its folder:
-// "City.dat.1f2e3d4c.tmp".
+// A save holds its target with write access, which is all it needs of it.
+constexpr DWORD kHeldAccess = GENERIC_WRITE;
+
+// How long a rename is tried again while the target is open: a program that
+// waits for its lock, or reads what it is, keeps it open for a moment only.
+constexpr std::chrono::milliseconds kMomentaryOpening{500};
+
+// The tries are part of the rename, which Ctrl+C does not cut short.
+int RenameOnceClosed(HANDLE file, const std::wstring& new_path) {
+  WaitSchedule schedule(kMomentaryOpening);
+  for (;;) {
+    const int error = RenameByHandle(file, new_path);
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+        schedule.LimitPassed()) {
+      return error;
+    }
+    Sleep(static_cast<DWORD>(schedule.NextPause().count()));
+  }
+}
+
+Opened<SavePlace> OpenSavePlace(const std::wstring& typed);
+
 class WindowsSavePlace final : public SavePlace {
  public:
-  explicit WindowsSavePlace(std::wstring typed)
+  // `held`: the target, open and locked, which is `identity`; none where
+  // there is no file yet.
+  WindowsSavePlace(std::wstring typed, std::unique_ptr<HandleFile> held, FileIdentity identity)
       : typed_(std::move(typed)),
         target_(SystemPath(typed_)),
-        by_rename_(!HasOtherNames(target_) && NamesAPlainFile(target_)) {}
+        by_rename_(!HasOtherNames(target_) && NamesAPlainFile(target_)),
+        held_(std::move(held)),
+        held_identity_(identity) {}
+  // Dropping the place also lets the target go, and its lock with it.
   ~WindowsSavePlace() override { RemoveTemporary(); }
 
   bool ByRename() const override { return by_rename_; }
@@ -271,7 +345,7 @@ class WindowsSavePlace final : public SavePlace {
     constexpr int kAttempts = 100;
     int error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < kAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
-      const std::wstring name = SystemPath(typed_ + L"." + RandomSuffix() + L".tmp");
+      const std::wstring name = SystemPath(TemporaryName(typed_, RandomSuffix()));
       error = guard_.MakeTemporary(
           [&] {
             return CreateFileW(name.c_str(), kTemporaryAccess, kDatabaseSharing, nullptr,
@@ -281,6 +355,12 @@ class WindowsSavePlace final : public SavePlace {
       if (error == 0) temporary_ = name;
     }
     if (error != 0) return {nullptr, error};
+    // Only another program that looks whether a save is under way takes its
+    // lock, and only for a moment.
+    OthersWait lock_wait = OthersWait::ForLock();
+    if (const int lock_error = LockWaiting(keeper_, LockKind::kExclusive, lock_wait)) {
+      return {nullptr, lock_error};
+    }
     if (const int identity_error = GiveIdentity(target_, keeper_, temporary_)) {
       identity_refused_ = true;
       return {nullptr, identity_error};
@@ -294,16 +374,24 @@ class WindowsSavePlace final : public SavePlace {
   }
 
   // The rename is begun only while the process is not ending, and, once
-  // begun, is done before it ends.
+  // begun, is done before it ends. The target is let go for it, as no file
+  // is renamed over one that is open, and held again where the rename fails,
+  // to be written in place; the new file, held all along, keeps other saves
+  // out meanwhile.
   int RenameOverTarget() override {
     if (const int refused = guard_.BeginWholePart()) return refused;
+    const bool held = held_ != nullptr;
+    held_.reset();
     const std::wstring full = FullPath(target_);
-    const int error = RenameByHandle(keeper_, full.empty() ? target_ : full);
+    const int error = RenameOnceClosed(keeper_, full.empty() ? target_ : full);
     if (error == 0) {
       guard_.ForgetTemporary();
       temporary_.clear();
     }
     guard_.EndWholePart();
+    if (error != 0 && held) {
+      if (const int hold_error = HoldTargetAgain()) return hold_error;
+    }
     return error;
   }
 
@@ -328,7 +416,8 @@ class WindowsSavePlace final : public SavePlace {
     temporary_.clear();
   }
 
-  // The file renamed is flushed with what names it.
+  // The file renamed is flushed with what names it; closing it ends the
+  // save's hold.
   int SyncFolder() override {
     if (keeper_ == INVALID_HANDLE_VALUE) return 0;
     const int error = FlushFileBuffers(keeper_) ? 0 : Failure();
@@ -339,27 +428,110 @@ class WindowsSavePlace final : public SavePlace {
   // Writing in place is begun only while the process is not ending, and,
   // once begun, is done before it ends.
   Opened<File> OpenTarget() override {
+    if (!held_) {
+      if (const int error = MakeAndHoldTarget()) return {nullptr, error};
+    }
     if (const int refused = guard_.BeginWholePart()) return {nullptr, refused};
-    return OpenHandle(target_, GENERIC_WRITE, kDatabaseSharing, OPEN_ALWAYS);
+    return Reopen(GENERIC_WRITE);
   }
 
-  // A file made empty where there was none, as a save would make it.
   Opened<File> OpenContent() override {
-    Opened<File> made = OpenHandle(target_, GENERIC_WRITE, kDatabaseSharing, OPEN_ALWAYS);
-    if (made.error != 0) return made;
-    if (const int error = made.handle->Close()) return {nullptr, error};
-    return OpenHandle(target_, GENERIC_READ, kDatabaseSharing, OPEN_EXISTING, kDiskFileOnly);
+    if (!held_) {
+      if (const int error = MakeAndHoldTarget()) return {nullptr, error};
+    }
+    return Reopen(GENERIC_READ);
   }
 
  private:
+  // The held file through a handle of its own, with a position of its own.
+  Opened<File> Reopen(DWORD access) {
+    const HANDLE handle = ReOpenFile(held_->Native(), access, kDatabaseSharing, 0);
+    if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
+    return {std::make_unique<HandleFile>(handle), 0};
+  }
+
+  // Makes the missing target empty and takes it as a place found anew
+  // would: another save may make it first, or rename another file into it.
+  int MakeAndHoldTarget() {
+    const HANDLE made = CreateFileW(target_.c_str(), GENERIC_WRITE, kDatabaseSharing, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made == INVALID_HANDLE_VALUE) {
+      const int error = Failure();
+      if (error != ERROR_FILE_EXISTS) return error;
+    } else {
+      CloseHandle(made);
+    }
+    Opened<SavePlace> found = OpenSavePlace(typed_);
+    if (found.error != 0) return found.error;
+    auto& place = static_cast<WindowsSavePlace&>(*found.handle);
+    if (!place.held_) return ERROR_FILE_NOT_FOUND;  // removed again at once
+    held_ = std::move(place.held_);
+    held_identity_ = place.held_identity_;
+    by_rename_ = place.by_rename_;
+    return 0;
+  }
+
+  // The target after a rename that failed: the very file that was held,
+  // rather than one that another program put in its place meanwhile.
+  int HoldTargetAgain() {
+    OthersWait wait = OthersWait::ForLock();
+    Opened<HandleFile> again = Hold(typed_, kHeldAccess, LockKind::kExclusive, temporary_, wait);
+    if (again.error != 0) return again.error;
+    FileIdentity identity;
+    if (const int error = again.handle->Identify(identity)) return error;
+    if (identity != held_identity_) return kWaitGivenUp;
+    held_ = std::move(again.handle);
+    return 0;
+  }
+
   std::wstring typed_;   // as the user named it
   std::wstring target_;  // as the system takes it
   bool by_rename_;
   bool identity_refused_ = false;
+  std::unique_ptr<HandleFile> held_;  // the target, locked; none before it exists
+  FileIdentity held_identity_;
   GuardedSave guard_;
   HANDLE keeper_ = INVALID_HANDLE_VALUE;  // the temporary file; the target once renamed
   std::wstring temporary_;                // empty while there is none, or once renamed
 };
+
+// A save's place at `typed`: the file the name leads to, locked, and taken
+// anew where another program renamed or removed it meanwhile, for as long as
+// others keep doing so, up to kLockLimit after the first time: a save into
+// a file that no name leads to would be lost. A missing file is made anew.
+Opened<SavePlace> OpenSavePlace(const std::wstring& typed) {
+  const std::wstring target = SystemPath(typed);
+  if (const int error = CheckReplaceable(target)) return {nullptr, error};
+  OthersWait lock_wait = OthersWait::ForLock();
+  std::optional<OthersWait> replacements;  // since the first
+  for (;;) {
+    Opened<HandleFile> held = Hold(typed, kHeldAccess, LockKind::kExclusive, {}, lock_wait);
+    if (held.error == ERROR_FILE_NOT_FOUND) {
+      return {std::make_unique<WindowsSavePlace>(typed, nullptr, FileIdentity{}), 0};
+    }
+    if (held.error != 0) return {nullptr, held.error};
+    FileIdentity identity, named;
+    if (const int error = held.handle->Identify(identity)) return {nullptr, error};
+    if (IdentifyNamed(target, named) == 0 && named == identity) {
+      return {std::make_unique<WindowsSavePlace>(typed, std::move(held.handle), identity), 0};
+    }
+    if (!replacements) {
+      replacements.emplace(kLockLimit);
+    } else if (replacements->Over()) {
+      return {nullptr, kWaitGivenUp};
+    }
+  }
+}
+
+// A load holds its file with a shared lock: saves wait for it, other loads
+// do not.
+Opened<File> OpenToHold(std::u16string_view path, DWORD access) {
+  if (path.find(u'\0') != std::u16string_view::npos) return {nullptr, ERROR_INVALID_NAME};
+  OthersWait wait = OthersWait::ForLock();
+  auto [file, error] =
+      Hold(std::wstring(path.begin(), path.end()), access, LockKind::kShared, {}, wait);
+  return {std::move(file), error};
+}
 
 }  // namespace
 
@@ -377,12 +549,11 @@ SystemFileSystem::~SystemFileSystem() = default;
 // The system refuses write access to a folder; a device such as NUL or a
 // pipe opens, but holds no database.
 Opened<File> SystemFileSystem::OpenForUpdate(std::u16string_view path) const {
-  return OpenNamed(path, GENERIC_READ | GENERIC_WRITE, kDatabaseSharing, OPEN_EXISTING,
-                   kDiskFileOnly);
+  return OpenToHold(path, GENERIC_READ | GENERIC_WRITE);
 }
 
 Opened<File> SystemFileSystem::OpenToLoad(std::u16string_view path) const {
-  return OpenNamed(path, GENERIC_READ, kDatabaseSharing, OPEN_EXISTING, kDiskFileOnly);
+  return OpenToHold(path, GENERIC_READ);
 }
 
 // Others may go on writing a file that is read: it is read once, start to end.
@@ -395,25 +566,10 @@ Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {
   return OpenNamed(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
 }
 
-namespace {
-
-// The file or folder at `native`, opened with no access asked for: only its
-// information is read, so nobody's sharing is disturbed.
-HANDLE OpenForInformation(const std::wstring& native) {
-  return CreateFileW(native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-}  // namespace
-
 int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity) const {
   const std::optional<std::wstring> native = NativePath(path);
   if (!native) return ERROR_INVALID_NAME;
-  const HANDLE handle = OpenForInformation(*native);
-  if (handle == INVALID_HANDLE_VALUE) return Failure();
-  const int error = IdentifyHandle(handle, identity);
-  CloseHandle(handle);
-  return error;
+  return IdentifyNamed(*native, identity);
 }
 
 int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
@@ -436,9 +592,7 @@ int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
 
 Opened<SavePlace> SystemFileSystem::FindSavePlace(std::u16string_view path) const {
   if (path.find(u'\0') != std::u16string_view::npos) return {nullptr, ERROR_INVALID_NAME};
-  std::wstring typed(path.begin(), path.end());
-  if (const int error = CheckReplaceable(SystemPath(typed))) return {nullptr, error};
-  return {std::make_unique<WindowsSavePlace>(std::move(typed)), 0};
+  return OpenSavePlace(std::wstring(path.begin(), path.end()));
 }
 
 }  // namespace tarvila::platform

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/wait_schedule.h"
+
 namespace tarvila::platform {
 
 // Set when the interrupt key is pressed while NoteInterrupt is its handler,
@@ -27,7 +29,7 @@ inline constexpr int kWaitGivenUp = EWOULDBLOCK;
 
 class OthersWait {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = WaitSchedule::Clock;
 
   // Over at the interrupt key, where it is noted, and after `limit`, where
   // there is one.
@@ -42,23 +44,15 @@ class OthersWait {
 
   // Whether to give up: the key was pressed, or the limit has passed.
   bool Over() const;
-  // Sleeps a moment, longer each time up to a tenth of a second, never past
-  // the limit; the interrupt key cuts it short.
+  // Sleeps for the next pause of the schedule; the interrupt key cuts it short.
   void Pause();
   // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); returns 0, or
   // kWaitGivenUp once the wait is over, or the error of the wait.
   int UntilReady(int fd, short events);
 
  private:
-  std::chrono::milliseconds NextPause();
-
-  std::optional<Clock::time_point> deadline_;
-  std::chrono::milliseconds pause_{1};
+  WaitSchedule schedule_;
 };
-
-// How long a lock held by another program is waited for where the interrupt
-// key would end the process.
-inline constexpr std::chrono::seconds kLockLimit{5};
 
 // Whether the interrupt key is noted rather than ending the process.
 bool InterruptKeyNoted();

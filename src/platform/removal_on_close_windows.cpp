@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/console_control_windows.h"
 #include "platform/handles_windows.h"
 
 namespace tarvila::platform {
@@ -140,6 +141,7 @@ void LetSavesBeginAgain() {
 BOOL WINAPI GetSavesReadyForConsoleEvent(DWORD event) {
   const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
   if (interrupt && InputIsConsole()) {
+    NoteConsoleInterrupt(event);
     WaitForRunningSaves();
   } else {
     EndSavesForExit(kFinishWithinMs);

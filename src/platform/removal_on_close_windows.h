@@ -6,10 +6,11 @@
 // always (the system ends the process once its handlers return, or a few
 // seconds after the event at the latest); Ctrl+C and Ctrl+Break only where
 // standard input is no console. On a console the session takes them itself
-// and goes on, through a handler of its own; this one then only holds them
-// back until a running save has ended and passes them on, so that the two
-// handlers agree whichever of them was registered first (the system calls
-// the last registered first, until one takes the event).
+// and goes on, through a handler of its own; this one then notes them at
+// once, for a save that waits for another program's lock to give up, holds
+// them back until a running save has ended and passes them on, so that the
+// two handlers agree whichever of them was registered first (the system
+// calls the last registered first, until one takes the event).
 //
 // When an event ends the process, a running save is given a few seconds to
 // finish; then no save begins a rename or a write in place any more, one

@@ -1,9 +1,6 @@
 // The CSV options and --file on the real program: what they write, what they
 // say on standard error, and their exit statuses.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/held_lock.h"
 #include "e2e/program_under_test.h"
 #include "e2e/sessions.h"
 #include "scratch_directory.h"
@@ -241,15 +239,11 @@ TEST(CsvOptions, FailuresToReadOrWriteAreStatusOne) {
 // An import whose database another program keeps locked gives up after a
 // few seconds and says so; the database keeps every byte.
 TEST(CsvOptions, AnImportGivesUpOnALockThatAnotherProgramKeeps) {
-  if (Program().windows) GTEST_SKIP() << "the Windows program takes no locks";
   const ScratchDirectory folder;
   WriteFile(folder / "in.csv", kTwoCities);
   WriteFile(folder / "City.dat", "");
-  const int reader = open((folder / "City.dat").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  ASSERT_EQ(flock(reader, LOCK_SH), 0);
+  const HeldLock reader(folder / "City.dat", false);
   const RunResult result = Tarvila(folder, {"--import-csv", "in.csv"});
-  close(reader);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.error_output, Stderr({"tarvila: City.dat: файл занят другой программой"}));
   EXPECT_EQ(ReadFile(folder / "City.dat"), "");
@@ -306,7 +300,6 @@ TEST(CsvOptions, AWideHeaderOrRowIsRefusedInLittleMemory) {
 // rows of the others: every row of every import that says it succeeded is
 // in the file, whether the file was there before or the first of them makes it.
 TEST(CsvOptions, ImportsAtOnceKeepEveryRow) {
-  if (Program().windows) GTEST_SKIP() << "the Windows program takes no locks";
   constexpr int kImports = 8;
   constexpr int kRows = 3;
   struct Case {

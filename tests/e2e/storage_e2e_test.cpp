@@ -1,8 +1,6 @@
 // "City.dat" and the text export as a user meets them: files and input bytes
 // in, exact output bytes and files out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/held_lock.h"
 #include "e2e/program_under_test.h"
 #include "e2e/sessions.h"
 #include "e2e/storage_sessions.h"
@@ -284,10 +283,9 @@ TEST(StorageSession, AnotherMemberOfTheGroupSavesAndTheOwnerStillLoads) {
 // few seconds, then fails with its line and why; the list stays, and what
 // the lock allows still works.
 TEST(StorageSession, ALockThatAnotherProgramKeepsEndsTheWaitAfterItsLimit) {
-  if (Program().windows) GTEST_SKIP() << "the Windows program takes no locks";
   struct Case {
     const char* what;
-    int lock;
+    bool exclusive;
     std::string input;
     std::string output;  // after the banner
     std::vector<Diagnostic> diagnostics;
@@ -295,23 +293,20 @@ TEST(StorageSession, ALockThatAnotherProgramKeepsEndsTheWaitAfterItsLimit) {
   const Diagnostic busy{"City.dat", "файл занят другой программой", false};
   const std::vector<Case> cases = {
       // A shared lock needs no right to write the file.
-      {"a save while another reads", LOCK_SH, kAddTver + "save\nprint\nread\nprint\n",
+      {"a save while another reads", false, kAddTver + "save\nprint\nread\nprint\n",
        ">" + kAddQuestions + ">" + kWriteFailed + ">1. " + kTver + ">" + kLoaded + ">1. " +
            kMoscow + ">",
        {busy}},
-      {"a load while another saves", LOCK_EX, kAddTver + "read\nprint\n",
+      {"a load while another saves", true, kAddTver + "read\nprint\n",
        ">" + kAddQuestions + ">" + kReadFailed + ">1. " + kTver + ">", {busy}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ScratchDirectory scratch;
     WriteFile(scratch / "City.dat", kMoscowRecord);
-    const int other = open((scratch / "City.dat").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, c.lock), 0);
+    const HeldLock other(scratch / "City.dat", c.exclusive);
     const RunResult result =
         RunTarvila({.input = Typed(c.input), .working_directory = scratch.path()});
-    close(other);
     EXPECT_EQ(result.output, OnConsole(kBanner + c.output));
     ExpectDiagnostics(result.error_output, c.diagnostics);
     EXPECT_EQ(result.exit_status, 0);
