@@ -14,6 +14,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/history_file_posix.cpp
   src/platform/interruptible_waits_posix.cpp
   src/platform/memory_posix.cpp
+  src/platform/pager_posix.cpp
   src/platform/removal_on_signal_posix.cpp
   src/platform/streams_posix.cpp
   src/platform/system_posix.cpp

@@ -15,6 +15,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/handles_windows.cpp
   src/platform/line_editor_none.cpp
   src/platform/memory_windows.cpp
+  src/platform/pager_windows.cpp
   src/platform/removal_on_close_windows.cpp
   src/platform/streams_windows.cpp
   src/platform/system_windows.cpp

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "cities/sorting.h"
 #include "console/message_text.h"
 #include "platform/command_line.h"
+#include "platform/pager.h"
 #include "platform/system.h"
 #include "session/arguments.h"
 #include "session/csv_commands.h"
@@ -208,7 +210,9 @@ void PrintHello(Dialogue& dialogue) {
 }
 
 void PrintHelp(Dialogue& dialogue) {
+  Dialogue::Listing listing(dialogue);
   dialogue.WriteTextLines(kHelpLines);
+  listing.End();
 }
 
 namespace {
@@ -316,6 +320,8 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
 
 int Tarvila(int argc, char* argv[]) {
   platform::StandardStreams streams;
+  std::unique_ptr<platform::PagingTerminal> paging;
+  std::optional<PagedOutput> paged_output;
   std::optional<Dialogue> dialogue;
   std::optional<Diagnostics> diagnostics;
   std::optional<platform::SystemFileSystem> files;
@@ -338,9 +344,17 @@ int Tarvila(int argc, char* argv[]) {
         break;
     }
     streams = platform::OpenStandardStreams(facts);
+    // A person at the terminal reads a long listing through a pager; a pipe
+    // or a file gets the listing's bytes as they are.
+    if (streams.input->IsTerminal() && streams.output->IsTerminal()) {
+      paging = platform::OpenPagingTerminal(streams.output_encoding);
+      if (paging) paged_output.emplace(*streams.output, *paging, streams.output_encoding);
+    }
+    platform::ByteSink& output = paged_output ? *paged_output : *streams.output;
     dialogue.emplace(
-        *streams.input, *streams.output,
+        *streams.input, output,
         Dialogue::Encodings{streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
+    if (paged_output) dialogue->SetPagedOutput(*paged_output);
     diagnostics.emplace(*streams.error_output, streams.error_output_encoding,
                         streams.message_line_end);
     dialogue->SetDiagnostics(*diagnostics);

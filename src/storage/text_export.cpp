@@ -67,7 +67,10 @@ void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const C
       // On the console the report is text like any other, in its encoding.
       // A report the user stopped is no export.
       const auto stop_requested = [&dialogue] { return dialogue.StopRequested(); };
-      if (!WriteReport(dialogue.Writer(), cities, decimal_separator, stop_requested)) return;
+      Dialogue::Listing listing(dialogue);
+      const bool whole = WriteReport(dialogue.Writer(), cities, decimal_separator, stop_requested);
+      listing.End();
+      if (!whole) return;
     } else {
       ExportToFile(files, name, dialogue.Ansi().Name(), cities, decimal_separator,
                    database_path);

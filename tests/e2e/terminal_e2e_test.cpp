@@ -399,9 +399,10 @@ TEST_F(TerminalSessionTest, SaveAsksBeforeWritingOverAnotherProgramsChanges) {
   EXPECT_EQ(test::ReadFile(path), NumberedCities(2));
 }
 
+// With paging turned off the listing is written straight to the terminal.
 TEST_F(TerminalSessionTest, CtrlCStopsAListingAtTheEndOfACityAndKeepsTheList) {
   constexpr int kCities = 20'000;
-  TerminalSession terminal;
+  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "TARVILA_PAGER="}});
   test::WriteFile(terminal.directory() + "/City.dat", NumberedCities(kCities));
   Answer(terminal, ">", "read");
   WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
