@@ -57,6 +57,7 @@ if(BUILD_TESTING)
     tests/completion_test.cpp
     tests/files_posix_test.cpp
     tests/interruptible_waits_posix_test.cpp
+    tests/pager_posix_test.cpp
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp
     tests/removal_on_signal_posix_test.cpp
@@ -99,6 +100,7 @@ if(BUILD_TESTING)
     tests/e2e/terminal_session.cpp
     tests/e2e/terminal_e2e_test.cpp
     tests/e2e/terminal_names_e2e_test.cpp
+    tests/e2e/terminal_pager_e2e_test.cpp
   )
   target_include_directories(tarvila_terminal_tests PRIVATE tests)
   target_compile_definitions(tarvila_terminal_tests PRIVATE
