@@ -132,6 +132,7 @@ TEST_F(TerminalPagerTest, ListingsNoPagerTakesAreWrittenAsTheyAlwaysWere) {
     const char* what;
     std::vector<std::string> environment;
     bool paged;
+    std::string command = {};  // a shell command in the pane; the program alone when empty
   };
   const std::vector<Case> cases = {
       {"a pager of the user's, which passes the listing on", {"PAGER=" + kMarkingPager}, true},
@@ -139,10 +140,16 @@ TEST_F(TerminalPagerTest, ListingsNoPagerTakesAreWrittenAsTheyAlwaysWere) {
       {"paging turned off", {"TARVILA_PAGER=", "PAGER=" + kMarkingPager}, false},
       {"a pager the shell does not find", {"TARVILA_PAGER=no-such-pager"}, false},
       {"a pager that may not be run", {"TARVILA_PAGER=./pager"}, false},
+      {"output through a pipe, whose reader gets the bytes as they are",
+       {"TARVILA_PAGER=" + kMarkingPager},
+       false,
+       "'" TARVILA_BINARY "' | cat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TerminalSession terminal(PaneWith(c.environment));
+    TerminalOptions options = PaneWith(c.environment);
+    options.command = c.command;
+    TerminalSession terminal(options);
     test::WriteFile(terminal.directory() + "/pager", "#!/bin/sh\ncat\n");
     ReadCities(terminal, kCities);
     // One city fits the window: no pager is asked.
