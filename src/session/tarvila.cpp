@@ -116,7 +116,8 @@ void Save(Session& s) {
   }
 }
 void Export(Session& s) {
-  ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path);
+  ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path,
+               s.home_folder);
 }
 
 // Looked up in this order; a word must equal the whole command line.
@@ -327,6 +328,7 @@ int Tarvila(int argc, char* argv[]) {
   std::optional<platform::SystemFileSystem> files;
   char16_t decimal_separator = u'.';
   std::u16string database_path(kDatabaseFileName);
+  std::u16string home_folder;
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
     const std::vector<std::u16string> arguments = platform::CommandLineArguments(argc, argv, facts);
@@ -361,6 +363,7 @@ int Tarvila(int argc, char* argv[]) {
     NameUnusedArguments(*diagnostics, reading.unused);
     files.emplace(facts.file_name_encoding);
     decimal_separator = facts.decimal_separator;
+    home_folder = facts.home_folder;
     if (!reading.database_path.empty()) database_path = reading.database_path;
   } catch (const std::exception& failure) {
     // Without its encodings the program cannot talk at all.
@@ -370,7 +373,8 @@ int Tarvila(int argc, char* argv[]) {
   Session session{.dialogue = *dialogue,
                   .files = *files,
                   .database_path = std::move(database_path),
-                  .decimal_separator = decimal_separator};
+                  .decimal_separator = decimal_separator,
+                  .home_folder = std::move(home_folder)};
   const int status = RunSession(session, {*streams.error_output, streams.message_line_end});
   if (status == kReaderGoneStatus) platform::EndAsClosedPipeWriter();
   return status;

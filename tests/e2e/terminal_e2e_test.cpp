@@ -634,6 +634,21 @@ TEST_F(TerminalSessionTest, TabCompletesFileNamesAtTheExportQuestionAndNothingEl
       "the city with its code whole");
 }
 
+// "~/" is the home folder at the export question, for Tab as for the file:
+// taken as it stands, it would name a folder "~" that is not there.
+TEST_F(TerminalSessionTest, TabCompletesAfterATildeAndSlashInTheHomeFolder) {
+  TerminalSession terminal;  // whose HOME is its working folder
+  test::WriteFile(terminal.directory() + "/notes-2026.txt", "old");
+  Answer(terminal, ">", "export");
+  terminal.WaitForLastRow("Введите имя файла для экспорта:");
+  terminal.Type("~/no");
+  terminal.Press({"Tab"});
+  terminal.WaitForLastRow("~/notes-2026.txt");
+  terminal.Press({"Enter"});
+  WaitForTail(terminal, {"База данных экспортирована в файл ~/notes-2026.txt", ">"});
+  EXPECT_EQ(test::ReadFile(terminal.directory() + "/notes-2026.txt"), "");
+}
+
 TEST_F(TerminalSessionTest, FileNameCompletionOffersNoNameWithAControlCharacter) {
   TerminalSession terminal;
   const std::string database = Record("Tver", 4822, 1135, 416, 152.0);
