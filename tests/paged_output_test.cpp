@@ -256,6 +256,8 @@ TEST(ChoosePager, TakesTheProgramsVariableThenPagerThenTheDefault) {
       {"an empty PAGER is no choice", std::nullopt, "", Kind::kDefault, ""},
       {"TARVILA_PAGER before PAGER", "less -S", "most", Kind::kCommand, "less -S"},
       {"an empty TARVILA_PAGER turns paging off", "", "most", Kind::kOff, ""},
+      {"so do blanks alone, which would show nothing", " \t", "most", Kind::kOff, ""},
+      {"a PAGER of blanks is no choice", std::nullopt, "  ", Kind::kDefault, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

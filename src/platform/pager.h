@@ -24,8 +24,9 @@ struct PagerChoice {
 };
 
 // TARVILA_PAGER, else PAGER, else the default; values as the environment
-// holds them, none where a variable is not set. An empty PAGER counts as
-// unset: only the program's own variable turns paging off.
+// holds them, none where a variable is not set. A value of blanks alone is
+// empty. An empty PAGER counts as unset: only the program's own variable
+// turns paging off.
 PagerChoice ChoosePager(const std::optional<std::string>& tarvila_pager,
                         const std::optional<std::string>& pager);
 
