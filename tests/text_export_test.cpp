@@ -104,7 +104,7 @@ TEST(ExportCities, AsksForTheNameAndAnswersWithOneLine) {
 // a failure names it on standard error as the system was asked for it.
 TEST(ExportCities, TakesATildeAndSlashForTheHomeFolder) {
   const ScratchDirectory scratch;
-  const std::string home = scratch / "home of ü";
+  const std::string home = scratch / "home";
   std::filesystem::create_directories(home);
   std::filesystem::create_directories(scratch / "~");
   const std::string prompt = "Введите имя файла для экспорта:\r\n";

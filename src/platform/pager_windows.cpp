@@ -137,7 +137,10 @@ bool StartedPager::Finish() {
 class ConsolePagingTerminal final : public PagingTerminal {
  public:
   explicit ConsolePagingTerminal(PagerChoice choice)
-      : choice_(std::move(choice)), code_page_(GetConsoleOutputCP()) {}
+      : choice_(std::move(choice)), code_page_(GetConsoleOutputCP()) {
+    // A process without a console is told 0; the console's own default.
+    if (code_page_ == 0) code_page_ = GetOEMCP();
+  }
 
   std::optional<WindowSize> Window() const override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
