@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/console_control_windows.h"
+#include "e2e/storage_sessions.h"
 #include "platform/console_streams_windows.h"
 #include "scratch_directory.h"
 
@@ -531,19 +532,6 @@ TEST(ConsoleSession, CsvAtTheConsoleIsText) {
       << InCodePage(CP_UTF8, console.Screen());
 }
 
-// Cities "c1" to "c<count>" as the database file holds them.
-std::string NumberedCities(int count) {
-  std::string database;
-  for (int i = 1; i <= count; ++i) {
-    std::string record(72, '\0');
-    const std::string name = "c" + std::to_string(i);
-    record[0] = static_cast<char>(name.size());
-    record.replace(1, name.size(), name);
-    database += record;
-  }
-  return database;
-}
-
 // A listing longer than the console's window goes through the pager that
 // TARVILA_PAGER names, in the console's code page, and the prompt follows;
 // one that cmd cannot find leaves the listing on the console. Wine has no
@@ -556,7 +544,7 @@ TEST(ConsoleSession, PagesALongListingThroughTheUsersPager) {
   for (const Case& c : {Case{"a pager of the user's", true}, Case{"no such pager", false}}) {
     SCOPED_TRACE(c.what);
     const test::ScratchDirectory scratch;
-    test::WriteFile(scratch / "City.dat", NumberedCities(100));
+    test::WriteFile(scratch / "City.dat", e2e::NumberedCities(100));
     TestConsole console;
     if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
     SetConsoleOutputCP(866);
@@ -572,7 +560,7 @@ TEST(ConsoleSession, PagesALongListingThroughTheUsersPager) {
       ASSERT_TRUE(console.AwaitScreen(L">", 3)) << InCodePage(CP_UTF8, console.Screen());
       EXPECT_EQ(TestConsole::Count(console.Screen(), L"c100"), 0) << "the listing is the pager's";
       const std::string listing = test::ReadFile(scratch / "paged.txt").value_or("");
-      EXPECT_TRUE(listing.starts_with(InCodePage(866, L"1. c1\r\n  Тел.код: 0\r\n"))) << listing;
+      EXPECT_TRUE(listing.starts_with(InCodePage(866, L"1. c1\r\n  Тел.код: 1\r\n"))) << listing;
       EXPECT_NE(listing.find("100. c100\r\n"), std::string::npos);
     } else {
       EXPECT_TRUE(console.AwaitScreen(L"100. c100")) << InCodePage(CP_UTF8, console.Screen());

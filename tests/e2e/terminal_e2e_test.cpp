@@ -354,16 +354,6 @@ TEST_F(TerminalSessionTest, ReadWarnsOnceOfAnUnsavedList) {
   terminal.WaitForLastRow("$");
 }
 
-// Cities numbered from 1, one block of seven rows each on the screen.
-std::string NumberedCities(int count) {
-  std::string database;
-  // append, not `"c" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
-  for (int i = 1; i <= count; ++i) {
-    database += Record(std::string("c").append(std::to_string(i)), 1, 2, 3, 4);
-  }
-  return database;
-}
-
 // The number of the city whose block ends just above the prompt.
 int LastCityShown(const Screen& screen) {
   if (screen.size() < 8 || screen.back() != ">" || screen[screen.size() - 2] != "") return -1;

@@ -23,16 +23,6 @@ using ::testing::Not;
 constexpr int kCities = 1000;  // their listing is far more than a pipe holds
 constexpr const char* kWrongCommand = "Неверная команда!";
 
-// Cities numbered from 1, "c1" to "c<count>", seven rows each when listed.
-std::string NumberedCities(int count) {
-  std::string database;
-  // append, not `"c" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
-  for (int i = 1; i <= count; ++i) {
-    database += Record(std::string("c").append(std::to_string(i)), 1, 2, 3, 4);
-  }
-  return database;
-}
-
 // The rows "<number>. c<number>" of the cities listed, in their order.
 std::vector<int> CitiesListed(const Screen& rows) {
   std::vector<int> numbers;
