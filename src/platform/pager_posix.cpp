@@ -22,8 +22,8 @@ namespace tarvila::platform {
 
 namespace {
 
-// As the user's shell would run the command: git and psql hand theirs to
-// /bin/sh too, so that PAGER may hold options, quotes and pipes.
+// As the user's shell would run the command, and as other programs run a
+// PAGER: so that it may hold options, quotes and pipes.
 constexpr const char* kShell = "/bin/sh";
 
 // Without a choice, the first of these that starts. less is told to quit
@@ -44,9 +44,9 @@ constexpr std::size_t kUsualPipeCapacity = 64 * 1024;
 
 // The environment the pager runs in: the program's own, and for a less that
 // the user has not given options of their own, the default's, so that a
-// PAGER=less behaves as the default does. Where the console speaks UTF-8
-// without a locale that says so (the program speaks UTF-8 in the C locale),
-// less is told, or it would show the listing's letters as byte codes.
+// PAGER=less behaves as the default does. Where the console speaks UTF-8,
+// less is told so unless the user told it otherwise: in the C locale, where
+// the program speaks UTF-8 all the same, it would show the letters as codes.
 std::vector<std::string> PagerEnvironment(std::string_view console_encoding) {
   std::vector<std::string> variables;
   for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
