@@ -14,6 +14,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/history_file_posix.cpp
   src/platform/interruptible_waits_posix.cpp
   src/platform/memory_posix.cpp
+  src/platform/pager_posix.cpp
   src/platform/removal_on_signal_posix.cpp
   src/platform/streams_posix.cpp
   src/platform/system_posix.cpp
@@ -57,6 +58,7 @@ if(BUILD_TESTING)
     tests/files_posix_test.cpp
     tests/interrupt_key_posix.cpp
     tests/interruptible_waits_posix_test.cpp
+    tests/pager_posix_test.cpp
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp
     tests/removal_on_signal_posix_test.cpp
@@ -100,6 +102,7 @@ if(BUILD_TESTING)
     tests/e2e/terminal_session.cpp
     tests/e2e/terminal_e2e_test.cpp
     tests/e2e/terminal_names_e2e_test.cpp
+    tests/e2e/terminal_pager_e2e_test.cpp
   )
   target_include_directories(tarvila_terminal_tests PRIVATE tests)
   target_compile_definitions(tarvila_terminal_tests PRIVATE

@@ -17,6 +17,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/interruptible_waits_windows.cpp
   src/platform/line_editor_none.cpp
   src/platform/memory_windows.cpp
+  src/platform/pager_windows.cpp
   src/platform/removal_on_close_windows.cpp
   src/platform/streams_windows.cpp
   src/platform/system_windows.cpp
@@ -48,6 +49,8 @@ if(BUILD_TESTING)
   target_include_directories(tarvila_tests PRIVATE tests)
   target_compile_definitions(tarvila_tests PRIVATE TARVILA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(tarvila_tests PRIVATE tarvila_core gmock gtest_main)
-  # A test runs the program itself, from beside the tests.
-  add_dependencies(tarvila_tests tarvila)
+  # A test runs the program itself, from beside the tests, and a pager of
+  # its own, as wine has no more.com.
+  add_executable(tarvila_pager_stand_in tests/pager_stand_in_windows.cpp)
+  add_dependencies(tarvila_tests tarvila tarvila_pager_stand_in)
 endif()

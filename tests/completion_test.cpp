@@ -128,6 +128,9 @@ std::vector<FolderEntry> ListedFolder(const std::string& path, std::string_view)
         {"Кёльн.txt"}}},
       {"reports/", {{"2026.txt"}, {"old", true}}},
       {"/srv/", {{"maps", true}}},
+      {"/home/u/", {{"notes.txt"}, {"reports", true}}},
+      {"/home/u/reports/", {{"2026.txt"}}},
+      {"./~/", {{"literal.txt"}}},
   };
   const auto found = folders.find(path);
   return found == folders.end() ? std::vector<FolderEntry>{} : found->second;
@@ -166,6 +169,32 @@ TEST_F(CompletionTest, FileNamesAreOfferedAsAShellOffersThemWithoutControlCharac
     EXPECT_THAT(texts, ElementsAreArray(c.texts)) << '"' << c.typed << '"';
     EXPECT_THAT(shown, ElementsAreArray(c.shown)) << '"' << c.typed << '"';
   }
+}
+
+// "~/" is read as the home folder and stays in the line, as in a shell.
+TEST_F(CompletionTest, ANameInTheHomeFolderKeepsItsTilde) {
+  struct Case {
+    const char* typed;
+    std::string home;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"~/", "/home/u", {"~/notes.txt", "~/reports/"}},
+      {"~/rep", "/home/u/", {"~/reports/"}},
+      {"~/reports/", "/home/u", {"~/reports/2026.txt"}},
+      {"./~/", "/home/u", {"./~/literal.txt"}},
+      {"~", "/home/u", {}},
+      {"~/", "", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts;
+    for (const Candidate& candidate : FileCandidates(c.typed, ListedFolder, c.home)) {
+      texts.push_back(candidate.text);
+    }
+    EXPECT_THAT(texts, ElementsAreArray(c.texts)) << '"' << c.typed << "\" in " << c.home;
+  }
+  TabCompletion completion(ListedFolder, "/home/u");
+  EXPECT_EQ(ResultOf(completion.Press({.prompt = "?", .file_name = true}, "~/n")), "otes.txt");
 }
 
 TEST_F(CompletionTest, AnAnswerThatNamesAFileCompletesFromTheFolder) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/console_control_windows.h"
+#include "e2e/storage_sessions.h"
 #include "platform/console_streams_windows.h"
 #include "platform/files.h"
 #include "platform/interruptible_waits_windows.h"
@@ -138,11 +139,16 @@ BOOL WINAPI IgnoreInterrupt(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
-std::wstring ProgramPath() {
+// A program built beside the test program.
+std::wstring BesideTheTests(const wchar_t* name) {
   wchar_t own[MAX_PATH];
   const DWORD size = GetModuleFileNameW(nullptr, own, MAX_PATH);
   std::wstring path(own, size);
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"tarvila.exe";
+  return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
+}
+
+std::wstring ProgramPath() {
+  return BesideTheTests(L"tarvila.exe");
 }
 
 INPUT_RECORD Key(wchar_t c, bool down) {
@@ -603,6 +609,44 @@ TEST(ConsoleSession, TheSavesHandlerLetsCtrlCEndASavesWaitForALock) {
   other.reset();
   EXPECT_FALSE(handler.get());
   interrupts.Take();
+}
+
+// A listing longer than the console's window goes through the pager that
+// TARVILA_PAGER names, in the console's code page, and the prompt follows;
+// one that cmd cannot find leaves the listing on the console. Wine has no
+// more.com, the default pager, and no Ctrl+C that reaches a pager.
+TEST(ConsoleSession, PagesALongListingThroughTheUsersPager) {
+  struct Case {
+    const char* what;
+    bool found;
+  };
+  for (const Case& c : {Case{"a pager of the user's", true}, Case{"no such pager", false}}) {
+    SCOPED_TRACE(c.what);
+    const test::ScratchDirectory scratch;
+    test::WriteFile(scratch / "City.dat", e2e::NumberedCities(100));
+    TestConsole console;
+    if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
+    SetConsoleOutputCP(866);
+    const std::wstring paged = Folder(scratch) + L"\\paged.txt";
+    const std::wstring pager =
+        c.found ? L"\"" + BesideTheTests(L"tarvila_pager_stand_in.exe") + L"\" \"" + paged + L"\""
+                : L"no-such-pager";
+    SetEnvironmentVariableW(L"TARVILA_PAGER", pager.c_str());
+    console.StartProgram(L"", Folder(scratch));
+    SetEnvironmentVariableW(L"TARVILA_PAGER", nullptr);
+    console.Type(L"read\rprint\r");
+    if (c.found) {
+      ASSERT_TRUE(console.AwaitScreen(L">", 3)) << InCodePage(CP_UTF8, console.Screen());
+      EXPECT_EQ(TestConsole::Count(console.Screen(), L"c100"), 0) << "the listing is the pager's";
+      const std::string listing = test::ReadFile(scratch / "paged.txt").value_or("");
+      EXPECT_TRUE(listing.starts_with(InCodePage(866, L"1. c1\r\n  Тел.код: 1\r\n"))) << listing;
+      EXPECT_NE(listing.find("100. c100\r\n"), std::string::npos);
+    } else {
+      EXPECT_TRUE(console.AwaitScreen(L"100. c100")) << InCodePage(CP_UTF8, console.Screen());
+    }
+    console.Type(L"exit\r");
+    EXPECT_EQ(console.AwaitExit(), 0u);
+  }
 }
 
 }  // namespace

@@ -100,6 +100,46 @@ TEST(ExportCities, AsksForTheNameAndAnswersWithOneLine) {
   EXPECT_EQ(ReadFile(name)->size(), Cp1251(kFixtureReport).size());
 }
 
+// "~/" names the home folder; the closing line names the file as typed, and
+// a failure names it on standard error as the system was asked for it.
+TEST(ExportCities, TakesATildeAndSlashForTheHomeFolder) {
+  const ScratchDirectory scratch;
+  const std::string home = scratch / "home";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(scratch / "~");
+  const std::string prompt = "Введите имя файла для экспорта:\r\n";
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::string home;
+    std::string written;
+    std::string diagnostic = "";
+  };
+  const std::vector<Case> cases = {
+      {"in the home folder", "~/report.txt", home,
+       prompt + "База данных экспортирована в файл ~/report.txt\r\n"},
+      {"a ~ further on in the name is a folder's name", scratch / "~/report.txt", home,
+       prompt + "База данных экспортирована в файл " + (scratch / "~/report.txt") + "\r\n"},
+      {"no home folder", "~/report.txt", "", prompt + "Ошибка записи в файл!\r\n",
+       "tarvila: ~/report.txt: домашняя папка не задана\n"},
+      {"a failure there", "~/none/report.txt", home, prompt + "Ошибка записи в файл!\r\n",
+       "tarvila: " + home + "/none/report.txt: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestConsole console({c.answer + "\n"});
+    MemorySink errors;
+    const Diagnostics diagnostics(errors, "UTF-8", u"\n");
+    console.dialogue.SetDiagnostics(diagnostics);
+    ExportCities(console.dialogue, TestFileSystem(), Fixture(), u',', kDatabaseFileName,
+                 platform::TextCodec("UTF-8").DecodeName(c.home));
+    EXPECT_EQ(console.Written(), c.written);
+    EXPECT_TRUE(errors.bytes().starts_with(c.diagnostic)) << errors.bytes();
+  }
+  EXPECT_EQ(ReadFile(home + "/report.txt")->size(), Cp1251(kFixtureReport).size());
+  EXPECT_EQ(ReadFile(scratch / "~/report.txt")->size(), Cp1251(kFixtureReport).size());
+}
+
 // A file name may hold escape sequences that would retitle the window or
 // clear the screen: on a terminal the closing line shows them as "?", while a
 // pipe gets the name as it is. Windows refuses C0 controls in names, but not
@@ -107,7 +147,9 @@ TEST(ExportCities, AsksForTheNameAndAnswersWithOneLine) {
 TEST(ExportCities, NamesTheFileSafelyOnATerminal) {
   const ScratchDirectory scratch;
 #ifdef _WIN32
-  const std::string name = scratch / "\xC2\x9B" "2J\x7F";
+  const std::string name = scratch /
+                           "\xC2\x9B"
+                           "2J\x7F";
   const std::string shown_on_terminal = scratch / "?2J?";
 #else
   const std::string name = scratch / "\x1B]2;owned\x07\x7F";

@@ -214,9 +214,11 @@ void ShowCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separ
     return;
   }
   CityWriter writer(dialogue.Writer(), decimal_separator);
+  Dialogue::Listing listing(dialogue);
   for (std::int32_t i = 0; i < cities.Count() && !dialogue.StopRequested(); ++i) {
     writer.WriteNumberedBlock(std::int64_t{i} + 1, cities.At(i));
   }
+  listing.End();
 }
 
 void FindCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separator) {
@@ -230,10 +232,12 @@ void FindCities(Dialogue& dialogue, const Cities& cities, char16_t decimal_separ
   platform::UpperCaseInPlace(search);
   const NameSearch name_search(dialogue.Ansi(), search);
   CityWriter writer(dialogue.Writer(), decimal_separator);
+  Dialogue::Listing listing(dialogue);
   for (const TCity& city : cities.All()) {
-    if (dialogue.StopRequested()) return;
+    if (dialogue.StopRequested()) break;
     if (name_search.Finds(city.Name.View())) writer.WriteBlock(city);
   }
+  listing.End();
 }
 
 NameSearch::NameSearch(const platform::TextCodec& ansi, std::u16string_view upper_search,

@@ -15,6 +15,7 @@
 
 #include "console/answer_reader.h"
 #include "console/diagnostics.h"
+#include "console/paged_output.h"
 #include "console/text_writer.h"
 #include "platform/streams.h"
 
@@ -71,8 +72,35 @@ class Dialogue {
   bool InputExhausted() const { return reader_.InputExhausted(); }
   // Whether a person answers: both the input and the output are a terminal.
   bool TalksToTerminal() const { return input_.IsTerminal() && writer_.ToTerminal(); }
-  // True when the user asked a listing to the terminal to stop (Ctrl+C).
-  bool StopRequested() const { return input_.InterruptRequested(); }
+  // True when the user asked a listing to the terminal to stop (Ctrl+C), or
+  // quit the pager that showed it.
+  bool StopRequested() const {
+    return input_.InterruptRequested() || (paged_output_ != nullptr && paged_output_->PagerQuit());
+  }
+
+  // Where a listing may go through the user's pager: the dialogue's own
+  // output, which must outlive it. None by default: every listing is written
+  // as it comes.
+  void SetPagedOutput(PagedOutput& output) { paged_output_ = &output; }
+
+  // What is written while a Listing lives is one listing (all the cities,
+  // the found ones, the help), which a terminal may show through the user's
+  // pager; see PagedOutput.
+  class Listing {
+   public:
+    explicit Listing(Dialogue& dialogue);
+    // A listing that an error leaves unfinished is ended without a word.
+    ~Listing();
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    // Writes out what is held back of the listing, or waits until the user
+    // quits the pager that shows it. Raises EInOutError when the output fails.
+    void End();
+
+   private:
+    PagedOutput* output_;
+  };
 
   // The encoding of 8-bit text and of names.
   const platform::TextCodec& Ansi() const { return writer_.Ansi(); }
@@ -94,6 +122,7 @@ class Dialogue {
   TextWriter writer_;
   AnswerReader reader_;
   const Diagnostics* diagnostics_ = nullptr;
+  PagedOutput* paged_output_ = nullptr;
 };
 
 }  // namespace tarvila

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/candidate_columns.h"
+#include "platform/home_folder.h"
 #include "platform/typed_text.h"
 
 namespace tarvila::platform {
@@ -54,12 +55,17 @@ std::vector<FolderEntry> ReadFolder(const std::string& path, std::string_view st
   return entries;
 }
 
-std::vector<Candidate> FileCandidates(const std::string& typed, const FolderReader& read_folder) {
+std::vector<Candidate> FileCandidates(const std::string& typed, const FolderReader& read_folder,
+                                      std::string_view home_folder) {
   const std::size_t slash = typed.rfind('/');
   const std::string folder_part = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
   const std::string name_part = typed.substr(folder_part.size());
+  // The candidates keep the folder as typed, "~/" too, as shells do.
+  const std::optional<std::string> folder =
+      InHomeFolder(std::string_view(folder_part), home_folder);
   std::vector<Candidate> candidates;
-  for (const FolderEntry& entry : read_folder(folder_part.empty() ? "." : folder_part, name_part)) {
+  if (!folder) return candidates;
+  for (const FolderEntry& entry : read_folder(folder->empty() ? "." : *folder, name_part)) {
     const std::string_view name = entry.name;
     if (name == "." || name == ".." || !name.starts_with(name_part)) continue;
     if (name.starts_with('.') && !name_part.starts_with('.')) continue;
@@ -91,7 +97,7 @@ TabAction TabCompletion::Press(const ByteSource::LineRequest& line, const std::s
 // A command is a whole line, so what lies before the cursor is the word.
 std::vector<Candidate> TabCompletion::CandidatesFor(const ByteSource::LineRequest& line,
                                                     const std::string& typed) const {
-  if (line.file_name) return FileCandidates(typed, read_folder_);
+  if (line.file_name) return FileCandidates(typed, read_folder_, home_folder_);
   if (line.command) return WordCandidates(typed, line.words);
   return {};
 }

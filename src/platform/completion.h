@@ -48,8 +48,10 @@ std::vector<FolderEntry> ReadFolder(const std::string& path, std::string_view st
 // control character in it is never offered: inserted, its line feeds would
 // end the answer early and make the rest of the name answers to the
 // questions after it, and listed, its escape sequences would drive the
-// terminal.
-std::vector<Candidate> FileCandidates(const std::string& typed, const FolderReader& read_folder);
+// terminal. A typed "~/" is looked up in `home_folder` and stays as typed
+// (home_folder.h); none is offered after it where `home_folder` is empty.
+std::vector<Candidate> FileCandidates(const std::string& typed, const FolderReader& read_folder,
+                                      std::string_view home_folder = {});
 
 // What one press of Tab comes to.
 struct TabAction {
@@ -68,8 +70,9 @@ struct TabAction {
 // The Tab presses on one line, which remember how the last one left it.
 class TabCompletion {
  public:
-  explicit TabCompletion(FolderReader read_folder = ReadFolder)
-      : read_folder_(std::move(read_folder)) {}
+  // File names are read by `read_folder`, "~/" in `home_folder`.
+  explicit TabCompletion(FolderReader read_folder = ReadFolder, std::string home_folder = {})
+      : read_folder_(std::move(read_folder)), home_folder_(std::move(home_folder)) {}
 
   // What a Tab at the end of `typed`, the whole line so far, does on a line
   // that `line` describes.
@@ -82,6 +85,7 @@ class TabCompletion {
                                        const std::string& typed) const;
 
   FolderReader read_folder_;
+  std::string home_folder_;
   std::optional<std::string> left_;  // the typed text as the last Tab left it
 };
 

@@ -290,7 +290,15 @@ class LibeditLineEditor final : public ByteSource {
   TabCompletion completion_;
 };
 
-LibeditLineEditor::LibeditLineEditor(locale_t locale) : locale_(locale) {
+// "~/" in a file name is completed in the home folder that the rest of the
+// program takes it for.
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  return home != nullptr ? home : "";
+}
+
+LibeditLineEditor::LibeditLineEditor(locale_t locale)
+    : locale_(locale), completion_(ReadFolder, HomeFolder()) {
   LocaleScope scope(locale_);
   commands_ = history_init();
   answers_ = history_init();

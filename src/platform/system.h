@@ -17,6 +17,9 @@ struct SystemFacts {
   // The encoding of the program's command-line arguments, where the system
   // gives them as bytes.
   std::string argument_encoding;
+  // The user's home folder ($HOME; %USERPROFILE% on Windows), for the file
+  // names typed with "~/" (home_folder.h); empty where none is set.
+  std::u16string home_folder;
   // The user's decimal symbol, for writing real numbers.
   char16_t decimal_separator = u'.';
   // The separator of list items in the regional settings, where the system

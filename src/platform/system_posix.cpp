@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <stdexcept>
@@ -55,6 +56,10 @@ SystemFacts ReadSystemFacts() {
   facts.file_name_encoding = facts.console_encoding;
   facts.argument_encoding = facts.console_encoding;
   facts.decimal_separator = DecimalSeparator(facts.console_encoding);
+  // As the shell takes "~", and the line editor its settings and history.
+  if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
+    facts.home_folder = TextCodec(facts.file_name_encoding).DecodeName(home);
+  }
   return facts;
 }
 

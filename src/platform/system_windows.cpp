@@ -17,6 +17,14 @@ char16_t LocaleSymbol(LCTYPE which, char16_t otherwise) {
   return length == 2 ? static_cast<char16_t>(symbol[0]) : otherwise;
 }
 
+// The profile folder, which Windows' own shells take "~" for.
+std::u16string HomeFolder() {
+  wchar_t folder[MAX_PATH];
+  const DWORD size = GetEnvironmentVariableW(L"USERPROFILE", folder, MAX_PATH);
+  if (size == 0 || size >= MAX_PATH) return {};
+  return std::u16string(folder, folder + size);
+}
+
 }  // namespace
 
 // The console keeps its own history in memory, and Windows has no manual
@@ -36,6 +44,7 @@ SystemFacts ReadSystemFacts() {
   facts.argument_encoding = facts.ansi_encoding;
   facts.decimal_separator = LocaleSymbol(LOCALE_SDECIMAL, u'.');
   facts.list_separator = LocaleSymbol(LOCALE_SLIST, 0);
+  facts.home_folder = HomeFolder();
   return facts;
 }
 

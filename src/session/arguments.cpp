@@ -33,6 +33,14 @@ constexpr std::array<std::u16string_view, 4> kHistoryLines = {
     u"",
 };
 
+constexpr std::array<std::u16string_view, 5> kPagerLines = {
+    u"Длинный вывод в терминале показывается постранично: через $TARVILA_PAGER,",
+    u"иначе $PAGER, иначе стандартной программой просмотра; пустое значение",
+    u"TARVILA_PAGER - без постраничного просмотра. Имя файла для экспорта,",
+    u"которое начинается с ~/, - в домашнем каталоге.",
+    u"",
+};
+
 constexpr std::array<std::u16string_view, 19> kOptionLines = {
     u"  ФАЙЛ, --file ФАЙЛ  файл базы данных вместо City.dat в текущей папке;",
     u"                     его читают и пишут команды read и save",
@@ -201,6 +209,7 @@ std::u16string UsageText(std::u16string_view line_end,
   std::u16string text;
   AddLines(text, kAboutLines, line_end);
   if (conventions.command_history) AddLines(text, kHistoryLines, line_end);
+  AddLines(text, kPagerLines, line_end);
   // The manual's line is the last, where there is a manual.
   const std::span<const std::u16string_view> options(kOptionLines);
   AddLines(text, conventions.manual_pages ? options : options.first(options.size() - 2), line_end);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "cities/sorting.h"
 #include "console/message_text.h"
 #include "platform/command_line.h"
+#include "platform/pager.h"
 #include "platform/system.h"
 #include "session/arguments.h"
 #include "session/csv_commands.h"
@@ -114,7 +116,8 @@ void Save(Session& s) {
   }
 }
 void Export(Session& s) {
-  ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path);
+  ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path,
+               s.home_folder);
 }
 
 // Looked up in this order; a word must equal the whole command line.
@@ -208,7 +211,9 @@ void PrintHello(Dialogue& dialogue) {
 }
 
 void PrintHelp(Dialogue& dialogue) {
+  Dialogue::Listing listing(dialogue);
   dialogue.WriteTextLines(kHelpLines);
+  listing.End();
 }
 
 namespace {
@@ -316,11 +321,14 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
 
 int Tarvila(int argc, char* argv[]) {
   platform::StandardStreams streams;
+  std::unique_ptr<platform::PagingTerminal> paging;
+  std::optional<PagedOutput> paged_output;
   std::optional<Dialogue> dialogue;
   std::optional<Diagnostics> diagnostics;
   std::optional<platform::SystemFileSystem> files;
   char16_t decimal_separator = u'.';
   std::u16string database_path(kDatabaseFileName);
+  std::u16string home_folder;
   try {
     const platform::SystemFacts facts = platform::ReadSystemFacts();
     const std::vector<std::u16string> arguments = platform::CommandLineArguments(argc, argv, facts);
@@ -338,15 +346,24 @@ int Tarvila(int argc, char* argv[]) {
         break;
     }
     streams = platform::OpenStandardStreams(facts);
+    // A person at the terminal reads a long listing through a pager; a pipe
+    // or a file gets the listing's bytes as they are.
+    if (streams.input->IsTerminal() && streams.output->IsTerminal()) {
+      paging = platform::OpenPagingTerminal(streams.output_encoding);
+      if (paging) paged_output.emplace(*streams.output, *paging, streams.output_encoding);
+    }
+    platform::ByteSink& output = paged_output ? *paged_output : *streams.output;
     dialogue.emplace(
-        *streams.input, *streams.output,
+        *streams.input, output,
         Dialogue::Encodings{streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
+    if (paged_output) dialogue->SetPagedOutput(*paged_output);
     diagnostics.emplace(*streams.error_output, streams.error_output_encoding,
                         streams.message_line_end);
     dialogue->SetDiagnostics(*diagnostics);
     NameUnusedArguments(*diagnostics, reading.unused);
     files.emplace(facts.file_name_encoding);
     decimal_separator = facts.decimal_separator;
+    home_folder = facts.home_folder;
     if (!reading.database_path.empty()) database_path = reading.database_path;
   } catch (const std::exception& failure) {
     // Without its encodings the program cannot talk at all.
@@ -356,7 +373,8 @@ int Tarvila(int argc, char* argv[]) {
   Session session{.dialogue = *dialogue,
                   .files = *files,
                   .database_path = std::move(database_path),
-                  .decimal_separator = decimal_separator};
+                  .decimal_separator = decimal_separator,
+                  .home_folder = std::move(home_folder)};
   const int status = RunSession(session, {*streams.error_output, streams.message_line_end});
   if (status == kReaderGoneStatus) platform::EndAsClosedPipeWriter();
   return status;

@@ -23,6 +23,8 @@ struct Session {
   // The database file that "read" and "save" use.
   std::u16string database_path{u"City.dat"};
   char16_t decimal_separator = u'.';
+  // What "~/" stands for in a file name typed at a question; empty when unknown.
+  std::u16string home_folder;
   // The list's revision when it last matched City.dat, by a save or a read.
   std::uint64_t stored_revision = 0;
   // The database file as this session last read or saved it; none before.

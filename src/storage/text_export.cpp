@@ -1,11 +1,14 @@
 #include "storage/text_export.h"
 
 #include <exception>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "cities/showing.h"
 #include "console/errors.h"
 #include "platform/encoding.h"
+#include "platform/home_folder.h"
 #include "storage/database_file.h"
 #include "storage/file_failures.h"
 
@@ -27,6 +30,13 @@ std::u16string ShownInDiagnostic(std::u16string_view name) {
   return platform::ShownName(name.substr(0, kMaxExportNameLength)) + u"...";
 }
 
+// The file that a typed name names.
+std::u16string PathOf(std::u16string_view name, std::u16string_view home_folder) {
+  std::optional<std::u16string> path = platform::InHomeFolder(name, home_folder);
+  if (!path) throw EInOutError(inout_code::kPathNotFound, u"домашняя папка не задана");
+  return std::move(*path);
+}
+
 // Writes the report; false when `stop_requested` stopped it at the end of a
 // city (Ctrl+C on the terminal).
 template <typename StopRequested>
@@ -43,8 +53,8 @@ bool WriteReport(TextWriter& report, const Cities& cities, char16_t decimal_sepa
 }  // namespace
 
 void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
-                  std::string_view ansi_encoding, const Cities& cities,
-                  char16_t decimal_separator, std::u16string_view database_path) {
+                  std::string_view ansi_encoding, const Cities& cities, char16_t decimal_separator,
+                  std::u16string_view database_path) {
   CheckNameLength(path);
   const auto [file, error] = files.OpenForWriting(path);
   CheckFileOperation(error);
@@ -59,24 +69,30 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
 }
 
 void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
-                  char16_t decimal_separator, std::u16string_view database_path) {
+                  char16_t decimal_separator, std::u16string_view database_path,
+                  std::u16string_view home_folder) {
   dialogue.WriteTextLine(u"Введите имя файла для экспорта:");
   const std::u16string name = dialogue.ReadFileNameLine();
+  // What the system is asked to open, and what it is named by when it fails.
+  std::u16string path = name;
   try {
     if (name.empty()) {
       // On the console the report is text like any other, in its encoding.
       // A report the user stopped is no export.
       const auto stop_requested = [&dialogue] { return dialogue.StopRequested(); };
-      if (!WriteReport(dialogue.Writer(), cities, decimal_separator, stop_requested)) return;
+      Dialogue::Listing listing(dialogue);
+      const bool whole = WriteReport(dialogue.Writer(), cities, decimal_separator, stop_requested);
+      listing.End();
+      if (!whole) return;
     } else {
-      ExportToFile(files, name, dialogue.Ansi().Name(), cities, decimal_separator,
-                   database_path);
+      path = PathOf(name, home_folder);
+      ExportToFile(files, path, dialogue.Ansi().Name(), cities, decimal_separator, database_path);
     }
   } catch (const std::exception& failure) {
     // Any failure at all is answered with the one line; why is said on
     // standard error only.
     dialogue.WriteTextLine(kWriteFailed);
-    dialogue.WriteDiagnostic(ShownInDiagnostic(name), FailureReason(failure));
+    dialogue.WriteDiagnostic(ShownInDiagnostic(path), FailureReason(failure));
     return;
   }
   dialogue.WriteTextLine(u"База данных экспортирована в файл ",

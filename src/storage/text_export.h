@@ -27,9 +27,11 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
                   std::u16string_view database_path = kDatabaseFileName);
 
 // "export": asks for a file name and writes the report to that file, or to
-// the console when the name is empty. A report on the console that the user
-// stops gets no closing line.
+// the console when the name is empty. A name that begins with "~/" is in
+// `home_folder` (see platform/home_folder.h), and refused where that is
+// empty. A report on the console that the user stops gets no closing line.
 void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
-                  char16_t decimal_separator, std::u16string_view database_path = kDatabaseFileName);
+                  char16_t decimal_separator, std::u16string_view database_path = kDatabaseFileName,
+                  std::u16string_view home_folder = {});
 
 }  // namespace tarvila

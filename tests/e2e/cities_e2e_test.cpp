@@ -8,11 +8,13 @@
 #include "e2e/program_under_test.h"
 #include "e2e/sessions.h"
 #include "locales.h"
+#include "scratch_directory.h"
 
 namespace tarvila::e2e {
 namespace {
 
 using tarvila::test::LocaleAvailable;
+using tarvila::test::ScratchDirectory;
 
 TEST(CitySession, RunsEachCommandExactly) {
   const std::vector<SessionCase> cases = {
@@ -70,6 +72,24 @@ TEST(CitySession, FindsCyrillicNamesOnAKoi8Console) {
                   .environment = {"LANG=ru_RU.KOI8-R"}});
   EXPECT_NE(result.output.find(": \xF4\xD7\xC5\xD2\xD8\r\n  \xF4\xC5\xCC."), std::string::npos)
       << result.output;
+}
+
+// A pipe or a file gets a listing's bytes as they are, whatever pager the
+// user chose for the terminal.
+TEST(CitySession, ListsToAPipeWithoutThePager) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program's environment is wine's";
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += kAddMoscow;
+  input += "print\n?\nexit\n";
+  const ScratchDirectory folder;
+  const RunResult plain = RunTarvila({.input = input, .working_directory = folder.path()});
+  const RunResult chosen = RunTarvila({.input = input,
+                                       .environment = {"LC_ALL=C.UTF-8", "PAGER=touch paged",
+                                                       "TARVILA_PAGER=touch paged"},
+                                       .working_directory = folder.path()});
+  EXPECT_EQ(chosen.output, plain.output);
+  EXPECT_NE(plain.output.find("100. Москва"), std::string::npos);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
 }
 
 }  // namespace

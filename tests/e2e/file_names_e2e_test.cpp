@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,26 @@ TEST(FileNames, NameTheirOwnFilesOutsideTheAnsiCodePage) {
   EXPECT_EQ(ReadFile(folder / "Zurich.dat"), zurich);
   EXPECT_EQ(folder.Entries(),
             Sorted({"Zurich.dat", "Zürich.dat", "café.csv", "new.csv", "日本.csv"}));
+}
+
+// "~/" at the export's question is the home folder, as in the shell; a name
+// that truly begins with "~" is given as "./~...".
+TEST(FileNames, TypedWithATildeAndSlashAreInTheHomeFolder) {
+  if (Program().windows) GTEST_SKIP() << "the Windows program's home is wine's profile folder";
+  const ScratchDirectory folder;
+  const ScratchDirectory home;
+  const Runner run{folder, {"LC_ALL=C.UTF-8", "HOME=" + home.path()}};
+  std::filesystem::create_directory(folder / "~");
+  const RunResult result = run({}, "add\nТула\n4872\n1146\n500\n145\nexport\n~/тула.txt\n"
+                                   "export\n./~/тула.txt\nexit\n");
+  EXPECT_EQ(result.error_output, "");
+  EXPECT_NE(result.output.find("База данных экспортирована в файл ~/тула.txt\r\n"),
+            std::string::npos)
+      << result.output;
+  // "Тула" in CP1251, as in every report.
+  EXPECT_TRUE(ReadFile(home / "тула.txt").value_or("").starts_with("\xD2\xF3\xEB\xE0\r\n"));
+  EXPECT_EQ(ReadFile(folder / "~/тула.txt"), ReadFile(home / "тула.txt"));
+  EXPECT_EQ(home.Entries(), std::vector<std::string>{"тула.txt"});
 }
 
 }  // namespace

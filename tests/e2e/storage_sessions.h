@@ -25,6 +25,17 @@ inline std::string Record(const std::string& name, std::uint16_t phone_code, std
   return record;
 }
 
+// Cities numbered from 1, "c1" to "c<count>", one block of seven rows each
+// when listed.
+inline std::string NumberedCities(int count) {
+  std::string database;
+  // append, not `"c" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
+  for (int i = 1; i <= count; ++i) {
+    database += Record(std::string("c").append(std::to_string(i)), 1, 2, 3, 4);
+  }
+  return database;
+}
+
 inline const std::string kLoaded = "База данных загружена из файла City.dat\r\n";
 inline const std::string kSaved = "База данных сохранена в файл City.dat\r\n";
 inline const std::string kReadFailed = "Ошибка чтения файла!\r\n";

@@ -354,16 +354,6 @@ TEST_F(TerminalSessionTest, ReadWarnsOnceOfAnUnsavedList) {
   terminal.WaitForLastRow("$");
 }
 
-// Cities numbered from 1, one block of seven rows each on the screen.
-std::string NumberedCities(int count) {
-  std::string database;
-  // append, not `"c" + std::string&&`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
-  for (int i = 1; i <= count; ++i) {
-    database += Record(std::string("c").append(std::to_string(i)), 1, 2, 3, 4);
-  }
-  return database;
-}
-
 // The number of the city whose block ends just above the prompt.
 int LastCityShown(const Screen& screen) {
   if (screen.size() < 8 || screen.back() != ">" || screen[screen.size() - 2] != "") return -1;
@@ -399,9 +389,10 @@ TEST_F(TerminalSessionTest, SaveAsksBeforeWritingOverAnotherProgramsChanges) {
   EXPECT_EQ(test::ReadFile(path), NumberedCities(2));
 }
 
+// With paging turned off the listing is written straight to the terminal.
 TEST_F(TerminalSessionTest, CtrlCStopsAListingAtTheEndOfACityAndKeepsTheList) {
   constexpr int kCities = 20'000;
-  TerminalSession terminal;
+  TerminalSession terminal({.environment = {"LC_ALL=C.UTF-8", "TARVILA_PAGER="}});
   test::WriteFile(terminal.directory() + "/City.dat", NumberedCities(kCities));
   Answer(terminal, ">", "read");
   WaitForTail(terminal, {"База данных загружена из файла City.dat", ">"});
@@ -631,6 +622,21 @@ TEST_F(TerminalSessionTest, TabCompletesFileNamesAtTheExportQuestionAndNothingEl
   terminal.WaitFor(
       [](const Screen& s) { return s.size() > 7 && s[s.size() - 7] == "  Тел.код: 4822"; },
       "the city with its code whole");
+}
+
+// "~/" is the home folder at the export question, for Tab as for the file:
+// taken as it stands, it would name a folder "~" that is not there.
+TEST_F(TerminalSessionTest, TabCompletesAfterATildeAndSlashInTheHomeFolder) {
+  TerminalSession terminal;  // whose HOME is its working folder
+  test::WriteFile(terminal.directory() + "/notes-2026.txt", "old");
+  Answer(terminal, ">", "export");
+  terminal.WaitForLastRow("Введите имя файла для экспорта:");
+  terminal.Type("~/no");
+  terminal.Press({"Tab"});
+  terminal.WaitForLastRow("~/notes-2026.txt");
+  terminal.Press({"Enter"});
+  WaitForTail(terminal, {"База данных экспортирована в файл ~/notes-2026.txt", ">"});
+  EXPECT_EQ(test::ReadFile(terminal.directory() + "/notes-2026.txt"), "");
 }
 
 TEST_F(TerminalSessionTest, FileNameCompletionOffersNoNameWithAControlCharacter) {

@@ -84,7 +84,8 @@ TerminalSession::TerminalSession(const TerminalOptions& options) {
   // The server's socket lives in a directory of this test alone.
   environment_.push_back("TMUX_TMPDIR=" + socket_.path());
   // The pane stays when the program ends, so that its last screen can be read.
-  test::WriteFile(socket_ / "tmux.conf", "set -g remain-on-exit on\nset -g status off\n");
+  test::WriteFile(socket_ / "tmux.conf",
+                  "set -g remain-on-exit on\nset -g status off\nset -g history-limit 20000\n");
   const std::string command =
       options.command.empty() ? "exec " + ShellQuoted(TARVILA_BINARY) : options.command;
   Tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(options.width), "-y",
@@ -131,7 +132,15 @@ void TerminalSession::Resize(int width, int height) {
 }
 
 Screen TerminalSession::Capture() const {
-  std::istringstream rows(Tmux({"capture-pane", "-p", "-t", kSession}));
+  return CapturedRows({"capture-pane", "-p", "-t", kSession});
+}
+
+Screen TerminalSession::CaptureWithHistory() const {
+  return CapturedRows({"capture-pane", "-p", "-S", "-", "-t", kSession});
+}
+
+Screen TerminalSession::CapturedRows(const std::vector<std::string>& capture) const {
+  std::istringstream rows(Tmux(capture));
   Screen screen;
   for (std::string row; std::getline(rows, row);) {
     row.erase(row.find_last_not_of(' ') + 1);

@@ -44,6 +44,8 @@ class TerminalSession {
   void Resize(int width, int height);
 
   Screen Capture() const;
+  // The rows scrolled off the top of the pane, then the screen's.
+  Screen CaptureWithHistory() const;
   // Polls the screen until `done` holds for it, for at most a few seconds;
   // on time-out the test fails with the last screen, and later waits give
   // up at once. Returns the last screen.
@@ -63,6 +65,7 @@ class TerminalSession {
  private:
   std::string Tmux(std::vector<std::string> arguments) const;
   std::string PaneFormat(const std::string& format) const;
+  Screen CapturedRows(const std::vector<std::string>& capture) const;
 
   test::ScratchDirectory socket_;  // tmux's own files: socket and configuration
   test::ScratchDirectory work_;
