@@ -39,8 +39,9 @@ class EditorSource final : public platform::ByteSource {
 
 struct EditorConsole {
   explicit EditorConsole(std::vector<std::string> lines,
-                         Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
-      : input(std::move(lines)), output(true), dialogue(input, output, encodings) {}
+                         Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"},
+                         bool output_terminal = true)
+      : input(std::move(lines)), output(output_terminal), dialogue(input, output, encodings) {}
 
   EditorSource input;
   MemorySink output;
@@ -134,6 +135,86 @@ TEST(DialogueWithLineEditor, OnlyTheCommandReadItselfCompletes) {
   ASSERT_EQ(console.input.requests.size(), 2u);
   EXPECT_TRUE(console.input.requests[0].command);
   EXPECT_FALSE(console.input.requests[1].command);
+}
+
+// The editor draws on the user's terminal beside an output that goes
+// elsewhere (`tarvila | tee log`): the output gets every question as a pipe
+// does, and the editor a copy of the question's line to draw.
+struct BesideAPipe : EditorConsole {
+  explicit BesideAPipe(std::vector<std::string> lines,
+                       Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
+      : EditorConsole(std::move(lines), encodings, false) {
+    dialogue.SetUsersTerminal(users_terminal);
+  }
+
+  MemorySink users_terminal{true};
+};
+
+TEST(DialogueBesideAPipe, WritesTheQuestionAndHandsTheEditorACopyOfItsLine) {
+  BesideAPipe console({"help\n", "Тверь\n"});
+  console.dialogue.WriteTextLine(u"banner");
+  console.dialogue.WritePrompt(u">");
+  EXPECT_EQ(console.dialogue.ReadCommandLine(kWords), u"help");
+  console.dialogue.WriteTextLine(u"Добавление");
+  console.dialogue.WritePrompt(u"Введите название города: ");
+  EXPECT_EQ(console.dialogue.ReadNameLine(50), "\xD2\xE2\xE5\xF0\xFC");
+  ASSERT_EQ(console.input.requests.size(), 2u);
+  EXPECT_EQ(console.input.requests[0].prompt, ">");
+  EXPECT_TRUE(console.input.requests[0].command);
+  EXPECT_EQ(console.input.requests[1].prompt, "Введите название города: ");
+  // Each question was out before the read that waited for its answer.
+  EXPECT_EQ(console.output.bytes(), "banner\r\n>Добавление\r\nВведите название города: ");
+  EXPECT_EQ(console.output.writes(), 2);
+  EXPECT_EQ(console.users_terminal.bytes(), "");
+}
+
+// On Windows a redirected output speaks the ANSI code page, the console UTF-8.
+TEST(DialogueBesideAPipe, HandsTheQuestionOverInTheInputsEncoding) {
+  BesideAPipe console({"\n"}, {"UTF-8", "CP1251", "CP1251"});
+  console.dialogue.WritePrompt(u"Да? ");
+  console.dialogue.ReadCommandLine(kWords);
+  ASSERT_EQ(console.input.requests.size(), 1u);
+  EXPECT_EQ(console.input.requests[0].prompt, "Да? ");
+  EXPECT_THAT(console.input.requests[0].words, ::testing::ElementsAre("help", "print", "exit"));
+  EXPECT_EQ(console.output.bytes(), "\xC4\xE0? ");
+}
+
+// What is for the user alone reaches the user's terminal or the editor, and
+// never the output; where the output is the terminal it is written there.
+TEST(DialogueBesideAPipe, TellsTheUserAloneAndPromptsAgainWithoutTheOutput) {
+  BesideAPipe console({"exit\n", "exit\n"});
+  console.dialogue.WritePrompt(u">");
+  console.dialogue.ReadCommandLine(kWords);
+  console.dialogue.TellUser(u"Список изменён");
+  console.dialogue.PromptUserAlone(u">");
+  console.dialogue.ReadCommandLine(kWords);
+  ASSERT_EQ(console.input.requests.size(), 2u);
+  EXPECT_EQ(console.input.requests[1].prompt, ">");
+  console.dialogue.FlushOutput();
+  EXPECT_EQ(console.output.bytes(), ">");
+  EXPECT_EQ(console.users_terminal.bytes(), "Список изменён\r\n");
+
+  EditorConsole on_terminal({"exit\n"});
+  on_terminal.dialogue.TellUser(u"Список изменён");
+  on_terminal.dialogue.PromptUserAlone(u">");
+  on_terminal.dialogue.ReadCommandLine(kWords);
+  EXPECT_EQ(on_terminal.output.bytes(), "Список изменён\r\n");
+  EXPECT_EQ(on_terminal.input.requests[0].prompt, ">");
+}
+
+// A prompt for the user alone serves the one read after it: where the
+// answer was typed ahead it is not drawn, and no later read inherits it.
+TEST(DialogueBesideAPipe, APromptForTheUserAloneServesOneReadOnly) {
+  BesideAPipe console({"exit\nhelp\n", "print\n"});
+  console.dialogue.PromptUserAlone(u">");
+  console.dialogue.ReadCommandLine(kWords);
+  console.dialogue.PromptUserAlone(u">");
+  console.dialogue.ReadCommandLine(kWords);
+  console.dialogue.WritePrompt(u"?");
+  console.dialogue.ReadCommandLine(kWords);
+  ASSERT_EQ(console.input.requests.size(), 2u);
+  EXPECT_EQ(console.input.requests[0].prompt, ">");
+  EXPECT_EQ(console.input.requests[1].prompt, "?");
 }
 
 }  // namespace
