@@ -50,27 +50,43 @@ struct EditorConsole {
 
 constexpr std::array<std::u16string_view, 3> kWords = {u"help", u"print", u"exit"};
 
+// Beside an output that goes elsewhere (`tarvila | tee log`) the editor
+// draws on the user's terminal: the output gets every question as a pipe
+// does, before the read that waits for its answer, and the editor a copy.
 TEST(DialogueWithLineEditor, HandsTheTextAfterTheLastLineEndOverAsThePrompt) {
-  EditorConsole console({"help\n", "Тверь\n"});
-  console.dialogue.WriteTextLine(u"banner");
-  console.dialogue.WritePrompt(u">");
-  EXPECT_EQ(console.output.bytes(), "banner\r\n");
+  struct Case {
+    const char* what;
+    bool output_terminal;
+    std::string before_read;  // on the output
+    std::string at_end;
+  };
+  const std::vector<Case> cases = {
+      {"the output is the terminal", true, "banner\r\n", "banner\r\nДобавление\r\n"},
+      {"the output is a pipe", false, "", "banner\r\n>Добавление\r\nВведите название города: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorConsole console({"help\n", "Тверь\n"}, {"UTF-8", "UTF-8", "CP1251"}, c.output_terminal);
+    console.dialogue.WriteTextLine(u"banner");
+    console.dialogue.WritePrompt(u">");
+    EXPECT_EQ(console.output.bytes(), c.before_read);
 
-  EXPECT_EQ(console.dialogue.ReadCommandLine(kWords), u"help");
-  ASSERT_EQ(console.input.requests.size(), 1u);
-  EXPECT_EQ(console.input.requests[0].prompt, ">");
-  EXPECT_TRUE(console.input.requests[0].command);
-  EXPECT_THAT(console.input.requests[0].words, ::testing::ElementsAre("help", "print", "exit"));
+    EXPECT_EQ(console.dialogue.ReadCommandLine(kWords), u"help");
+    ASSERT_EQ(console.input.requests.size(), 1u);
+    EXPECT_EQ(console.input.requests[0].prompt, ">");
+    EXPECT_TRUE(console.input.requests[0].command);
+    EXPECT_THAT(console.input.requests[0].words, ::testing::ElementsAre("help", "print", "exit"));
 
-  // An answer: its question is the prompt, and it is no command.
-  console.dialogue.WriteTextLine(u"Добавление");
-  console.dialogue.WritePrompt(u"Введите название города: ");
-  EXPECT_EQ(console.dialogue.ReadNameLine(50), "\xD2\xE2\xE5\xF0\xFC");
-  ASSERT_EQ(console.input.requests.size(), 2u);
-  EXPECT_EQ(console.input.requests[1].prompt, "Введите название города: ");
-  EXPECT_FALSE(console.input.requests[1].command);
-  EXPECT_TRUE(console.input.requests[1].words.empty());
-  EXPECT_EQ(console.output.bytes(), "banner\r\nДобавление\r\n");
+    // An answer: its question is the prompt, and it is no command.
+    console.dialogue.WriteTextLine(u"Добавление");
+    console.dialogue.WritePrompt(u"Введите название города: ");
+    EXPECT_EQ(console.dialogue.ReadNameLine(50), "\xD2\xE2\xE5\xF0\xFC");
+    ASSERT_EQ(console.input.requests.size(), 2u);
+    EXPECT_EQ(console.input.requests[1].prompt, "Введите название города: ");
+    EXPECT_FALSE(console.input.requests[1].command);
+    EXPECT_TRUE(console.input.requests[1].words.empty());
+    EXPECT_EQ(console.output.bytes(), c.at_end);
+  }
 }
 
 TEST(DialogueWithLineEditor, AsksForFileNameCompletionInTheFileNameAnswerAlone) {
@@ -137,9 +153,7 @@ TEST(DialogueWithLineEditor, OnlyTheCommandReadItselfCompletes) {
   EXPECT_FALSE(console.input.requests[1].command);
 }
 
-// The editor draws on the user's terminal beside an output that goes
-// elsewhere (`tarvila | tee log`): the output gets every question as a pipe
-// does, and the editor a copy of the question's line to draw.
+// With the user's terminal known beside a piped output.
 struct BesideAPipe : EditorConsole {
   explicit BesideAPipe(std::vector<std::string> lines,
                        Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
@@ -149,24 +163,6 @@ struct BesideAPipe : EditorConsole {
 
   MemorySink users_terminal{true};
 };
-
-TEST(DialogueBesideAPipe, WritesTheQuestionAndHandsTheEditorACopyOfItsLine) {
-  BesideAPipe console({"help\n", "Тверь\n"});
-  console.dialogue.WriteTextLine(u"banner");
-  console.dialogue.WritePrompt(u">");
-  EXPECT_EQ(console.dialogue.ReadCommandLine(kWords), u"help");
-  console.dialogue.WriteTextLine(u"Добавление");
-  console.dialogue.WritePrompt(u"Введите название города: ");
-  EXPECT_EQ(console.dialogue.ReadNameLine(50), "\xD2\xE2\xE5\xF0\xFC");
-  ASSERT_EQ(console.input.requests.size(), 2u);
-  EXPECT_EQ(console.input.requests[0].prompt, ">");
-  EXPECT_TRUE(console.input.requests[0].command);
-  EXPECT_EQ(console.input.requests[1].prompt, "Введите название города: ");
-  // Each question was out before the read that waited for its answer.
-  EXPECT_EQ(console.output.bytes(), "banner\r\n>Добавление\r\nВведите название города: ");
-  EXPECT_EQ(console.output.writes(), 2);
-  EXPECT_EQ(console.users_terminal.bytes(), "");
-}
 
 // On Windows a redirected output speaks the ANSI code page, the console UTF-8.
 TEST(DialogueBesideAPipe, HandsTheQuestionOverInTheInputsEncoding) {

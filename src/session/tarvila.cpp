@@ -269,10 +269,10 @@ bool RunLine(Session& session, const std::u16string& cmd) {
 
 void ReadCmd(Session& session) {
   Dialogue& dialogue = session.dialogue;
-  // Every command of the dialogue writes something. A line that gave the
-  // output nothing was one the user took back at a warning or a question of
-  // their own: a reader of the output sees the last prompt standing for the
-  // next command, as if the line had never been typed.
+  // Every command writes something on the output. A line that gave it
+  // nothing was taken back at a warning or a question for the user alone:
+  // the output's last prompt then stands for the next command, as if the
+  // line had never been typed.
   bool prompt_stands = false;
   for (;;) {
     if (prompt_stands) {

@@ -91,6 +91,72 @@ void Answer(TerminalSession& terminal, const std::string& question, const std::s
   terminal.Press({"Enter"});
 }
 
+bool InLineMode(const std::string& tty) {
+  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  const bool line_mode = fd >= 0 && tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+  if (fd >= 0) close(fd);
+  return line_mode;
+}
+
+// The editor takes the terminal out of line mode before it draws, and what
+// is typed from then on is its own; with the output elsewhere the question
+// may reach the screen a moment before.
+void WaitForTheEditor(const TerminalSession& terminal) {
+  const std::string tty = terminal.PaneTty();
+  terminal.WaitFor([&](const Screen&) { return !InLineMode(tty); }, "the editor");
+}
+
+// Answer, once the editor reads the answer.
+void AnswerTheEditor(TerminalSession& terminal, const std::string& question,
+                     const std::string& answer) {
+  terminal.WaitForLastRow(question);
+  WaitForTheEditor(terminal);
+  terminal.Type(answer);
+  terminal.Press({"Enter"});
+}
+
+const std::string kExitWarning =
+    "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения";
+
+using AnswerFunction = void (*)(TerminalSession&, const std::string&, const std::string&);
+
+// "add" with every question answered, the name typed as "Мсква" and put
+// right inside the line.
+void AddMoscowMendingTheName(TerminalSession& terminal, AnswerFunction answer) {
+  answer(terminal, ">", "add");
+  terminal.WaitForLastRow("Введите название города:");
+  WaitForTheEditor(terminal);
+  terminal.Type("Мсква");
+  terminal.Press({"Left", "Left", "Left", "Left"});
+  terminal.Type("о");
+  terminal.Press({"Enter"});
+  answer(terminal, "Введите телефонный код:", "495");
+  answer(terminal, "Введите год основания:", "1147");
+  answer(terminal, "Введите численность населения (тыс. чел.):", "12655");
+  answer(terminal, "Введите площадь (кв.км):", "2561.5");
+}
+
+// What AddMoscowMendingTheName leaves on the screen.
+const Screen kMoscowAdded = {">add",
+                             "Добавление нового города в список",
+                             "Введите название города: Москва",
+                             "Введите телефонный код: 495",
+                             "Введите год основания: 1147",
+                             "Введите численность населения (тыс. чел.): 12655",
+                             "Введите площадь (кв.км): 2561.5"};
+
+// Moscow's block in a listing, with `decimals` before the decimals.
+Screen MoscowShown(const std::string& decimals) {
+  return {"1. Москва",
+          "  Тел.код: 495",
+          "  Основан в: 1147г.",
+          "  Население: 12655 тыс.чел.",
+          "  Площадь: 2561" + decimals + "50 кв.км",
+          "  Плотность населения: 4940" + decimals + "46 чел./кв.км",
+          ""};
+}
+
 TEST_F(TerminalSessionTest, EditsCyrillicInsideTheLineInEveryUtf8Locale) {
   struct LocaleCase {
     const char* what;
@@ -108,29 +174,10 @@ TEST_F(TerminalSessionTest, EditsCyrillicInsideTheLineInEveryUtf8Locale) {
     SCOPED_TRACE(c.what);
     if (c.needs_locale != nullptr && !LocaleAvailable(c.needs_locale)) continue;
     TerminalSession terminal({.environment = c.environment});
-    terminal.WaitForLastRow(">");
-    terminal.Type("add");
-    terminal.Press({"Enter"});
-    terminal.WaitForLastRow("Введите название города:");
-    terminal.Type("Мсква");
-    terminal.Press({"Left", "Left", "Left", "Left"});
-    terminal.Type("о");
-    terminal.Press({"Enter"});
-    Answer(terminal, "Введите телефонный код:", "495");
-    Answer(terminal, "Введите год основания:", "1147");
-    Answer(terminal, "Введите численность населения (тыс. чел.):", "12655");
-    Answer(terminal, "Введите площадь (кв.км):", "2561.5");
+    AddMoscowMendingTheName(terminal, Answer);
     Answer(terminal, ">", "print");
-    const std::string d = c.decimals;
-    const Screen expected = Rows({
-        kBannerRows,
-        {">add", "Добавление нового города в список", "Введите название города: Москва",
-         "Введите телефонный код: 495", "Введите год основания: 1147",
-         "Введите численность населения (тыс. чел.): 12655", "Введите площадь (кв.км): 2561.5",
-         ">print", "1. Москва", "  Тел.код: 495", "  Основан в: 1147г.",
-         "  Население: 12655 тыс.чел.", "  Площадь: 2561" + d + "50 кв.км",
-         "  Плотность населения: 4940" + d + "46 чел./кв.км", "", ">"},
-    });
+    const Screen expected =
+        Rows({kBannerRows, kMoscowAdded, {">print"}, MoscowShown(c.decimals), {">"}});
     EXPECT_EQ(terminal.WaitFor([&](const Screen& s) { return s == expected; }, "the city"),
               expected);
   }
@@ -242,8 +289,7 @@ TEST_F(TerminalSessionTest, UnknownTerminalTypeGivesAQuietWorkingSession) {
 }
 
 // Answers every question of "add" at the prompt.
-void AddTver(TerminalSession& terminal,
-             void (*answer)(TerminalSession&, const std::string&, const std::string&) = Answer) {
+void AddTver(TerminalSession& terminal, AnswerFunction answer = Answer) {
   answer(terminal, ">", "add");
   answer(terminal, "Введите название города:", "Тверь");
   answer(terminal, "Введите телефонный код:", "4822");
@@ -316,9 +362,7 @@ TEST_F(TerminalSessionTest, ExitWarnsOnceOfAnUnsavedList) {
   Answer(terminal, "$", program);
   AddTver(terminal);
   Answer(terminal, ">", "exit");
-  const Screen warned = {">exit",
-                         "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения",
-                         ">"};
+  const Screen warned = {">exit", kExitWarning, ">"};
   EXPECT_EQ(WaitForTail(terminal, warned), warned);
   // Another command in between: the next "exit" warns again.
   Answer(terminal, ">", "help");
@@ -422,14 +466,6 @@ TEST_F(TerminalSessionTest, CtrlCStopsAListingAtTheEndOfACityAndKeepsTheList) {
   terminal.WaitFor([](const Screen& s) { return LastCityShown(s) == kCities; }, "every city");
 }
 
-bool InLineMode(const std::string& tty) {
-  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  termios modes{};
-  const bool line_mode = fd >= 0 && tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
-  if (fd >= 0) close(fd);
-  return line_mode;
-}
-
 // The editor hands the terminal back to line mode once it has the line, and
 // the command runs.
 void WaitForTheCommand(const TerminalSession& terminal) {
@@ -442,26 +478,6 @@ void WaitForTheCommand(const TerminalSession& terminal) {
 
 // ---- a user at the terminal, the output elsewhere ----
 
-// The editor takes the terminal out of line mode before it draws, and what
-// is typed from then on is its own; with the output elsewhere the question
-// may reach the screen a moment before.
-void WaitForTheEditor(const TerminalSession& terminal) {
-  const std::string tty = terminal.PaneTty();
-  terminal.WaitFor([&](const Screen&) { return !InLineMode(tty); }, "the editor");
-}
-
-// Answer, once the editor reads the answer.
-void AnswerTheEditor(TerminalSession& terminal, const std::string& question,
-                     const std::string& answer) {
-  terminal.WaitForLastRow(question);
-  WaitForTheEditor(terminal);
-  terminal.Type(answer);
-  terminal.Press({"Enter"});
-}
-
-const std::string kExitWarning =
-    "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения";
-
 // `tarvila | tee -i log`: the user edits the line, recalls commands and is
 // warned before unsaved cities are lost, as with no pipe; the screen shows
 // each prompt once, and the pipe gets exactly what a script's session of the
@@ -470,17 +486,7 @@ TEST_F(TerminalSessionTest, APipedOutputKeepsTheEditorTheWarningsAndItsBytes) {
   // Tall enough for the whole session.
   TerminalSession terminal({.environment = kShellEnvironment, .command = "dash", .height = 40});
   Answer(terminal, "$", ProgramForTheShell() + " | tee -i log");
-  AnswerTheEditor(terminal, ">", "add");
-  terminal.WaitForLastRow("Введите название города:");
-  WaitForTheEditor(terminal);
-  terminal.Type("Мсква");
-  terminal.Press({"Left", "Left", "Left", "Left"});
-  terminal.Type("о");
-  terminal.Press({"Enter"});
-  AnswerTheEditor(terminal, "Введите телефонный код:", "495");
-  AnswerTheEditor(terminal, "Введите год основания:", "1147");
-  AnswerTheEditor(terminal, "Введите численность населения (тыс. чел.):", "12655");
-  AnswerTheEditor(terminal, "Введите площадь (кв.км):", "2561.5");
+  AddMoscowMendingTheName(terminal, AnswerTheEditor);
   AnswerTheEditor(terminal, ">", "print");
   terminal.WaitFor([](const Screen& s) { return s.size() > 2 && s[s.size() - 2] == ""; },
                    "the listing");
@@ -493,22 +499,13 @@ TEST_F(TerminalSessionTest, APipedOutputKeepsTheEditorTheWarningsAndItsBytes) {
   EXPECT_EQ(WaitForTail(terminal, warned), warned);
   AnswerTheEditor(terminal, ">", "exit");
   terminal.WaitForLastRow("$");
-  const Screen city = {"1. Москва",
-                       "  Тел.код: 495",
-                       "  Основан в: 1147г.",
-                       "  Население: 12655 тыс.чел.",
-                       "  Площадь: 2561.50 кв.км",
-                       "  Плотность населения: 4940.46 чел./кв.км",
-                       ""};
   const Screen session = Rows({
       kBannerRows,
-      {">add", "Добавление нового города в список", "Введите название города: Москва",
-       "Введите телефонный код: 495", "Введите год основания: 1147",
-       "Введите численность населения (тыс. чел.): 12655", "Введите площадь (кв.км): 2561.5",
-       ">print"},
-      city,
+      kMoscowAdded,
       {">print"},
-      city,
+      MoscowShown("."),
+      {">print"},
+      MoscowShown("."),
       {">exit", kExitWarning, ">exit", "$"},
   });
   EXPECT_EQ(Tail(terminal.Capture(), session.size()), session);
