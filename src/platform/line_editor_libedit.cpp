@@ -560,8 +560,21 @@ void LibeditLineEditor::Show(std::string_view text) {
 // terminal stops echoing first: what the user types as soon as the reader
 // shows the question comes after the prompt, not before it.
 void LibeditLineEditor::StartBesideOutput() {
-  el_set(editor_, EL_PREP_TERM, 1);
-  AwaitReaderOf(STDOUT_FILENO, kReaderPatience);
+  StopCatcher stop;
+  {
+    // The keys' signals are noted when the wait is over, so that Ctrl+Z
+    // never leaves the shell a terminal that does not echo.
+    SignalsHeld held;
+    el_set(editor_, EL_PREP_TERM, 1);
+    AwaitReaderOf(STDOUT_FILENO, kReaderPatience);
+  }
+  if (stop_requested != 0) {
+    stop_requested = 0;
+    SignalsHeld held;
+    el_set(editor_, EL_PREP_TERM, 0);
+    StopUntilContinued();
+    el_set(editor_, EL_PREP_TERM, 1);
+  }
   Show("\r");
 }
 
