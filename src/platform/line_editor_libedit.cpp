@@ -35,8 +35,10 @@ namespace tarvila::platform {
 namespace {
 
 constexpr int kHistorySize = 1000;
-constexpr const char* kCompleteFunction = "tarvila-complete";
-constexpr const char* kEndOrDeleteFunction = "tarvila-end-or-delete";
+// Wide, as given to el_wset: the library keeps these very strings, where
+// el_set would copy them and never free the copies.
+constexpr const wchar_t* kCompleteFunction = L"tarvila-complete";
+constexpr const wchar_t* kEndOrDeleteFunction = L"tarvila-end-or-delete";
 constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as the end
 
 // How long the rest of an escape sequence may take after its ESC. A
@@ -357,12 +359,12 @@ void LibeditLineEditor::Configure() {
   // does so by default) nor write "^C" into the middle of one.
   el_set(editor_, EL_SETTY, "-x", "+noflsh", "-echoctl", nullptr);
   el_set(editor_, EL_PROMPT, &LibeditLineEditor::Prompt);
-  el_set(editor_, EL_ADDFN, kCompleteFunction, "Complete a command word or a file name",
-         &LibeditLineEditor::OnTab);
-  el_set(editor_, EL_BIND, "^I", kCompleteFunction, nullptr);
-  el_set(editor_, EL_ADDFN, kEndOrDeleteFunction, "End of input, or delete a character",
-         &LibeditLineEditor::OnCtrlD);
-  el_set(editor_, EL_BIND, "^D", kEndOrDeleteFunction, nullptr);
+  el_wset(editor_, EL_ADDFN, kCompleteFunction, L"Complete a command word or a file name",
+          &LibeditLineEditor::OnTab);
+  el_wset(editor_, EL_BIND, L"^I", kCompleteFunction, nullptr);
+  el_wset(editor_, EL_ADDFN, kEndOrDeleteFunction, L"End of input, or delete a character",
+          &LibeditLineEditor::OnCtrlD);
+  el_wset(editor_, EL_BIND, L"^D", kEndOrDeleteFunction, nullptr);
   UnbindCommandLine();
   BindEditorKeys(false);
   // Last, so that the user's own bindings win.
