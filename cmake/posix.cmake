@@ -20,6 +20,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/system_posix.cpp
   src/platform/text_case_posix.cpp
   src/platform/typed_text_posix.cpp
+  src/platform/users_terminal_posix.cpp
 )
 if(TARVILA_LINE_EDITING)
   target_sources(tarvila_core PRIVATE
@@ -99,6 +100,8 @@ if(BUILD_TESTING)
   # missing or the build has no line editing.
   add_executable(tarvila_terminal_tests
     tests/scratch_directory.cpp
+    tests/e2e/child_process.cpp
+    tests/e2e/program_under_test.cpp
     tests/e2e/terminal_session.cpp
     tests/e2e/terminal_e2e_test.cpp
     tests/e2e/terminal_names_e2e_test.cpp

@@ -339,8 +339,10 @@ class TestConsole {
 
  public:
   // Starts the program to be tested in `folder`, on this console and with
-  // the console as its standard streams.
-  void StartProgram(const std::wstring& arguments, const std::wstring& folder) {
+  // the console as its standard streams; its standard output goes to the
+  // file `output_file` instead where that is given.
+  void StartProgram(const std::wstring& arguments, const std::wstring& folder,
+                    const std::wstring& output_file = {}) {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const HANDLE input =
         CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -348,11 +350,17 @@ class TestConsole {
     const HANDLE output =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     &inherited, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        output_file.empty()
+            ? INVALID_HANDLE_VALUE
+            : CreateFileW(output_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_TRUE(output_file.empty() || file != INVALID_HANDLE_VALUE) << GetLastError();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
-    startup.hStdOutput = output;
+    startup.hStdOutput = file != INVALID_HANDLE_VALUE ? file : output;
     startup.hStdError = output;
     const std::wstring program = ProgramPath();
     std::wstring command_line = L"\"" + program + L"\" " + arguments;
@@ -360,6 +368,7 @@ class TestConsole {
                                         TRUE, 0, nullptr, folder.c_str(), &startup, &program_);
     CloseHandle(input);
     CloseHandle(output);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     ASSERT_TRUE(started) << GetLastError();
   }
 
@@ -514,6 +523,49 @@ TEST(ConsoleSession, CtrlCKeepsTheSessionAndItsUnsavedCities) {
       << InCodePage(CP_UTF8, console.Screen());
   console.Type(L"exit\r");
   EXPECT_EQ(console.AwaitExit(), 0u);
+}
+
+// `tarvila.exe > out.txt` typed at a console: the console shows the prompts
+// as the answers are typed, and the warning before unsaved cities are lost,
+// which the file never gets; Ctrl+C keeps the session. The file holds the
+// dialogue's own text in the ANSI code page, as a script's session gives it.
+TEST(ConsoleSession, ARedirectedOutputLeavesTheUsersPartOnTheConsole) {
+  if (GetACP() != 1251) GTEST_SKIP() << "the system's ANSI code page is not 1251";
+  const test::ScratchDirectory scratch;
+  TestConsole console;
+  if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
+  const std::string out = scratch / "out.txt";
+  console.StartProgram(L"", Folder(scratch), std::wstring(out.begin(), out.end()));
+  console.Type(L"add\rКиїв\r44\r482\r2952\r839\r");
+  ASSERT_TRUE(console.AwaitScreen(L"Введите площадь (кв.км): 839\n>"))
+      << InCodePage(CP_UTF8, console.Screen());
+  // Wine does not cut the waiting read short: the key is only noted, and
+  // the line typed next is still read.
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  console.Type(L"exit\r");
+  const std::wstring warning =
+      L"Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения";
+  // The prompt after it: the key's note has had its effect.
+  ASSERT_TRUE(console.AwaitScreen(warning + L"\n>")) << InCodePage(CP_UTF8, console.Screen());
+  console.Type(L"exit\r");
+  EXPECT_EQ(console.AwaitExit(), 0u);
+  const std::wstring typed =
+      L">add\nВведите название города: Київ\nВведите телефонный код: 44\n"
+      L"Введите год основания: 482\n"
+      L"Введите численность населения (тыс. чел.): 2952\n"
+      L"Введите площадь (кв.км): 839\n>exit\n" +
+      warning + L"\n>exit";
+  EXPECT_EQ(TestConsole::Count(console.Screen(), typed), 1)
+      << InCodePage(CP_UTF8, console.Screen());
+  EXPECT_EQ(test::ReadFile(out),
+            InCodePage(1251,
+                       L"================================================\r\n"
+                       L"             База данных \"Тарвила\"\r\n"
+                       L"================================================\r\n"
+                       L"Введите help или ? для вывода доступных команд\r\n"
+                       L">Добавление нового города в список\r\nВведите название города: "
+                       L"Введите телефонный код: Введите год основания: "
+                       L"Введите численность населения (тыс. чел.): Введите площадь (кв.км): >"));
 }
 
 // CSV is UTF-8 in files and pipes; at a console it is text like any other.

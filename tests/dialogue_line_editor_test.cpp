@@ -39,8 +39,9 @@ class EditorSource final : public platform::ByteSource {
 
 struct EditorConsole {
   explicit EditorConsole(std::vector<std::string> lines,
-                         Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
-      : input(std::move(lines)), output(true), dialogue(input, output, encodings) {}
+                         Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"},
+                         bool output_terminal = true)
+      : input(std::move(lines)), output(output_terminal), dialogue(input, output, encodings) {}
 
   EditorSource input;
   MemorySink output;
@@ -49,27 +50,43 @@ struct EditorConsole {
 
 constexpr std::array<std::u16string_view, 3> kWords = {u"help", u"print", u"exit"};
 
+// Beside an output that goes elsewhere (`tarvila | tee log`) the editor
+// draws on the user's terminal: the output gets every question as a pipe
+// does, before the read that waits for its answer, and the editor a copy.
 TEST(DialogueWithLineEditor, HandsTheTextAfterTheLastLineEndOverAsThePrompt) {
-  EditorConsole console({"help\n", "Тверь\n"});
-  console.dialogue.WriteTextLine(u"banner");
-  console.dialogue.WritePrompt(u">");
-  EXPECT_EQ(console.output.bytes(), "banner\r\n");
+  struct Case {
+    const char* what;
+    bool output_terminal;
+    std::string before_read;  // on the output
+    std::string at_end;
+  };
+  const std::vector<Case> cases = {
+      {"the output is the terminal", true, "banner\r\n", "banner\r\nДобавление\r\n"},
+      {"the output is a pipe", false, "", "banner\r\n>Добавление\r\nВведите название города: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorConsole console({"help\n", "Тверь\n"}, {"UTF-8", "UTF-8", "CP1251"}, c.output_terminal);
+    console.dialogue.WriteTextLine(u"banner");
+    console.dialogue.WritePrompt(u">");
+    EXPECT_EQ(console.output.bytes(), c.before_read);
 
-  EXPECT_EQ(console.dialogue.ReadCommandLine(kWords), u"help");
-  ASSERT_EQ(console.input.requests.size(), 1u);
-  EXPECT_EQ(console.input.requests[0].prompt, ">");
-  EXPECT_TRUE(console.input.requests[0].command);
-  EXPECT_THAT(console.input.requests[0].words, ::testing::ElementsAre("help", "print", "exit"));
+    EXPECT_EQ(console.dialogue.ReadCommandLine(kWords), u"help");
+    ASSERT_EQ(console.input.requests.size(), 1u);
+    EXPECT_EQ(console.input.requests[0].prompt, ">");
+    EXPECT_TRUE(console.input.requests[0].command);
+    EXPECT_THAT(console.input.requests[0].words, ::testing::ElementsAre("help", "print", "exit"));
 
-  // An answer: its question is the prompt, and it is no command.
-  console.dialogue.WriteTextLine(u"Добавление");
-  console.dialogue.WritePrompt(u"Введите название города: ");
-  EXPECT_EQ(console.dialogue.ReadNameLine(50), "\xD2\xE2\xE5\xF0\xFC");
-  ASSERT_EQ(console.input.requests.size(), 2u);
-  EXPECT_EQ(console.input.requests[1].prompt, "Введите название города: ");
-  EXPECT_FALSE(console.input.requests[1].command);
-  EXPECT_TRUE(console.input.requests[1].words.empty());
-  EXPECT_EQ(console.output.bytes(), "banner\r\nДобавление\r\n");
+    // An answer: its question is the prompt, and it is no command.
+    console.dialogue.WriteTextLine(u"Добавление");
+    console.dialogue.WritePrompt(u"Введите название города: ");
+    EXPECT_EQ(console.dialogue.ReadNameLine(50), "\xD2\xE2\xE5\xF0\xFC");
+    ASSERT_EQ(console.input.requests.size(), 2u);
+    EXPECT_EQ(console.input.requests[1].prompt, "Введите название города: ");
+    EXPECT_FALSE(console.input.requests[1].command);
+    EXPECT_TRUE(console.input.requests[1].words.empty());
+    EXPECT_EQ(console.output.bytes(), c.at_end);
+  }
 }
 
 TEST(DialogueWithLineEditor, AsksForFileNameCompletionInTheFileNameAnswerAlone) {
@@ -134,6 +151,66 @@ TEST(DialogueWithLineEditor, OnlyTheCommandReadItselfCompletes) {
   ASSERT_EQ(console.input.requests.size(), 2u);
   EXPECT_TRUE(console.input.requests[0].command);
   EXPECT_FALSE(console.input.requests[1].command);
+}
+
+// With the user's terminal known beside a piped output.
+struct BesideAPipe : EditorConsole {
+  explicit BesideAPipe(std::vector<std::string> lines,
+                       Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
+      : EditorConsole(std::move(lines), encodings, false) {
+    dialogue.SetUsersTerminal(users_terminal);
+  }
+
+  MemorySink users_terminal{true};
+};
+
+// On Windows a redirected output speaks the ANSI code page, the console UTF-8.
+TEST(DialogueBesideAPipe, HandsTheQuestionOverInTheInputsEncoding) {
+  BesideAPipe console({"\n"}, {"UTF-8", "CP1251", "CP1251"});
+  console.dialogue.WritePrompt(u"Да? ");
+  console.dialogue.ReadCommandLine(kWords);
+  ASSERT_EQ(console.input.requests.size(), 1u);
+  EXPECT_EQ(console.input.requests[0].prompt, "Да? ");
+  EXPECT_THAT(console.input.requests[0].words, ::testing::ElementsAre("help", "print", "exit"));
+  EXPECT_EQ(console.output.bytes(), "\xC4\xE0? ");
+}
+
+// What is for the user alone reaches the user's terminal or the editor, and
+// never the output; where the output is the terminal it is written there.
+TEST(DialogueBesideAPipe, TellsTheUserAloneAndPromptsAgainWithoutTheOutput) {
+  BesideAPipe console({"exit\n", "exit\n"});
+  console.dialogue.WritePrompt(u">");
+  console.dialogue.ReadCommandLine(kWords);
+  console.dialogue.TellUser(u"Список изменён");
+  console.dialogue.PromptUserAlone(u">");
+  console.dialogue.ReadCommandLine(kWords);
+  ASSERT_EQ(console.input.requests.size(), 2u);
+  EXPECT_EQ(console.input.requests[1].prompt, ">");
+  console.dialogue.FlushOutput();
+  EXPECT_EQ(console.output.bytes(), ">");
+  EXPECT_EQ(console.users_terminal.bytes(), "Список изменён\r\n");
+
+  EditorConsole on_terminal({"exit\n"});
+  on_terminal.dialogue.TellUser(u"Список изменён");
+  on_terminal.dialogue.PromptUserAlone(u">");
+  on_terminal.dialogue.ReadCommandLine(kWords);
+  EXPECT_EQ(on_terminal.output.bytes(), "Список изменён\r\n");
+  EXPECT_EQ(on_terminal.input.requests[0].prompt, ">");
+}
+
+// A prompt for the user alone serves the one read after it: where the
+// answer was typed ahead it is not drawn, and no later read inherits it.
+TEST(DialogueBesideAPipe, APromptForTheUserAloneServesOneReadOnly) {
+  BesideAPipe console({"exit\nhelp\n", "print\n"});
+  console.dialogue.PromptUserAlone(u">");
+  console.dialogue.ReadCommandLine(kWords);
+  console.dialogue.PromptUserAlone(u">");
+  console.dialogue.ReadCommandLine(kWords);
+  console.dialogue.WritePrompt(u"?");
+  console.dialogue.ReadCommandLine(kWords);
+  ASSERT_EQ(console.input.requests.size(), 2u);
+  EXPECT_EQ(console.input.requests[0].prompt, ">");
+  EXPECT_EQ(console.input.requests[1].prompt, "?");
 }
 
 }  // namespace

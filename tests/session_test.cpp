@@ -175,5 +175,73 @@ TEST(RunSession, SaveOverAFileChangedByAnotherProgramAsksOnATerminal) {
   }
 }
 
+// A user types at a terminal while the output goes to a pipe (`tarvila | tee
+// log`): the warnings and the save's question reach the user's terminal
+// alone, and the output holds what a script's session gives of the commands
+// that went ahead.
+TEST(RunSession, TalksToTheUserBesideAPipedOutputAlone) {
+  const std::string add = "add\nТверь\n4822\n1135\n400\n100\n";
+  const std::string ours = DatabaseImage(ListOf({City("a"), City("b")}));
+  const std::string theirs = DatabaseImage(ListOf({City("c")}));
+  struct Case {
+    const char* what;
+    std::string typed;   // at the terminal
+    std::string after;   // typed after another program wrote City.dat; none: it did not
+    std::string script;  // the commands that went ahead, as a script gives them
+    std::string script_after;
+    std::string told;  // on the user's terminal; "FILE" stands for City.dat's path
+    std::string file;  // at the end
+  };
+  const std::string asked =
+      "Файл FILE изменён другой программой после чтения; всё равно сохранить? (да/нет)\r\n";
+  const std::vector<Case> cases = {
+      {"exit, warned", add + "exit\nexit\n", "", add + "exit\n", "",
+       "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения\r\n>", ours},
+      {"read, warned", "read\n" + add + "read\nread\nexit\n", "", "read\n" + add + "read\nexit\n",
+       "", "Список изменён и не сохранён; ещё раз read, чтобы загрузить без сохранения\r\n>", ours},
+      {"a save refused", "read\nexit\n", "save\nнет\nexit\n", "read\nexit\n", "exit\n", asked + ">",
+       theirs},
+      {"a save allowed", "read\nexit\n", "save\nда\nexit\n", "read\nexit\n", "save\nexit\n", asked,
+       ours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    // Both sessions, the user's and the script's, from the same file.
+    const auto run = [&](MemorySource input, MemorySink& users_terminal,
+                         const std::string& after) -> std::string {
+      WriteFile(path, ours);
+      MemorySink output;
+      Dialogue dialogue(input, output, {"UTF-8", "UTF-8", "CP1251"});
+      dialogue.SetUsersTerminal(users_terminal);
+      Session session{.dialogue = dialogue, .files = TestFileSystem()};
+      session.database_path = TypedPath(path);
+      MemorySink error_output;
+      RunSession(session, {error_output, u"\n"});
+      if (!after.empty()) {
+        WriteFile(path, theirs);
+        RunSession(session, {error_output, u"\n"});
+      }
+      return output.bytes();
+    };
+    MemorySink users_terminal(true);
+    const std::vector<std::string> typed =
+        c.after.empty() ? std::vector{c.typed} : std::vector{c.typed, c.after};
+    const std::string output = run(MemorySource(typed, true), users_terminal, c.after);
+    EXPECT_EQ(ReadFile(path), c.file);
+    std::string told = c.told;
+    if (const std::size_t at = told.find("FILE"); at != std::string::npos)
+      told.replace(at, 4, path);
+    EXPECT_EQ(users_terminal.bytes(), told);
+
+    MemorySink unused(true);
+    const std::vector<std::string> script =
+        c.after.empty() ? std::vector{c.script} : std::vector{c.script, c.script_after};
+    EXPECT_EQ(output, run(MemorySource(script, false), unused, c.after));
+    EXPECT_EQ(unused.bytes(), "");
+  }
+}
+
 }  // namespace
 }  // namespace tarvila::test

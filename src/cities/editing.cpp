@@ -63,6 +63,10 @@ void ClearCities(Dialogue& dialogue, Cities& cities) {
 
 bool AnsweredYes(Dialogue& dialogue, std::u16string_view question) {
   dialogue.WriteTextLine(question);
+  return ReadYesOrNo(dialogue);
+}
+
+bool ReadYesOrNo(Dialogue& dialogue) {
   for (;;) {
     const std::u16string answer = dialogue.ReadTextLine();
     if (answer == u"да") return true;

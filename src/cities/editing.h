@@ -17,5 +17,7 @@ void ClearCities(Dialogue& dialogue, Cities& cities);
 // Asks the question, ending in "(да/нет)", until the answer is "да" (true)
 // or "нет"; an input that has ended answers "нет".
 bool AnsweredYes(Dialogue& dialogue, std::u16string_view question);
+// The same for a question already asked: reads answers until "да" or "нет".
+bool ReadYesOrNo(Dialogue& dialogue);
 
 }  // namespace tarvila

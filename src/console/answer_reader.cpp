@@ -1,6 +1,7 @@
 #include "console/answer_reader.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvila {
 
@@ -38,20 +39,37 @@ AnswerReader::AnswerReader(platform::ByteSource& input, std::string_view input_e
 void AnswerReader::BeginRead(const LineEditing& editing) {
   end_seen_ = input_exhausted_;
   editing_ = editing;
+  prompt_alone_ = std::exchange(next_prompt_alone_, {});
+}
+
+void AnswerReader::PromptAlone(std::u16string_view prompt) {
+  next_prompt_alone_ = input_codec_.Encode(prompt);
 }
 
 // The question's unfinished line goes to the line editor with what the read
-// asks of it; anything written before goes out as usual.
+// asks of it; anything written before goes out as usual. Where the output is
+// not the terminal, the editor draws on the user's terminal beside it, and
+// the output gets the question as it gets any other text.
 void AnswerReader::HandOverQuestion() {
   int error = 0;
-  platform::ByteSource::LineRequest request{.prompt = questions_.TakeUnfinishedLine(error),
+  std::string question = questions_.ToTerminal()
+                             ? questions_.TakeUnfinishedLine(error)
+                             : InInputEncoding(questions_.CopyUnfinishedLine(error));
+  SetPendingWriteError(error);
+  platform::ByteSource::LineRequest request{.prompt = std::exchange(prompt_alone_, {}) + question,
                                             .command = editing_.command,
                                             .file_name = editing_.file_name};
-  SetPendingWriteError(error);
   for (const std::u16string_view word : editing_.words) {
-    request.words.push_back(questions_.Prepare(word).bytes);
+    request.words.push_back(input_codec_.Encode(word));
   }
   input_.PrepareLine(std::move(request));
+}
+
+// The user's terminal speaks the input's encoding; a redirected output may
+// have another (a code page on Windows).
+std::string AnswerReader::InInputEncoding(std::string output_bytes) const {
+  if (platform::SameEncoding(questions_.Output().Name(), input_codec_.Name())) return output_bytes;
+  return input_codec_.Encode(questions_.Output().Decode(output_bytes));
 }
 
 void AnswerReader::EchoEndOfInputKey() {

@@ -76,6 +76,11 @@ class AnswerReader {
   // will ever be read. Never true for a terminal.
   bool InputExhausted() const { return input_exhausted_; }
 
+  // For a line editor that draws on the user's terminal beside the output:
+  // the next read that waits has the editor draw `prompt` ahead of its
+  // question, though the output never gets it.
+  void PromptAlone(std::u16string_view prompt);
+
  private:
   // A read operation starts with BeginRead, so that the end of a terminal's
   // input is seen once per operation.
@@ -94,6 +99,7 @@ class AnswerReader {
   // end of the input.
   std::string_view Available();
   void HandOverQuestion();
+  std::string InInputEncoding(std::string output_bytes) const;
   void EchoEndOfInputKey();
   void Consume(std::size_t count) { input_pos_ += count; }
   void TakeLineBytes(std::string& out, std::size_t limit);
@@ -107,8 +113,10 @@ class AnswerReader {
   std::string input_buffer_;
   std::size_t input_pos_ = 0;
   std::size_t input_end_ = 0;
+  std::string next_prompt_alone_;  // in the input's encoding
   // Over one read operation.
   LineEditing editing_;
+  std::string prompt_alone_;  // until the first wait
   bool end_seen_ = false;
   bool input_exhausted_ = false;
   std::optional<EInOutError> pending_;

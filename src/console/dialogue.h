@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,8 +71,30 @@ class Dialogue {
   // True once a file or pipe on the input has reached its end: nothing more
   // will ever be read. Never true for a terminal.
   bool InputExhausted() const { return reader_.InputExhausted(); }
-  // Whether a person answers: both the input and the output are a terminal.
+  // Whether both the input and the output are a terminal.
   bool TalksToTerminal() const { return input_.IsTerminal() && writer_.ToTerminal(); }
+  // Whether a person types the answers at a terminal that the program can
+  // talk to: the input is a terminal, and so is the output, or the user's
+  // terminal is known beside it (SetUsersTerminal). Such a user gets the
+  // warnings and questions that keep a list from being lost, whatever reads
+  // the output.
+  bool UserAtTerminal() const;
+
+  // Where the program talks to the user alone when the output goes elsewhere
+  // (`tarvila | tee log`): the terminal the user types at, which speaks the
+  // input's encoding. It must outlive the dialogue. None by default.
+  void SetUsersTerminal(platform::ByteSink& terminal);
+  // Writes a line for the user alone, such as a warning: on the output where
+  // that is the user's terminal, else on the user's terminal beside it. An
+  // output that goes elsewhere keeps the dialogue's own text alone.
+  void TellUser(std::u16string_view line);
+  // Writes the prompt again for the user alone, after a line that gave the
+  // output nothing (a warning in place of the command): there the output's
+  // last prompt still stands for the next line. Where the output is the
+  // user's terminal, or no user is at a terminal, it is an ordinary prompt.
+  void PromptUserAlone(std::u16string_view prompt);
+  // How many bytes the output has been given so far.
+  std::uint64_t OutputCount() const { return writer_.Count(); }
   // True when the user asked a listing to the terminal to stop (Ctrl+C), or
   // quit the pager that showed it.
   bool StopRequested() const {
@@ -119,8 +142,10 @@ class Dialogue {
 
  private:
   platform::ByteSource& input_;
+  std::string input_encoding_;
   TextWriter writer_;
   AnswerReader reader_;
+  std::optional<TextWriter> users_terminal_;
   const Diagnostics* diagnostics_ = nullptr;
   PagedOutput* paged_output_ = nullptr;
 };

@@ -115,18 +115,30 @@ int TextWriter::WriteCollected(std::size_t held_back) {
   const std::size_t size = collected_.size() - held_back;
   const int error = output_.Write(collected_.data(), size);
   collected_.erase(0, size);
+  handed_over_ += size;
   return error;
 }
 
 std::size_t TextWriter::UnfinishedLineSize() const {
   if (!holds_back_unfinished_line_) return 0;
+  return UnfinishedLine().size();
+}
+
+std::string_view TextWriter::UnfinishedLine() const {
   const std::size_t line_end = collected_.rfind(kLineFeed);
-  return line_end == std::string::npos ? collected_.size() : collected_.size() - line_end - 1;
+  return std::string_view(collected_).substr(line_end == std::string::npos ? 0 : line_end + 1);
 }
 
 std::string TextWriter::TakeUnfinishedLine(int& error) {
   error = WriteCollected(UnfinishedLineSize());
+  handed_over_ += collected_.size();
   return std::exchange(collected_, {});
+}
+
+std::string TextWriter::CopyUnfinishedLine(int& error) {
+  std::string line(UnfinishedLine());
+  error = WriteCollected();
+  return line;
 }
 
 }  // namespace tarvila

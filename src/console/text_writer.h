@@ -101,10 +101,19 @@ class TextWriter {
   // Writes out what comes before the unfinished line and hands that line
   // over; the native error code of a failed write goes to `error`.
   std::string TakeUnfinishedLine(int& error);
+  // Writes out everything, the unfinished line too, and hands over a copy of
+  // that line, for an editor that draws it on the user's terminal beside an
+  // output that goes elsewhere.
+  std::string CopyUnfinishedLine(int& error);
+
+  // How many bytes this writer has been given so far, written or collected.
+  std::uint64_t Count() const { return handed_over_ + collected_.size(); }
 
   bool ToTerminal() const { return output_.IsTerminal(); }
   // The encoding of AnsiText, such as names.
   const platform::TextCodec& Ansi() const { return ansi_codec_; }
+  // The output's encoding.
+  const platform::TextCodec& Output() const { return output_codec_; }
 
  private:
   void Put(std::u16string_view text) { collected_ += output_codec_.Encode(text); }
@@ -116,6 +125,7 @@ class TextWriter {
   void EndWrite();
   int WriteCollected(std::size_t held_back);
   std::size_t UnfinishedLineSize() const;
+  std::string_view UnfinishedLine() const;
 
   platform::ByteSink& output_;
   platform::TextCodec output_codec_;
@@ -128,6 +138,7 @@ class TextWriter {
   // character per byte.
   std::optional<std::unique_ptr<AnsiToOutputTable>> ansi_to_output_;
   std::string collected_;
+  std::uint64_t handed_over_ = 0;  // written, or taken by TakeUnfinishedLine
   bool holds_back_unfinished_line_ = false;
 };
 

@@ -101,7 +101,10 @@ class ConsoleSink final : public ByteSink {
 
 class ConsoleSource final : public ByteSource {
  public:
-  ConsoleSource(HANDLE console, HANDLE output) : console_(console), output_(output) {}
+  ConsoleSource(HANDLE console, HANDLE output, ConsoleScreenUse use)
+      : console_(console),
+        output_(output),
+        beside_output_(use == ConsoleScreenUse::kBesideOutput) {}
 
   ReadResult Read(char* buffer, std::size_t capacity) override;
   bool IsTerminal() const override { return true; }
@@ -119,6 +122,7 @@ class ConsoleSource final : public ByteSource {
 
   HANDLE console_;
   HANDLE output_;
+  bool beside_output_;
   ConsoleInterrupts interrupts_;
   LineRequest request_;
   Utf16Pieces pieces_;
@@ -162,7 +166,11 @@ std::optional<ByteSource::ReadResult> ConsoleSource::StartLine() {
   // A Ctrl+C pressed while the last command ran has had its effect, if any;
   // what was typed ahead goes with it.
   if (interrupts_.Take()) FlushConsoleInputBuffer(console_);
-  const std::u16string prompt = FromUtf8(request_.prompt);
+  // Beside the output the question may be on the screen already, shown by
+  // the output's reader: the prompt goes over it from the start of the row.
+  std::u16string prompt;
+  if (beside_output_) prompt.push_back(u'\r');
+  prompt += FromUtf8(request_.prompt);
   const bool command = request_.command;
   request_ = LineRequest{};
   for (;;) {
@@ -252,8 +260,8 @@ std::unique_ptr<ByteSink> OpenConsoleSink(HANDLE console) {
   return std::make_unique<ConsoleSink>(console);
 }
 
-std::unique_ptr<ByteSource> OpenConsoleSource(HANDLE console, HANDLE output) {
-  return std::make_unique<ConsoleSource>(console, output);
+std::unique_ptr<ByteSource> OpenConsoleSource(HANDLE console, HANDLE output, ConsoleScreenUse use) {
+  return std::make_unique<ConsoleSource>(console, output, use);
 }
 
 }  // namespace tarvila::platform

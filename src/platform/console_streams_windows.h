@@ -42,6 +42,12 @@ class Utf16Pieces {
 // Writes UTF-8 to the console `console`.
 std::unique_ptr<ByteSink> OpenConsoleSink(HANDLE console);
 
+// How the reader of a console input draws on the console's screen: as the
+// standard output itself, or beside a standard output that goes elsewhere,
+// which gets every question too (a file, or a pipe whose reader may show it
+// on the same screen).
+enum class ConsoleScreenUse { kOutput, kBesideOutput };
+
 // Reads the lines typed at the console input `console` as UTF-8. Ctrl+C and
 // Ctrl+Break no longer end the process while it lives: typed at a command
 // line, the key drops the line and the line is asked for again; at an answer
@@ -49,8 +55,9 @@ std::unique_ptr<ByteSink> OpenConsoleSink(HANDLE console);
 // (InterruptRequested) until the next line is read, and what was typed
 // meanwhile is dropped with it. A line that starts with Ctrl+Z ends the
 // input, as the system's own reading of a console has it. With a console
-// `output` (null when the output goes elsewhere), the reader draws each
-// question there itself, so that it can ask again after a dropped line.
-std::unique_ptr<ByteSource> OpenConsoleSource(HANDLE console, HANDLE output);
+// screen `output` (null where there is none), the reader draws each question
+// there itself, so that it can ask again after a dropped line.
+std::unique_ptr<ByteSource> OpenConsoleSource(HANDLE console, HANDLE output,
+                                              ConsoleScreenUse use = ConsoleScreenUse::kOutput);
 
 }  // namespace tarvila::platform

@@ -28,20 +28,27 @@
 #include "platform/key_sequences.h"
 #include "platform/line_editor.h"
 #include "platform/typed_text.h"
+#include "platform/users_terminal_posix.h"
 
 namespace tarvila::platform {
 
 namespace {
 
 constexpr int kHistorySize = 1000;
-constexpr const char* kCompleteFunction = "tarvila-complete";
-constexpr const char* kEndOrDeleteFunction = "tarvila-end-or-delete";
+// Wide, as given to el_wset: the library keeps these very strings, where
+// el_set would copy them and never free the copies.
+constexpr const wchar_t* kCompleteFunction = L"tarvila-complete";
+constexpr const wchar_t* kEndOrDeleteFunction = L"tarvila-end-or-delete";
 constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as the end
 
 // How long the rest of an escape sequence may take after its ESC. A
 // terminal sends a key's sequence at once; a lone ESC (vi's command mode, or
 // Alt typed as ESC and a letter) reaches the editor after this wait.
 constexpr int kSequencePatience = 100;  // milliseconds
+// How long the prompt waits for the reader of a piped output to take what
+// the program wrote, so that a reader that shows it (tee) has it on the
+// screen first; one that reads nothing holds the prompt up no longer.
+constexpr int kReaderPatience = 200;  // milliseconds
 
 // A new size of the terminal and Ctrl+Z, noted for the editor to act on when
 // it can; Ctrl+C is noted beside the waits that it ends.
@@ -144,15 +151,15 @@ void StopUntilContinued() {
   sigaction(SIGTSTP, &caught, nullptr);
 }
 
-std::size_t WindowWidth() {
+std::size_t WindowWidth(int screen) {
   winsize size {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (ioctl(screen, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
 }
 
-std::size_t WindowHeight() {
+std::size_t WindowHeight(int screen) {
   winsize size {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+  if (ioctl(screen, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
   return 24;
 }
 
@@ -233,7 +240,8 @@ std::string AsOneLine(std::string_view line) {
 
 class LibeditLineEditor final : public ByteSource {
  public:
-  explicit LibeditLineEditor(locale_t locale);
+  // Draws on `screen`, which it owns unless it is standard output.
+  LibeditLineEditor(locale_t locale, int screen, FILE* screen_file);
   ~LibeditLineEditor() override;
   LibeditLineEditor(const LibeditLineEditor&) = delete;
   LibeditLineEditor& operator=(const LibeditLineEditor&) = delete;
@@ -256,7 +264,7 @@ class LibeditLineEditor final : public ByteSource {
 
   enum class Wait { kKeys, kTimeout, kInterrupt, kEnd, kError };
 
-  static EditLine* OpenQuietly();
+  EditLine* OpenQuietly();
   void Configure();
   void UnbindCommandLine();
   void BindEditorKeys(bool vi);
@@ -265,6 +273,8 @@ class LibeditLineEditor final : public ByteSource {
   void PassTypedKeysOn(bool sequence_waited);
   Wait WaitForKeys(const SignalsHeld& held, int patience);
   void StopForTheShell();
+  void StartBesideOutput();
+  void Show(std::string_view text);
   std::size_t RowsAboveCursor(std::size_t width) const;
   void DrawLineAgain(std::size_t rows_up);
   ReadResult ReadLine();
@@ -273,6 +283,9 @@ class LibeditLineEditor final : public ByteSource {
   bool AnsweredYes(std::size_t count);
 
   locale_t locale_;
+  int screen_;
+  FILE* screen_file_;
+  bool beside_output_;  // the output goes elsewhere: this terminal shows only what the editor draws
   SignalCatcher signals_;
   EditLine* editor_ = nullptr;
   History* commands_ = nullptr;
@@ -297,8 +310,12 @@ std::string HomeFolder() {
   return home != nullptr ? home : "";
 }
 
-LibeditLineEditor::LibeditLineEditor(locale_t locale)
-    : locale_(locale), completion_(ReadFolder, HomeFolder()) {
+LibeditLineEditor::LibeditLineEditor(locale_t locale, int screen, FILE* screen_file)
+    : locale_(locale),
+      screen_(screen),
+      screen_file_(screen_file),
+      beside_output_(screen != STDOUT_FILENO),
+      completion_(ReadFolder, HomeFolder()) {
   LocaleScope scope(locale_);
   commands_ = history_init();
   answers_ = history_init();
@@ -316,7 +333,7 @@ LibeditLineEditor::LibeditLineEditor(locale_t locale)
 // reach the standard error.
 EditLine* LibeditLineEditor::OpenQuietly() {
   FILE* quiet = std::fopen("/dev/null", "w");
-  EditLine* editor = el_init("tarvila", stdin, stdout, quiet != nullptr ? quiet : stderr);
+  EditLine* editor = el_init("tarvila", stdin, screen_file_, quiet != nullptr ? quiet : stderr);
   if (quiet != nullptr) {
     if (editor != nullptr) el_set(editor, EL_SETFP, 2, stderr);
     std::fclose(quiet);
@@ -333,6 +350,7 @@ LibeditLineEditor::~LibeditLineEditor() {
     if (answers_ != nullptr) history_end(answers_);
   }
   freelocale(locale_);
+  if (beside_output_) std::fclose(screen_file_);
 }
 
 void LibeditLineEditor::Configure() {
@@ -349,12 +367,12 @@ void LibeditLineEditor::Configure() {
   // does so by default) nor write "^C" into the middle of one.
   el_set(editor_, EL_SETTY, "-x", "+noflsh", "-echoctl", nullptr);
   el_set(editor_, EL_PROMPT, &LibeditLineEditor::Prompt);
-  el_set(editor_, EL_ADDFN, kCompleteFunction, "Complete a command word or a file name",
-         &LibeditLineEditor::OnTab);
-  el_set(editor_, EL_BIND, "^I", kCompleteFunction, nullptr);
-  el_set(editor_, EL_ADDFN, kEndOrDeleteFunction, "End of input, or delete a character",
-         &LibeditLineEditor::OnCtrlD);
-  el_set(editor_, EL_BIND, "^D", kEndOrDeleteFunction, nullptr);
+  el_wset(editor_, EL_ADDFN, kCompleteFunction, L"Complete a command word or a file name",
+          &LibeditLineEditor::OnTab);
+  el_wset(editor_, EL_BIND, L"^I", kCompleteFunction, nullptr);
+  el_wset(editor_, EL_ADDFN, kEndOrDeleteFunction, L"End of input, or delete a character",
+          &LibeditLineEditor::OnCtrlD);
+  el_wset(editor_, EL_BIND, L"^D", kEndOrDeleteFunction, nullptr);
   UnbindCommandLine();
   BindEditorKeys(false);
   // Last, so that the user's own bindings win.
@@ -453,8 +471,7 @@ int LibeditLineEditor::NextKey(wchar_t& key) {
         dropping_line_ = true;
         // Marks the dropped text, as shells do, so that it is not taken for a
         // line that was entered.
-        static constexpr char kMark[] = "^C";
-        [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kMark, sizeof kMark - 1);
+        Show("^C");
         key = L'\n';
         return 1;
       }
@@ -501,7 +518,7 @@ LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, 
     if (size_changed != 0) {
       size_changed = 0;
       el_resize(editor_);
-      DrawLineAgain(RowsAboveCursor(WindowWidth()));
+      DrawLineAgain(RowsAboveCursor(WindowWidth(screen_)));
     }
     if (stop_requested != 0) {
       stop_requested = 0;
@@ -524,7 +541,7 @@ LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, 
 // stopped; after fg the prompt and the line come again on a row of their own.
 void LibeditLineEditor::StopForTheShell() {
   const LineInfo* info = el_line(editor_);
-  const std::size_t width = WindowWidth();
+  const std::size_t width = WindowWidth(screen_);
   const std::size_t prompt = ColumnsOnTerminal(request_.prompt);
   const std::size_t to_cursor =
       prompt +
@@ -532,12 +549,43 @@ void LibeditLineEditor::StopForTheShell() {
   const std::size_t to_end =
       prompt +
       ColumnsOnTerminal({info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer)});
-  std::string below = std::string(to_end / width - to_cursor / width, '\n') + "\r\n";
-  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, below.data(), below.size());
+  Show(std::string(to_end / width - to_cursor / width, '\n') + "\r\n");
   el_set(editor_, EL_PREP_TERM, 0);
   StopUntilContinued();
   el_set(editor_, EL_PREP_TERM, 1);
   DrawLineAgain(0);
+}
+
+// What the editor writes on the screen beside the library's drawing, after
+// what the library has drawn.
+void LibeditLineEditor::Show(std::string_view text) {
+  std::fflush(screen_file_);
+  [[maybe_unused]] const int error = WriteAll(screen_, text.data(), text.size());
+}
+
+// The output's reader may show the output on this terminal too (tee): what
+// it has is let onto the screen first, and the prompt is drawn from the
+// start of the row, over the question the reader showed there, rather than
+// after it. Where the output goes to a file the row is empty anyway. The
+// terminal stops echoing first: what the user types as soon as the reader
+// shows the question comes after the prompt, not before it.
+void LibeditLineEditor::StartBesideOutput() {
+  StopCatcher stop;
+  {
+    // The keys' signals are noted when the wait is over, so that Ctrl+Z
+    // never leaves the shell a terminal that does not echo.
+    SignalsHeld held;
+    el_set(editor_, EL_PREP_TERM, 1);
+    AwaitReaderOf(STDOUT_FILENO, kReaderPatience);
+  }
+  if (stop_requested != 0) {
+    stop_requested = 0;
+    SignalsHeld held;
+    el_set(editor_, EL_PREP_TERM, 0);
+    StopUntilContinued();
+    el_set(editor_, EL_PREP_TERM, 1);
+  }
+  Show("\r");
 }
 
 // Where the cursor is in a window `width` columns wide, in rows below the
@@ -619,6 +667,8 @@ ByteSource::ReadResult LibeditLineEditor::ReadLine() {
   // what was typed ahead goes with it, as the system would have dropped it.
   if (interrupt_requested != 0) tcflush(STDIN_FILENO, TCIFLUSH);
   interrupt_requested = 0;
+  // The question may be on the screen already: from here the keys are its.
+  if (beside_output_) StartBesideOutput();
   int count = 0;
   const char* line = nullptr;
   const bool command = request_.command;
@@ -637,7 +687,10 @@ ByteSource::ReadResult LibeditLineEditor::ReadLine() {
     return {0, 0};
   }
   if (line == nullptr || count <= 0) {
-    // Nothing read without a failure is the end-of-input key.
+    // Nothing read without a failure is the end-of-input key, which the
+    // terminal does not echo: the next prompt goes on a row of its own. On
+    // the output's own terminal the dialogue writes that line end.
+    if (count == 0 && beside_output_) Show("\r\n");
     return {0, count < 0 ? (errno != 0 ? errno : EIO) : 0};
   }
   line_ = AsOneLine(std::string_view(line, static_cast<std::size_t>(count)));
@@ -668,12 +721,12 @@ void LibeditLineEditor::Remember(std::string_view command) {
 // the window or than a hundred names only when the user asks for it. Then the
 // prompt and the line again below it.
 void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates) {
-  const std::vector<std::string> rows = ListingRows(candidates, WindowWidth());
+  const std::vector<std::string> rows = ListingRows(candidates, WindowWidth(screen_));
   FILE* output = nullptr;
   el_get(editor_, EL_GETFP, 1, &output);
   // Tab completes only at the end of the line, so the cursor is on its last row.
   std::fputs("\n", output);
-  if (!ListingAsksFirst(candidates.size(), rows.size(), WindowHeight()) ||
+  if (!ListingAsksFirst(candidates.size(), rows.size(), WindowHeight(screen_)) ||
       AnsweredYes(candidates.size())) {
     for (const std::string& row : rows) {
       std::fputs(row.c_str(), output);
@@ -715,10 +768,19 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenLineEditor(const std::string& console_encoding) {
+std::unique_ptr<ByteSource> OpenLineEditor(const std::string& console_encoding, int screen) {
+  FILE* screen_file = screen == STDOUT_FILENO ? stdout : fdopen(screen, "w");
+  if (screen_file == nullptr) {
+    close(screen);
+    return nullptr;
+  }
   const locale_t locale = EditorLocale(console_encoding);
-  if (locale == locale_t{}) return nullptr;
-  auto editor = std::make_unique<LibeditLineEditor>(locale);
+  if (locale == locale_t{}) {
+    if (screen_file != stdout) std::fclose(screen_file);
+    return nullptr;
+  }
+  // From here the editor closes the screen, also when it is not ready.
+  auto editor = std::make_unique<LibeditLineEditor>(locale, screen, screen_file);
   if (!editor->Ready()) return nullptr;
   return editor;
 }

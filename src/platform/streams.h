@@ -37,7 +37,9 @@ class ByteSource {
   };
   // A line editor draws the prompt itself, as it must know where on the
   // screen the typed text starts. Whoever writes the prompts then hands them
-  // over through PrepareLine instead of writing them.
+  // over through PrepareLine: instead of writing them where the output is the
+  // terminal, and besides writing them where the output goes elsewhere and
+  // the editor draws on the user's terminal.
   virtual bool DrawsPrompt() const { return false; }
   // Applies to the next Read that has to wait for a new line.
   virtual void PrepareLine(LineRequest) {}
@@ -67,6 +69,11 @@ struct StandardStreams {
   std::string input_encoding;
   std::unique_ptr<ByteSink> output;
   std::string output_encoding;
+  // Where the input is a terminal and the output goes elsewhere (`tarvila |
+  // tee log`, `tarvila > log`): that terminal, for what the program says to
+  // the user alone, which is no part of the output. It speaks the input's
+  // encoding. Null otherwise, and where the terminal cannot be reached.
+  std::unique_ptr<ByteSink> users_terminal;
   std::unique_ptr<ByteSink> error_output;
   // A console may show standard error in another code page than the
   // redirected standard output.

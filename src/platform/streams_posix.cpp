@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include "platform/descriptors_posix.h"
 #include "platform/line_editor.h"
 #include "platform/streams.h"
+#include "platform/users_terminal_posix.h"
 
 namespace tarvila::platform {
 
@@ -28,7 +30,14 @@ class DescriptorSource final : public ByteSource {
 
 class DescriptorSink final : public ByteSink {
  public:
-  explicit DescriptorSink(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
+  // An `owned` descriptor is closed with the sink.
+  explicit DescriptorSink(int fd, bool owned = false)
+      : fd_(fd), terminal_(isatty(fd) == 1), owned_(owned) {}
+  ~DescriptorSink() override {
+    if (owned_) close(fd_);
+  }
+  DescriptorSink(const DescriptorSink&) = delete;
+  DescriptorSink& operator=(const DescriptorSink&) = delete;
 
   int Write(const char* bytes, std::size_t size) override { return WriteAll(fd_, bytes, size); }
   bool IsTerminal() const override { return terminal_; }
@@ -36,22 +45,35 @@ class DescriptorSink final : public ByteSink {
  private:
   int fd_;
   bool terminal_;
+  bool owned_;
 };
 
-// A user at a terminal gets a line editor where one can be had; pipes and
-// files are read as they are.
-std::unique_ptr<ByteSource> OpenStandardInput(const std::string& console_encoding) {
-  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-    if (auto editor = OpenLineEditor(console_encoding)) return editor;
+// A user at a terminal gets a line editor where one can be had: on the
+// output where that is the terminal, else on the user's terminal beside it,
+// which also takes what the program says to the user alone. Pipes and files
+// are read as they are, and so is a terminal that cannot be reached.
+std::unique_ptr<ByteSource> OpenStandardInput(const std::string& console_encoding,
+                                              StandardStreams& streams) {
+  auto plain = [] { return std::make_unique<DescriptorSource>(STDIN_FILENO); };
+  if (isatty(STDIN_FILENO) != 1) return plain();
+  if (isatty(STDOUT_FILENO) == 1) {
+    if (auto editor = OpenLineEditor(console_encoding, STDOUT_FILENO)) return editor;
+    return plain();
   }
-  return std::make_unique<DescriptorSource>(STDIN_FILENO);
+  const int terminal = OpenTerminalOf(STDIN_FILENO);
+  if (terminal < 0) return plain();
+  streams.users_terminal = std::make_unique<DescriptorSink>(terminal, true);
+  const int screen = fcntl(terminal, F_DUPFD_CLOEXEC, 0);
+  if (screen < 0) return plain();
+  if (auto editor = OpenLineEditor(console_encoding, screen)) return editor;
+  return plain();
 }
 
 }  // namespace
 
 StandardStreams OpenStandardStreams(const SystemFacts& facts) {
   StandardStreams streams = OpenStandardOutputs(facts);
-  streams.input = OpenStandardInput(facts.console_encoding);
+  streams.input = OpenStandardInput(facts.console_encoding, streams);
   streams.input_encoding = facts.console_encoding;
   return streams;
 }

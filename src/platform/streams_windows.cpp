@@ -42,6 +42,31 @@ std::unique_ptr<ByteSink> OpenOutput(HANDLE handle) {
   return std::make_unique<HandleSink>(handle);
 }
 
+// The screen of the process's console, for a console input whose output
+// goes elsewhere; null where it cannot be had. Opened once for the whole
+// run, like the standard handles, and closed by the system at its end.
+HANDLE ConsoleScreen() {
+  const HANDLE screen =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (screen == INVALID_HANDLE_VALUE) return nullptr;
+  if (IsConsole(screen)) return screen;
+  CloseHandle(screen);
+  return nullptr;
+}
+
+// The reader draws the questions on the console: on the output where that
+// is the console, else on the console's screen beside an output that goes
+// elsewhere, which also takes what the program says to the user alone.
+std::unique_ptr<ByteSource> OpenConsoleInput(HANDLE input, StandardStreams& streams) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (IsConsole(output)) return OpenConsoleSource(input, output);
+  const HANDLE screen = ConsoleScreen();
+  if (screen == nullptr) return OpenConsoleSource(input, nullptr);
+  streams.users_terminal = OpenConsoleSink(screen);
+  return OpenConsoleSource(input, screen, ConsoleScreenUse::kBesideOutput);
+}
+
 }  // namespace
 
 // The console reads and edits its lines itself; no line editor is needed.
@@ -49,8 +74,7 @@ StandardStreams OpenStandardStreams(const SystemFacts& facts) {
   StandardStreams streams = OpenStandardOutputs(facts);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (IsConsole(input)) {
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    streams.input = OpenConsoleSource(input, IsConsole(output) ? output : nullptr);
+    streams.input = OpenConsoleInput(input, streams);
   } else {
     streams.input = std::make_unique<HandleSource>(input);
   }

@@ -1,6 +1,7 @@
 #include "session/tarvila.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -96,21 +97,22 @@ bool ChangedByAnother(const Session& s) {
 void Load(Session& s) {
   if (OpenFile(s.dialogue, s.files, s.cities, s.database_path)) RememberFile(s);
 }
-// On a terminal a save over what another program wrote since asks first, as
-// careful editors do; a script's save goes on, as scripts expect, and says
-// on standard error what it wrote over.
+// A user at a terminal is asked first before a save over what another
+// program wrote since, as careful editors do; the question is theirs alone,
+// whatever reads the output. A script's save goes on, as scripts expect, and
+// says on standard error what it wrote over.
+bool SaveAllowed(Session& s) {
+  s.dialogue.TellUser(u"Файл " + s.database_path +
+                      u" изменён другой программой после чтения; всё равно сохранить? (да/нет)");
+  return ReadYesOrNo(s.dialogue);
+}
 void Save(Session& s) {
   const bool changed = ChangedByAnother(s);
-  const bool talks = s.dialogue.TalksToTerminal();
-  if (changed && talks &&
-      !AnsweredYes(s.dialogue, u"Файл " + s.database_path +
-                                   u" изменён другой программой после чтения; всё равно "
-                                   u"сохранить? (да/нет)")) {
-    return;
-  }
+  const bool user = s.dialogue.UserAtTerminal();
+  if (changed && user && !SaveAllowed(s)) return;
   if (!SaveFile(s.dialogue, s.files, s.cities, s.database_path)) return;
   RememberFile(s);
-  if (changed && !talks) {
+  if (changed && !user) {
     s.dialogue.WriteDiagnostic(s.database_path,
                                u"файл был изменён другой программой после чтения; записан поверх");
   }
@@ -218,20 +220,21 @@ void PrintHelp(Dialogue& dialogue) {
 
 namespace {
 
-// On a terminal, the first "exit" or "read" after the list changed unsaved
-// warns instead of going on, and the same command right after goes on. A
+// For a user at a terminal, the first "exit" or "read" after the list
+// changed unsaved warns instead of going on, and the same command right
+// after goes on; the warning is theirs alone, whatever reads the output. A
 // script gets the dialogue as written: its commands go on at once.
 bool GoesAhead(Session& session, Session::Warning warning, std::u16string_view word) {
   Dialogue& dialogue = session.dialogue;
-  if (!dialogue.TalksToTerminal() || session.warned_of_changes == warning ||
+  if (!dialogue.UserAtTerminal() || session.warned_of_changes == warning ||
       session.cities.Revision() == session.stored_revision) {
     return true;
   }
   const std::u16string_view what = warning == Session::Warning::kExit
                                        ? u", чтобы выйти без сохранения"
                                        : u", чтобы загрузить без сохранения";
-  dialogue.WriteTextLine(u"Список изменён и не сохранён; ещё раз " + std::u16string(word) +
-                         std::u16string(what));
+  dialogue.TellUser(u"Список изменён и не сохранён; ещё раз " + std::u16string(word) +
+                    std::u16string(what));
   session.warned_of_changes = warning;
   return false;
 }
@@ -245,32 +248,46 @@ void Run(const Command& command, Session& session) {
   }
 }
 
+// Runs one command line; false once the session is to end.
+bool RunLine(Session& session, const std::u16string& cmd) {
+  Dialogue& dialogue = session.dialogue;
+  if (cmd == kExitWord) return !GoesAhead(session, Session::Warning::kExit, cmd);
+  const Command* command = FindCommand(cmd);
+  // "read" and "open" are one command: either one after the warning loads.
+  if (command != nullptr && command->handler == Load &&
+      !GoesAhead(session, Session::Warning::kRead, cmd)) {
+    return true;
+  }
+  session.warned_of_changes = Session::Warning::kNone;
+  // A file or pipe at its end would answer every prompt with an empty line
+  // for ever; stop as after "exit" instead.
+  if (cmd.empty() && dialogue.InputExhausted()) return false;
+  if (command != nullptr) {
+    Run(*command, session);
+  } else {
+    dialogue.WriteTextLine(u"Неверная команда!");
+  }
+  return true;
+}
+
 }  // namespace
 
 void ReadCmd(Session& session) {
   Dialogue& dialogue = session.dialogue;
+  // Every command writes something on the output. A line that gave it
+  // nothing was taken back at a warning or a question for the user alone:
+  // the output's last prompt then stands for the next command, as if the
+  // line had never been typed.
+  bool prompt_stands = false;
   for (;;) {
-    dialogue.WritePrompt(u">");
-    const std::u16string cmd = dialogue.ReadCommandLine(kCommandWords);
-    if (cmd == kExitWord) {
-      if (GoesAhead(session, Session::Warning::kExit, cmd)) return;
-      continue;
-    }
-    const Command* command = FindCommand(cmd);
-    // "read" and "open" are one command: either one after the warning loads.
-    if (command != nullptr && command->handler == Load &&
-        !GoesAhead(session, Session::Warning::kRead, cmd)) {
-      continue;
-    }
-    session.warned_of_changes = Session::Warning::kNone;
-    // A file or pipe at its end would answer every prompt with an empty line
-    // for ever; stop as after "exit" instead.
-    if (cmd.empty() && dialogue.InputExhausted()) return;
-    if (command != nullptr) {
-      Run(*command, session);
+    if (prompt_stands) {
+      dialogue.PromptUserAlone(u">");
     } else {
-      dialogue.WriteTextLine(u"Неверная команда!");
+      dialogue.WritePrompt(u">");
     }
+    const std::uint64_t prompted = dialogue.OutputCount();
+    if (!RunLine(session, dialogue.ReadCommandLine(kCommandWords))) return;
+    prompt_stands = dialogue.OutputCount() == prompted;
   }
 }
 
@@ -360,6 +377,7 @@ int Tarvila(int argc, char* argv[]) {
     diagnostics.emplace(*streams.error_output, streams.error_output_encoding,
                         streams.message_line_end);
     dialogue->SetDiagnostics(*diagnostics);
+    if (streams.users_terminal) dialogue->SetUsersTerminal(*streams.users_terminal);
     NameUnusedArguments(*diagnostics, reading.unused);
     files.emplace(facts.file_name_encoding);
     decimal_separator = facts.decimal_separator;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/child_process.h"
 #include "e2e/storage_sessions.h"
 #include "e2e/terminal_session.h"
 #include "locales.h"
@@ -90,6 +91,72 @@ void Answer(TerminalSession& terminal, const std::string& question, const std::s
   terminal.Press({"Enter"});
 }
 
+bool InLineMode(const std::string& tty) {
+  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  const bool line_mode = fd >= 0 && tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+  if (fd >= 0) close(fd);
+  return line_mode;
+}
+
+// The editor takes the terminal out of line mode before it draws, and what
+// is typed from then on is its own; with the output elsewhere the question
+// may reach the screen a moment before.
+void WaitForTheEditor(const TerminalSession& terminal) {
+  const std::string tty = terminal.PaneTty();
+  terminal.WaitFor([&](const Screen&) { return !InLineMode(tty); }, "the editor");
+}
+
+// Answer, once the editor reads the answer.
+void AnswerTheEditor(TerminalSession& terminal, const std::string& question,
+                     const std::string& answer) {
+  terminal.WaitForLastRow(question);
+  WaitForTheEditor(terminal);
+  terminal.Type(answer);
+  terminal.Press({"Enter"});
+}
+
+const std::string kExitWarning =
+    "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения";
+
+using AnswerFunction = void (*)(TerminalSession&, const std::string&, const std::string&);
+
+// "add" with every question answered, the name typed as "Мсква" and put
+// right inside the line.
+void AddMoscowMendingTheName(TerminalSession& terminal, AnswerFunction answer) {
+  answer(terminal, ">", "add");
+  terminal.WaitForLastRow("Введите название города:");
+  WaitForTheEditor(terminal);
+  terminal.Type("Мсква");
+  terminal.Press({"Left", "Left", "Left", "Left"});
+  terminal.Type("о");
+  terminal.Press({"Enter"});
+  answer(terminal, "Введите телефонный код:", "495");
+  answer(terminal, "Введите год основания:", "1147");
+  answer(terminal, "Введите численность населения (тыс. чел.):", "12655");
+  answer(terminal, "Введите площадь (кв.км):", "2561.5");
+}
+
+// What AddMoscowMendingTheName leaves on the screen.
+const Screen kMoscowAdded = {">add",
+                             "Добавление нового города в список",
+                             "Введите название города: Москва",
+                             "Введите телефонный код: 495",
+                             "Введите год основания: 1147",
+                             "Введите численность населения (тыс. чел.): 12655",
+                             "Введите площадь (кв.км): 2561.5"};
+
+// Moscow's block in a listing, with `decimals` before the decimals.
+Screen MoscowShown(const std::string& decimals) {
+  return {"1. Москва",
+          "  Тел.код: 495",
+          "  Основан в: 1147г.",
+          "  Население: 12655 тыс.чел.",
+          "  Площадь: 2561" + decimals + "50 кв.км",
+          "  Плотность населения: 4940" + decimals + "46 чел./кв.км",
+          ""};
+}
+
 TEST_F(TerminalSessionTest, EditsCyrillicInsideTheLineInEveryUtf8Locale) {
   struct LocaleCase {
     const char* what;
@@ -107,29 +174,10 @@ TEST_F(TerminalSessionTest, EditsCyrillicInsideTheLineInEveryUtf8Locale) {
     SCOPED_TRACE(c.what);
     if (c.needs_locale != nullptr && !LocaleAvailable(c.needs_locale)) continue;
     TerminalSession terminal({.environment = c.environment});
-    terminal.WaitForLastRow(">");
-    terminal.Type("add");
-    terminal.Press({"Enter"});
-    terminal.WaitForLastRow("Введите название города:");
-    terminal.Type("Мсква");
-    terminal.Press({"Left", "Left", "Left", "Left"});
-    terminal.Type("о");
-    terminal.Press({"Enter"});
-    Answer(terminal, "Введите телефонный код:", "495");
-    Answer(terminal, "Введите год основания:", "1147");
-    Answer(terminal, "Введите численность населения (тыс. чел.):", "12655");
-    Answer(terminal, "Введите площадь (кв.км):", "2561.5");
+    AddMoscowMendingTheName(terminal, Answer);
     Answer(terminal, ">", "print");
-    const std::string d = c.decimals;
-    const Screen expected = Rows({
-        kBannerRows,
-        {">add", "Добавление нового города в список", "Введите название города: Москва",
-         "Введите телефонный код: 495", "Введите год основания: 1147",
-         "Введите численность населения (тыс. чел.): 12655", "Введите площадь (кв.км): 2561.5",
-         ">print", "1. Москва", "  Тел.код: 495", "  Основан в: 1147г.",
-         "  Население: 12655 тыс.чел.", "  Площадь: 2561" + d + "50 кв.км",
-         "  Плотность населения: 4940" + d + "46 чел./кв.км", "", ">"},
-    });
+    const Screen expected =
+        Rows({kBannerRows, kMoscowAdded, {">print"}, MoscowShown(c.decimals), {">"}});
     EXPECT_EQ(terminal.WaitFor([&](const Screen& s) { return s == expected; }, "the city"),
               expected);
   }
@@ -241,13 +289,13 @@ TEST_F(TerminalSessionTest, UnknownTerminalTypeGivesAQuietWorkingSession) {
 }
 
 // Answers every question of "add" at the prompt.
-void AddTver(TerminalSession& terminal) {
-  Answer(terminal, ">", "add");
-  Answer(terminal, "Введите название города:", "Тверь");
-  Answer(terminal, "Введите телефонный код:", "4822");
-  Answer(terminal, "Введите год основания:", "1135");
-  Answer(terminal, "Введите численность населения (тыс. чел.):", "424");
-  Answer(terminal, "Введите площадь (кв.км):", "152");
+void AddTver(TerminalSession& terminal, AnswerFunction answer = Answer) {
+  answer(terminal, ">", "add");
+  answer(terminal, "Введите название города:", "Тверь");
+  answer(terminal, "Введите телефонный код:", "4822");
+  answer(terminal, "Введите год основания:", "1135");
+  answer(terminal, "Введите численность населения (тыс. чел.):", "424");
+  answer(terminal, "Введите площадь (кв.км):", "152");
 }
 
 TEST_F(TerminalSessionTest, ExitLeavesTheTerminalAsItWasAndCtrlCEndsARedirectedRun) {
@@ -266,8 +314,8 @@ TEST_F(TerminalSessionTest, ExitLeavesTheTerminalAsItWasAndCtrlCEndsARedirectedR
   ASSERT_TRUE(before && after);
   EXPECT_NE(*before, "");
   EXPECT_EQ(*after, *before);
-  // With its output redirected the program is a filter: Ctrl+C ends it.
-  Answer(terminal, "$", program + " > out");
+  // With its input redirected the program is a filter: Ctrl+C ends it.
+  Answer(terminal, "$", "sleep 30 | " + program + " > out");
   terminal.WaitFor([](const Screen& s) { return s.back().ends_with("> out"); }, "the program");
   terminal.Press({"C-c"});
   terminal.WaitForLastRow("$");
@@ -314,9 +362,7 @@ TEST_F(TerminalSessionTest, ExitWarnsOnceOfAnUnsavedList) {
   Answer(terminal, "$", program);
   AddTver(terminal);
   Answer(terminal, ">", "exit");
-  const Screen warned = {">exit",
-                         "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения",
-                         ">"};
+  const Screen warned = {">exit", kExitWarning, ">"};
   EXPECT_EQ(WaitForTail(terminal, warned), warned);
   // Another command in between: the next "exit" warns again.
   Answer(terminal, ">", "help");
@@ -411,14 +457,6 @@ TEST_F(TerminalSessionTest, CtrlCStopsAListingAtTheEndOfACityAndKeepsTheList) {
   terminal.WaitFor([](const Screen& s) { return LastCityShown(s) == kCities; }, "every city");
 }
 
-bool InLineMode(const std::string& tty) {
-  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  termios modes{};
-  const bool line_mode = fd >= 0 && tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
-  if (fd >= 0) close(fd);
-  return line_mode;
-}
-
 // The editor hands the terminal back to line mode once it has the line, and
 // the command runs.
 void WaitForTheCommand(const TerminalSession& terminal) {
@@ -427,6 +465,130 @@ void WaitForTheCommand(const TerminalSession& terminal) {
   while (!InLineMode(tty) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// ---- a user at the terminal, the output elsewhere ----
+
+// `tarvila | tee -i log`: the user edits the line, recalls commands and is
+// warned before unsaved cities are lost, as with no pipe; the screen shows
+// each prompt once, and the pipe gets exactly what a script's session of the
+// commands that went ahead gets.
+TEST_F(TerminalSessionTest, APipedOutputKeepsTheEditorTheWarningsAndItsBytes) {
+  // Tall enough for the whole session.
+  TerminalSession terminal({.environment = kShellEnvironment, .command = "dash", .height = 40});
+  Answer(terminal, "$", ProgramForTheShell() + " | tee -i log");
+  AddMoscowMendingTheName(terminal, AnswerTheEditor);
+  AnswerTheEditor(terminal, ">", "print");
+  terminal.WaitFor([](const Screen& s) { return s.size() > 2 && s[s.size() - 2] == ""; },
+                   "the listing");
+  WaitForTheEditor(terminal);
+  terminal.Press({"Up"});
+  terminal.WaitForLastRow(">print");
+  terminal.Press({"Enter"});
+  AnswerTheEditor(terminal, ">", "exit");
+  const Screen warned = {">exit", kExitWarning, ">"};
+  EXPECT_EQ(WaitForTail(terminal, warned), warned);
+  AnswerTheEditor(terminal, ">", "exit");
+  terminal.WaitForLastRow("$");
+  const Screen session = Rows({
+      kBannerRows,
+      kMoscowAdded,
+      {">print"},
+      MoscowShown("."),
+      {">print"},
+      MoscowShown("."),
+      {">exit", kExitWarning, ">exit", "$"},
+  });
+  EXPECT_EQ(Tail(terminal.Capture(), session.size()), session);
+  const RunResult piped =
+      RunTarvila({.input = "add\nМосква\n495\n1147\n12655\n2561.5\nprint\nprint\nexit\n"});
+  EXPECT_EQ(test::ReadFile(terminal.directory() + "/log"), piped.output);
+}
+
+// Ctrl+C at a question of a piped session gives the command up and keeps
+// the program and its list, as on the terminal alone.
+TEST_F(TerminalSessionTest, CtrlCAtAQuestionOfAPipedSessionGivesTheCommandUp) {
+  TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
+  Answer(terminal, "$", ProgramForTheShell() + " | tee -i log");
+  AddTver(terminal, AnswerTheEditor);
+  AnswerTheEditor(terminal, ">", "add");
+  AnswerTheEditor(terminal, "Введите название города:", "Тула");
+  terminal.WaitForLastRow("Введите телефонный код:");
+  WaitForTheEditor(terminal);
+  terminal.Type("48");
+  terminal.WaitForLastRow("Введите телефонный код: 48");
+  terminal.Press({"C-c"});
+  const Screen dropped = {"Введите телефонный код: 48^C", ">"};
+  EXPECT_EQ(WaitForTail(terminal, dropped), dropped);
+  AnswerTheEditor(terminal, ">", "print");
+  const Screen one_city = {">print",
+                           "1. Тверь",
+                           "  Тел.код: 4822",
+                           "  Основан в: 1135г.",
+                           "  Население: 424 тыс.чел.",
+                           "  Площадь: 152.00 кв.км",
+                           "  Плотность населения: 2789.47 чел./кв.км",
+                           "",
+                           ">"};
+  EXPECT_EQ(WaitForTail(terminal, one_city), one_city);
+  AnswerTheEditor(terminal, ">", "exit");
+  EXPECT_EQ(WaitForTail(terminal, {kExitWarning, ">"}), Screen({kExitWarning, ">"}));
+}
+
+// `tarvila > out.txt`: the terminal shows the prompts as the line is edited
+// there, the warnings and the save's question, and nothing else of the
+// output, which the file holds exactly as a script's session gives it.
+TEST_F(TerminalSessionTest, OutputToAFileLeavesTheUsersPartOnTheTerminal) {
+  TerminalSession terminal({.environment = kShellEnvironment, .command = "dash"});
+  const std::string path = terminal.directory() + "/City.dat";
+  test::WriteFile(path, NumberedCities(2));
+  Answer(terminal, "$", "stty -g > before; " + ProgramForTheShell() + " > out.txt");
+  terminal.WaitForLastRow(">");
+  WaitForTheEditor(terminal);
+  // The end-of-input key is an empty command, which the file shows; the
+  // terminal starts the next prompt on a row of its own.
+  terminal.Press({"C-d"});
+  AnswerTheEditor(terminal, ">", "read");
+  terminal.WaitForLastRow(">");
+  test::WriteFile(path, NumberedCities(3));
+  const std::string question =
+      "Файл City.dat изменён другой программой после чтения; всё равно сохранить? (да/нет)";
+  AnswerTheEditor(terminal, ">", "save");
+  AnswerTheEditor(terminal, question, "нет");
+  AddTver(terminal, AnswerTheEditor);
+  AnswerTheEditor(terminal, ">", "exit");
+  terminal.WaitForLastRow(">");
+  WaitForTheEditor(terminal);
+  terminal.Press({"Up"});
+  terminal.WaitForLastRow(">exit");
+  terminal.Press({"Enter"});
+  Answer(terminal, "$", "stty -g > after");
+  terminal.WaitForLastRow("$");
+  const Screen session = {">",
+                          ">read",
+                          ">save",
+                          question,
+                          "нет",
+                          ">add",
+                          "Введите название города: Тверь",
+                          "Введите телефонный код: 4822",
+                          "Введите год основания: 1135",
+                          "Введите численность населения (тыс. чел.): 424",
+                          "Введите площадь (кв.км): 152",
+                          ">exit",
+                          kExitWarning,
+                          ">exit",
+                          "$ stty -g > after",
+                          "$"};
+  EXPECT_EQ(Tail(terminal.Capture(), session.size()), session);
+  EXPECT_EQ(test::ReadFile(path), NumberedCities(3));
+  EXPECT_EQ(test::ReadFile(terminal.directory() + "/after"),
+            test::ReadFile(terminal.directory() + "/before"));
+  const ScratchDirectory scripted;
+  test::WriteFile(scripted / "City.dat", NumberedCities(2));
+  const RunResult piped = RunTarvila({.input = "\nread\nadd\nТверь\n4822\n1135\n424\n152\nexit\n",
+                                      .working_directory = scripted.path()});
+  EXPECT_EQ(test::ReadFile(terminal.directory() + "/out.txt"), piped.output);
 }
 
 // Another program keeps City.dat locked: the command waits until Ctrl+C,
