@@ -348,8 +348,10 @@ class CityRows {
     return true;
   }
 
-  // Reads the rows after the header; returns how many were refused.
-  std::uint64_t ReadCities(Cities& cities) {
+  // Reads the rows after the header into `cities`, a list with Append(city);
+  // returns how many were refused.
+  template <typename List>
+  std::uint64_t ReadCities(List& cities) {
     TCity city;
     while (rows_.Next()) {
       if (const std::optional<std::u16string> reason = ReadCity(city)) {
@@ -502,15 +504,27 @@ class CityRows {
   std::uint64_t refused_ = 0;
 };
 
-}  // namespace
-
-std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
-                            Cities& cities, CsvListener& listener, const CsvReading& reading) {
+template <typename List>
+std::uint64_t ReadCsvCitiesInto(platform::ByteSource& source, const NameConversion& names,
+                                List& cities, CsvListener& listener, const CsvReading& reading) {
   RowReader rows(source);
   const bool byte_order_mark = rows.SkipByteOrderMark();
   CityRows city_rows(rows, names, listener, reading, byte_order_mark);
   if (!city_rows.ReadHeader()) return city_rows.Refused();
   return city_rows.ReadCities(cities);
+}
+
+}  // namespace
+
+std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
+                            Cities& cities, CsvListener& listener, const CsvReading& reading) {
+  return ReadCsvCitiesInto(source, names, cities, listener, reading);
+}
+
+std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
+                            EncodedCities& cities, CsvListener& listener,
+                            const CsvReading& reading) {
+  return ReadCsvCitiesInto(source, names, cities, listener, reading);
 }
 
 }  // namespace tarvila

@@ -37,6 +37,7 @@
 #include "cities/city.h"
 #include "platform/streams.h"
 #include "storage/csv_format.h"
+#include "storage/encoded_cities.h"
 
 namespace tarvila {
 
@@ -69,5 +70,9 @@ struct CsvReading {
 // grow.
 std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
                             Cities& cities, CsvListener& listener, const CsvReading& reading = {});
+// The same, the cities encoded as they are read, for a list that is only saved.
+std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
+                            EncodedCities& cities, CsvListener& listener,
+                            const CsvReading& reading = {});
 
 }  // namespace tarvila
