@@ -25,15 +25,11 @@ void AppendUtf8Unit(std::string& text, char16_t unit) {
   }
 }
 
-// The code point that starts `text` at `at`, and moves past it; -1 for bytes
-// that are no UTF-8: a stray continuation, a long form, a surrogate.
-long NextCodePoint(std::string_view text, std::size_t& at) {
+// The code point of three or four bytes, or of bytes that are no UTF-8,
+// that starts `text` at `at`; as NextCodePoint.
+long LongerCodePoint(std::string_view text, std::size_t& at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
   std::size_t length = 0;
   long point = 0;
   long least = 0;
@@ -54,6 +50,26 @@ long NextCodePoint(std::string_view text, std::size_t& at) {
   if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return -1;
   at += length;
   return point;
+}
+
+// The code point that starts `text` at `at`, and moves past it; -1 for bytes
+// that are no UTF-8: a stray continuation, a long form, a surrogate. ASCII
+// and the two-byte forms, Latin and Cyrillic letters, take the short way.
+inline long NextCodePoint(std::string_view text, std::size_t& at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  // From 0xC2 on, a lead of two bytes makes no long form.
+  if (lead >= 0xC2 && lead < 0xE0 && at + 1 < text.size()) {
+    const unsigned char next = static_cast<unsigned char>(text[at + 1]);
+    if ((next & 0xC0) == 0x80) {
+      at += 2;
+      return (long{lead} & 0x1F) << 6 | (next & 0x3F);
+    }
+  }
+  return LongerCodePoint(text, at);
 }
 
 template <typename Integer>
@@ -91,24 +107,27 @@ void NameConversion::AppendUtf8(std::string& text, std::string_view name) const 
 
 NameConversion::Refusal NameConversion::ToName(std::string_view utf8, CityName& name) const {
   if (unit_bytes_.empty()) return ToNameSlowly(utf8, name);
-  name = CityName();
+  // Built in a local room, which no other store can touch, so that the
+  // table's place is loaded once.
+  const std::int16_t* const unit_bytes = unit_bytes_.data();
+  std::array<char, kNameCapacity> chars{};
   std::size_t length = 0;
   for (std::size_t at = 0; at < utf8.size();) {
     const long point = NextCodePoint(utf8, at);
     if (point < 0) return Refusal::kNotUtf8;
-    if (point > 0xFFFF || unit_bytes_[static_cast<std::size_t>(point)] < 0) {
-      return Refusal::kMissingCharacter;
-    }
+    if (point > 0xFFFF || unit_bytes[point] < 0) return Refusal::kMissingCharacter;
     if (length == kNameCapacity) return Refusal::kTooLong;
-    name.chars[length++] = static_cast<char>(unit_bytes_[static_cast<std::size_t>(point)]);
+    chars[length++] = static_cast<char>(unit_bytes[point]);
   }
   name.length = static_cast<std::uint8_t>(length);
+  name.chars = chars;
   return Refusal::kNone;
 }
 
 // For an encoding whose characters take several bytes: a name is what
 // converts there and back to the very same text.
 NameConversion::Refusal NameConversion::ToNameSlowly(std::string_view utf8, CityName& name) const {
+  if (!IsUtf8(utf8)) return Refusal::kNotUtf8;
   const std::u16string text = utf8_.Decode(utf8);
   if (utf8_.Encode(text) != utf8) return Refusal::kNotUtf8;
   const std::string bytes = ansi_.Encode(text);
@@ -242,14 +261,17 @@ std::optional<std::int32_t> ParseSigned32(std::string_view text) {
 }
 
 std::optional<double> ParseArea(std::string_view text, bool decimal_comma) {
-  thread_local std::string copy;
-  copy.assign(text);
-  if (decimal_comma) std::ranges::replace(copy, ',', '.');
+  std::string copy;  // only for a decimal comma
+  if (decimal_comma) {
+    copy.assign(text);
+    std::ranges::replace(copy, ',', '.');
+    text = copy;
+  }
   double value = 0;
-  const char* end = copy.data() + copy.size();
-  const auto [stop, error] = std::from_chars(copy.data(), end, value);
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
   // Beyond the largest double, or below the least denormal, is no area.
-  if (error != std::errc() || stop != end || copy.empty()) return std::nullopt;
+  if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
   return value;
 }
 

@@ -97,7 +97,8 @@ class NameConversion {
 
   enum class Refusal { kNone, kNotUtf8, kMissingCharacter, kTooLong };
   // The UTF-8 text as a city's name, or why it cannot be one: a name is
-  // never cut or given a substitute character.
+  // never cut or given a substitute character. A name is given only for
+  // text that is UTF-8 throughout; of several reasons, the first met.
   Refusal ToName(std::string_view utf8, CityName& name) const;
 
   const std::string& EncodingName() const { return ansi_.Name(); }
