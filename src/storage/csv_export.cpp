@@ -1,11 +1,17 @@
 #include "storage/csv_export.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
+#include <string_view>
 
+#include "console/byte_builder.h"
 #include "console/errors.h"
 #include "storage/database_file.h"
 #include "storage/file_failures.h"
 #include "storage/file_replacement.h"
+#include "storage/shortest_hundredths.h"
 
 namespace tarvila {
 
@@ -14,10 +20,83 @@ namespace {
 // Rows are collected up to this much before each write: large enough that
 // the system calls cost nothing beside the formatting.
 constexpr std::size_t kBlockSize = 256 * 1024;
+// A row needs no more than this, so that a block seldom grows.
+constexpr std::size_t kRowRoom = 1024;
 
-void Write(platform::ByteSink& sink, const std::string& bytes) {
+void Write(platform::ByteSink& sink, std::string_view bytes) {
   CheckFileOperation(sink.Write(bytes.data(), bytes.size()));
 }
+
+// Writes rows at a cursor. Each piece asks the cursor for the room of its
+// longest text and copies into it; a name is converted first, in a room of
+// its own, as only its UTF-8 text shows whether it needs quotes.
+class RowWriter {
+ public:
+  RowWriter(const CsvStyle& style, const NameConversion& names)
+      : style_(style), names_(names), name_(kNameRoom) {}
+
+  void Write(ByteBuilder::Cursor& cursor, const TCity& city) {
+    WriteName(cursor, city.Name.View());
+    WriteSeparator(cursor);
+    WriteInteger(cursor, city.PhoneCode);
+    WriteSeparator(cursor);
+    WriteInteger(cursor, city.Year);
+    WriteSeparator(cursor);
+    WriteInteger(cursor, city.Population);
+    WriteSeparator(cursor);
+    WriteArea(cursor, city.Square);
+    cursor.Append(csv::kRowEnd);
+  }
+
+ private:
+  // Four bytes a name byte, and a text mark, make the longest name's room.
+  static constexpr std::size_t kNameRoom = 4 * kNameCapacity + 1;
+  static constexpr std::size_t kIntegerRoom = 16;
+  // The shortest text of any double is 24 bytes at most.
+  static constexpr std::size_t kAreaRoom = 32;
+
+  void WriteName(ByteBuilder::Cursor& cursor, std::string_view name) {
+    ByteBuilder::Cursor text_cursor = name_.Start();
+    if (style_.spreadsheet && NeedsTextMark(name)) text_cursor.Append({&csv::kTextMark, 1});
+    names_.WriteUtf8(text_cursor, name);
+    const std::string_view text = name_.Built(text_cursor);
+    if (!NeedsQuotes(text, style_.separator)) return cursor.Append(text);
+    char* at = cursor.Room(2 * text.size() + 2);
+    *at++ = '"';
+    for (const char c : text) {
+      if (c == '"') *at++ = '"';
+      *at++ = c;
+    }
+    *at++ = '"';
+    cursor.AdvanceTo(at);
+  }
+
+  void WriteSeparator(ByteBuilder::Cursor& cursor) const {
+    *cursor.Room(1) = style_.separator;
+    cursor.Advance(1);
+  }
+
+  template <typename Integer>
+  static void WriteInteger(ByteBuilder::Cursor& cursor, Integer value) {
+    char* at = cursor.Room(kIntegerRoom);
+    cursor.AdvanceTo(std::to_chars(at, at + kIntegerRoom, value).ptr);
+  }
+
+  // The shortest text that reads back to the same double.
+  void WriteArea(ByteBuilder::Cursor& cursor, double area) const {
+    if (std::isnan(area)) return cursor.Append("nan");
+    if (std::isinf(area)) return cursor.Append(area < 0 ? "-inf" : "inf");
+    char* at = cursor.Room(kAreaRoom);
+    char* end = WriteShortestHundredths(at, area);
+    if (end == nullptr) end = std::to_chars(at, at + kAreaRoom, area).ptr;
+    if (style_.decimal_point != '.') std::replace(at, end, '.', style_.decimal_point);
+    cursor.AdvanceTo(end);
+  }
+
+  const CsvStyle& style_;
+  const NameConversion& names_;
+  ByteBuilder name_;
+};
 
 // Counts what would be written: the size of a CSV, found without keeping it.
 class CountingSink final : public platform::ByteSink {
@@ -58,18 +137,19 @@ void WriteOver(const platform::FileSystem& files, std::u16string_view path,
 
 void WriteCsvCities(platform::ByteSink& sink, const Cities& cities, const CsvStyle& style,
                     const NameConversion& names) {
-  std::string block;
-  block.reserve(kBlockSize + 1024);
-  if (style.byte_order_mark) block += csv::kByteOrderMark;
-  block += CsvHeader(style);
+  ByteBuilder block(kBlockSize + kRowRoom);
+  ByteBuilder::Cursor cursor = block.Start();
+  if (style.byte_order_mark) cursor.Append(csv::kByteOrderMark);
+  cursor.Append(CsvHeader(style));
+  RowWriter rows(style, names);
   for (const TCity& city : cities.All()) {
-    AppendCsvRow(block, city, style, names);
-    if (block.size() >= kBlockSize) {
-      Write(sink, block);
-      block.clear();
+    rows.Write(cursor, city);
+    if (block.Built(cursor).size() >= kBlockSize) {
+      Write(sink, block.Built(cursor));
+      cursor = block.Start();
     }
   }
-  Write(sink, block);
+  Write(sink, block.Built(cursor));
 }
 
 void ExportCsvToFile(const platform::FileSystem& files, std::u16string_view path,
@@ -80,15 +160,20 @@ void ExportCsvToFile(const platform::FileSystem& files, std::u16string_view path
   }
   // A save's place is asked for first, so that a target that can take no
   // save (a pipe, a device) is written as before, and only then.
-  if (files.FindSavePlace(path).error != 0) {
+  const auto [place, error] = files.FindSavePlace(path);
+  if (error != 0) {
     WriteOver(files, path, database_path, cities, style, names);
     return;
   }
-  // Formatted twice, once to count its bytes, rather than kept whole: the
-  // save needs the size first, and a list's CSV may be large.
-  CountingSink counter;
-  WriteCsvCities(counter, cities, style, names);
-  ReplaceFileContent(files, path, counter.Count(),
+  // Where it is written in place, which needs the size first, the CSV is
+  // formatted twice, once to count its bytes, rather than kept whole: a
+  // list's CSV may be large.
+  const auto size = [&] {
+    CountingSink counter;
+    WriteCsvCities(counter, cities, style, names);
+    return counter.Count();
+  };
+  ReplaceFileContent(*place, size,
                      [&](platform::ByteSink& sink) { WriteCsvCities(sink, cities, style, names); });
 }
 

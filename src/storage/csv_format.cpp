@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -12,17 +12,19 @@ namespace {
 
 constexpr char16_t kReplacementCharacter = u'\uFFFD';
 
-void AppendUtf8Unit(std::string& text, char16_t unit) {
+// The UTF-8 bytes of a unit that is no surrogate; returns their end.
+char* WriteUtf8Unit(char* at, char16_t unit) {
   if (unit < 0x80) {
-    text += static_cast<char>(unit);
+    *at++ = static_cast<char>(unit);
   } else if (unit < 0x800) {
-    text += static_cast<char>(0xC0 | (unit >> 6));
-    text += static_cast<char>(0x80 | (unit & 0x3F));
+    *at++ = static_cast<char>(0xC0 | (unit >> 6));
+    *at++ = static_cast<char>(0x80 | (unit & 0x3F));
   } else {
-    text += static_cast<char>(0xE0 | (unit >> 12));
-    text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (unit & 0x3F));
+    *at++ = static_cast<char>(0xE0 | (unit >> 12));
+    *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (unit & 0x3F));
   }
+  return at;
 }
 
 // The code point of three or four bytes, or of bytes that are no UTF-8,
@@ -91,7 +93,9 @@ NameConversion::NameConversion(std::string_view ansi_encoding)
   unit_bytes_.assign(65536, -1);
   for (std::size_t byte = 0; byte < 256; ++byte) {
     const char16_t unit = (*characters)[byte];
-    AppendUtf8Unit(byte_texts_[byte], unit);
+    Utf8Character& text = byte_texts_[byte];
+    text.size =
+        static_cast<std::uint8_t>(WriteUtf8Unit(text.bytes.data(), unit) - text.bytes.data());
     // A byte the encoding leaves undefined has no character to come back from.
     if (unit != kReplacementCharacter) unit_bytes_[unit] = static_cast<std::int16_t>(byte);
   }
@@ -102,7 +106,24 @@ void NameConversion::AppendUtf8(std::string& text, std::string_view name) const 
     text += utf8_.Encode(ansi_.Decode(name));
     return;
   }
-  for (const char byte : name) text += byte_texts_[static_cast<unsigned char>(byte)];
+  for (const char byte : name) {
+    const Utf8Character& character = byte_texts_[static_cast<unsigned char>(byte)];
+    text.append(character.bytes.data(), character.size);
+  }
+}
+
+void NameConversion::WriteUtf8(ByteBuilder::Cursor& cursor, std::string_view name) const {
+  if (byte_texts_.empty()) {
+    cursor.Append(utf8_.Encode(ansi_.Decode(name)));
+    return;
+  }
+  char* at = cursor.Room(name.size() * sizeof(Utf8Character{}.bytes));
+  for (const char byte : name) {
+    const Utf8Character& character = byte_texts_[static_cast<unsigned char>(byte)];
+    std::memcpy(at, character.bytes.data(), character.bytes.size());
+    at += character.size;
+  }
+  cursor.AdvanceTo(at);
 }
 
 NameConversion::Refusal NameConversion::ToName(std::string_view utf8, CityName& name) const {
@@ -178,68 +199,11 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-void AppendArea(std::string& text, double area, char decimal_point) {
-  if (std::isnan(area)) {
-    text += "nan";
-    return;
-  }
-  if (std::isinf(area)) {
-    text += area < 0 ? "-inf" : "inf";
-    return;
-  }
-  char digits[32];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, area);
-  for (char* c = digits; c != end; ++c) text += *c == '.' ? decimal_point : *c;
-}
-
-namespace {
-
 bool NeedsQuotes(std::string_view field, char separator) {
   for (const char c : field) {
     if (c == separator || c == '"' || c == '\r' || c == '\n') return true;
   }
   return false;
-}
-
-void AppendField(std::string& text, std::string_view field, char separator) {
-  if (!NeedsQuotes(field, separator)) {
-    text += field;
-    return;
-  }
-  text += '"';
-  for (const char c : field) {
-    if (c == '"') text += '"';
-    text += c;
-  }
-  text += '"';
-}
-
-template <typename Integer>
-void AppendInteger(std::string& text, Integer value) {
-  char digits[16];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, end);
-}
-
-}  // namespace
-
-void AppendCsvRow(std::string& text, const TCity& city, const CsvStyle& style,
-                  const NameConversion& names) {
-  // Converted apart first: only the name's UTF-8 text shows whether it needs quotes.
-  thread_local std::string name;
-  name.clear();
-  if (style.spreadsheet && NeedsTextMark(city.Name.View())) name += csv::kTextMark;
-  names.AppendUtf8(name, city.Name.View());
-  AppendField(text, name, style.separator);
-  text += style.separator;
-  AppendInteger(text, city.PhoneCode);
-  text += style.separator;
-  AppendInteger(text, city.Year);
-  text += style.separator;
-  AppendInteger(text, city.Population);
-  text += style.separator;
-  AppendArea(text, city.Square, style.decimal_point);
-  text += csv::kRowEnd;
 }
 
 std::string CsvHeader(const CsvStyle& style) {
