@@ -6,6 +6,7 @@
 // field is closed.
 #include "storage/csv_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "storage/csv_format.h"

@@ -15,6 +15,7 @@
 // count its fields and lines.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -83,8 +84,8 @@ class CsvRowReader {
   char separator_ = 0;
   // Which bytes end a plain field, and which stop the reading of a quoted
   // one (its quotes, and line feeds to count).
-  bool ends_plain_[256] = {};
-  bool stops_quoted_[256] = {};
+  std::array<bool, 256> ends_plain_{};
+  std::array<bool, 256> stops_quoted_{};
 
   std::uint64_t line_ = 1;
   std::uint64_t row_line_ = 1;
