@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,8 @@ class RowWriter {
     WriteInteger(cursor, city.Population);
     WriteSeparator(cursor);
     WriteArea(cursor, city.Square);
-    cursor.Append(csv::kRowEnd);
+    std::memcpy(cursor.Room(csv::kRowEnd.size()), csv::kRowEnd.data(), csv::kRowEnd.size());
+    cursor.Advance(csv::kRowEnd.size());
   }
 
  private:
@@ -54,13 +56,20 @@ class RowWriter {
   static constexpr std::size_t kIntegerRoom = 16;
   // The shortest text of any double is 24 bytes at most.
   static constexpr std::size_t kAreaRoom = 32;
+  static_assert(kAreaRoom >= kShortestHundredthsRoom);
 
   void WriteName(ByteBuilder::Cursor& cursor, std::string_view name) {
     ByteBuilder::Cursor text_cursor = name_.Start();
     if (style_.spreadsheet && NeedsTextMark(name)) text_cursor.Append({&csv::kTextMark, 1});
     names_.WriteUtf8(text_cursor, name);
     const std::string_view text = name_.Built(text_cursor);
-    if (!NeedsQuotes(text, style_.separator)) return cursor.Append(text);
+    if (!NeedsQuotes(text, style_.separator)) {
+      // The whole room, in a size the compiler knows: a few moves, where a
+      // copy of the name's own size is a loop.
+      if (text.size() > kNameRoom) return cursor.Append(text);
+      std::memcpy(cursor.Room(kNameRoom), text.data(), kNameRoom);
+      return cursor.Advance(text.size());
+    }
     char* at = cursor.Room(2 * text.size() + 2);
     *at++ = '"';
     for (const char c : text) {

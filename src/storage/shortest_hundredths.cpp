@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvila {
 
@@ -13,6 +14,7 @@ namespace {
 // digits.
 constexpr double kLeast = 0.01;
 constexpr double kBound = 1e13;
+constexpr std::size_t kDigitsRoom = 16;
 
 // The exponent form's length for digits of a power of ten below 100 in
 // size: "d.ddde+XX", or "de+XX" for one digit.
@@ -25,11 +27,13 @@ std::size_t ExponentFormLength(std::size_t significant) {
 char* WriteShortestHundredths(char* out, double value) {
   const double size = std::fabs(value);
   if (!(size >= kLeast && size < kBound)) return nullptr;
-  const std::int64_t hundredths = std::llround(size * 100);
+  // The nearest whole number, or where the product is off by a rounding the
+  // one next to it, which the test below refuses.
+  const auto hundredths = static_cast<std::int64_t>(size * 100 + 0.5);
   // A division of two exact doubles is rounded correctly: this is the double
   // that the decimal n / 100 reads back to.
   if (static_cast<double>(hundredths) / 100 != size) return nullptr;
-  char digits[16];
+  char digits[kDigitsRoom] = {};
   const auto length = static_cast<std::size_t>(
       std::to_chars(digits, digits + sizeof digits, hundredths).ptr - digits);
   std::size_t significant = length;
@@ -43,17 +47,21 @@ char* WriteShortestHundredths(char* out, double value) {
                                        : 1 + static_cast<std::size_t>(-exponent) + significant;
 
   if (std::signbit(value)) *out++ = '-';
+  // The fixed form is copied in pieces of a fixed size, a few moves each,
+  // and only their digits kept: the fraction has two digits at most.
   if (fixed_length <= ExponentFormLength(significant)) {
     if (exponent >= 0) {
-      out = std::copy(digits, digits + whole, out);
+      std::memcpy(out, digits, kDigitsRoom);
+      out += whole;
       if (significant <= whole) return out;
-      *out++ = '.';
-      return std::copy(digits + whole, digits + significant, out);
+      *out = '.';
+      std::memcpy(out + 1, digits + whole, 2);
+      return out + 1 + (significant - whole);
     }
-    *out++ = '0';
-    *out++ = '.';
-    if (exponent == -2) *out++ = '0';
-    return std::copy(digits, digits + significant, out);
+    std::memcpy(out, exponent == -2 ? "0.0" : "0.", 3);
+    out += exponent == -2 ? 3 : 2;
+    std::memcpy(out, digits, 2);
+    return out + significant;
   }
   *out++ = digits[0];
   if (significant > 1) {

@@ -17,7 +17,8 @@
 
 namespace tarvila {
 
-// Room enough for any text WriteShortestHundredths writes.
+// The room WriteShortestHundredths may write into: its text, and after its
+// end bytes that mean nothing, as it copies pieces of a fixed size.
 inline constexpr std::size_t kShortestHundredthsRoom = 24;
 
 // Writes std::to_chars's text of `value` at `out` and returns its end; or
