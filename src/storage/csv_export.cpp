@@ -162,8 +162,8 @@ void WriteCsvCities(platform::ByteSink& sink, const Cities& cities, const CsvSty
 }
 
 void ExportCsvToFile(const platform::FileSystem& files, std::u16string_view path,
-                     std::u16string_view database_path, const Cities& cities,
-                     const CsvStyle& style, const NameConversion& names) {
+                     std::u16string_view database_path, const Cities& cities, const CsvStyle& style,
+                     const NameConversion& names) {
   if (IsTheDatabase(files, path, database_path)) {
     throw EInOutError(inout_code::kAccessDenied, u"это файл базы данных");
   }
