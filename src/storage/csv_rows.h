@@ -37,7 +37,8 @@ class CsvRowReader {
  public:
   explicit CsvRowReader(platform::ByteSource& source);
 
-  // Passes over a byte order mark at the start; true when there was one.
+  // Passes over the bytes at the start that begin a byte order mark; true
+  // when they make a whole one.
   bool SkipByteOrderMark();
 
   // The next row that is not empty; false at the end of the input. Raises
