@@ -1,9 +1,11 @@
 #include "storage/csv_export.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,12 +31,17 @@ void Write(platform::ByteSink& sink, std::string_view bytes) {
 }
 
 // Writes rows at a cursor. Each piece asks the cursor for the room of its
-// longest text and copies into it; a name is converted first, in a room of
-// its own, as only its UTF-8 text shows whether it needs quotes.
+// longest text and copies into it. Only a name's UTF-8 text shows whether it
+// needs quotes: where each byte converts alone, its bytes tell, and it goes
+// straight to the cursor; otherwise it is converted first, in a room of its
+// own.
 class RowWriter {
  public:
   RowWriter(const CsvStyle& style, const NameConversion& names)
-      : style_(style), names_(names), name_(kNameRoom) {}
+      : style_(style),
+        names_(names),
+        quoted_bytes_(names.BytesWhoseTextHolds(std::string{style.separator, '"', '\r', '\n'})),
+        name_(kNameRoom) {}
 
   void Write(ByteBuilder::Cursor& cursor, const TCity& city) {
     WriteName(cursor, city.Name.View());
@@ -59,8 +66,15 @@ class RowWriter {
   static_assert(kAreaRoom >= kShortestHundredthsRoom);
 
   void WriteName(ByteBuilder::Cursor& cursor, std::string_view name) {
+    const bool marked = style_.spreadsheet && NeedsTextMark(name);
+    if (quoted_bytes_ && std::ranges::none_of(name, [this](char c) {
+          return (*quoted_bytes_)[static_cast<unsigned char>(c)];
+        })) {
+      if (marked) cursor.Append({&csv::kTextMark, 1});
+      return names_.WriteUtf8(cursor, name);
+    }
     ByteBuilder::Cursor text_cursor = name_.Start();
-    if (style_.spreadsheet && NeedsTextMark(name)) text_cursor.Append({&csv::kTextMark, 1});
+    if (marked) text_cursor.Append({&csv::kTextMark, 1});
     names_.WriteUtf8(text_cursor, name);
     const std::string_view text = name_.Built(text_cursor);
     if (!NeedsQuotes(text, style_.separator)) {
@@ -104,6 +118,8 @@ class RowWriter {
 
   const CsvStyle& style_;
   const NameConversion& names_;
+  // The name bytes whose text makes a name need quotes, where bytes tell.
+  std::optional<std::array<bool, 256>> quoted_bytes_;
   ByteBuilder name_;
 };
 

@@ -126,6 +126,18 @@ void NameConversion::WriteUtf8(ByteBuilder::Cursor& cursor, std::string_view nam
   cursor.AdvanceTo(at);
 }
 
+std::optional<std::array<bool, 256>> NameConversion::BytesWhoseTextHolds(
+    std::string_view bytes) const {
+  if (byte_texts_.empty()) return std::nullopt;
+  std::array<bool, 256> holding{};
+  for (std::size_t byte = 0; byte < holding.size(); ++byte) {
+    const Utf8Character& character = byte_texts_[byte];
+    const std::string_view text(character.bytes.data(), character.size);
+    holding[byte] = text.find_first_of(bytes) != std::string_view::npos;
+  }
+  return holding;
+}
+
 NameConversion::Refusal NameConversion::ToName(std::string_view utf8, CityName& name) const {
   if (unit_bytes_.empty()) return ToNameSlowly(utf8, name);
   // Built in a local room, which no other store can touch, so that the

@@ -96,6 +96,10 @@ class NameConversion {
   // encoding leaves undefined becomes U+FFFD, which the import refuses.
   void AppendUtf8(std::string& text, std::string_view name) const;
   void WriteUtf8(ByteBuilder::Cursor& cursor, std::string_view name) const;
+  // Where the encoding has one byte a character, which bytes of a name have
+  // a UTF-8 text with any of `bytes` in it; empty for the other encodings,
+  // whose bytes do not convert one by one.
+  std::optional<std::array<bool, 256>> BytesWhoseTextHolds(std::string_view bytes) const;
 
   enum class Refusal { kNone, kNotUtf8, kMissingCharacter, kTooLong };
   // The UTF-8 text as a city's name, or why it cannot be one: a name is
