@@ -241,6 +241,29 @@ TEST(CsvImport, EveryFailurePointLeavesTheDatabaseWhole) {
   EXPECT_GT(points, 5);
 }
 
+// A CSV file that keeps other names is written in place, which takes the
+// room for the CSV first: it holds what the export writes to a stream, and
+// so does every other name of it.
+TEST(CsvExport, AFileWrittenInPlaceHoldsTheWholeCsv) {
+  const ScratchDirectory scratch;
+  std::mt19937_64 random(495);
+  WriteFile(scratch / "City.dat", DatabaseImage(RandomList(random, 300)));
+  for (const CsvStyle& style : {kPlainCsv, kSpreadsheetCsv}) {
+    CommandRun to_stream(TestFileSystem(), scratch.path(), u"-");
+    MemorySink csv;
+    ASSERT_EQ(ExportCsv(to_stream.run, style, csv), 0);
+    WriteFile(scratch / "out.csv", "old");
+    std::filesystem::remove(scratch / "other.csv");
+    std::filesystem::create_hard_link(scratch / "out.csv", scratch / "other.csv");
+    CommandRun to_file(TestFileSystem(), scratch.path(), TypedPath(scratch / "out.csv"));
+    MemorySink no_output;
+    EXPECT_EQ(ExportCsv(to_file.run, style, no_output), 0) << to_file.diagnostics.bytes();
+    EXPECT_EQ(ReadFile(scratch / "out.csv"), csv.bytes());
+    EXPECT_EQ(ReadFile(scratch / "other.csv"), csv.bytes());
+  }
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>({"City.dat", "other.csv", "out.csv"}));
+}
+
 // Every file operation of an export to a file made to fail in turn: the
 // CSV file holds its old content or the whole new one, never a part, and no
 // temporary file stays.

@@ -65,6 +65,20 @@ TEST(CsvExport, WritesRfc4180WithTheShortestAreas) {
 
 const std::string kRussianHeader = "Название;Телефонный код;Год основания;Население;Площадь";
 
+// Where the names' encoding takes several bytes for a character, bytes do
+// not convert one by one: names go through the converter whole, and their
+// UTF-8 text alone decides the quotes.
+TEST(CsvExport, NamesOfAnEncodingOfSeveralBytesACharacter) {
+  const NameConversion japanese("CP932");
+  const std::string nihon = "\x93\xFA\x96\x7B";  // 日本
+  const std::string so = "\x83\x5C";               // ソ, its second byte a backslash's
+  MemorySink sink;
+  WriteCsvCities(sink, ListOf({City(nihon, 1), City(nihon + ";", 2), City("=" + so, 3)}),
+                 kSpreadsheetCsv, japanese);
+  EXPECT_EQ(sink.bytes(), "\xEF\xBB\xBF" + kRussianHeader +
+                              "\r\n日本;1;0;0;0\r\n\"日本;\";2;0;0;0\r\n'=ソ;3;0;0;0\r\n");
+}
+
 TEST(CsvExport, SpreadsheetStyleHasSemicolonsDecimalCommaAndMark) {
   EXPECT_EQ(Written(ListOf({City("a;b,c", 1, 2, 3, 2.5)}), kSpreadsheetCsv),
             "\xEF\xBB\xBF" + kRussianHeader + "\r\n\"a;b,c\";1;2;3;2,5\r\n");

@@ -93,7 +93,8 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
   }
   // The rows are read before the database is held, so that a slow source
   // keeps no other save waiting.
-  Cities cities;
+  // Encoded as they are read, the cities are saved as they are.
+  EncodedCities cities;
   RowDiagnostics diagnostics(run);
   std::uint64_t refused = 0;
   try {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -12,28 +12,26 @@ namespace {
 
 constexpr char16_t kReplacementCharacter = u'\uFFFD';
 
-void AppendUtf8Unit(std::string& text, char16_t unit) {
+// The UTF-8 bytes of a unit that is no surrogate; returns their end.
+char* WriteUtf8Unit(char* at, char16_t unit) {
   if (unit < 0x80) {
-    text += static_cast<char>(unit);
+    *at++ = static_cast<char>(unit);
   } else if (unit < 0x800) {
-    text += static_cast<char>(0xC0 | (unit >> 6));
-    text += static_cast<char>(0x80 | (unit & 0x3F));
+    *at++ = static_cast<char>(0xC0 | (unit >> 6));
+    *at++ = static_cast<char>(0x80 | (unit & 0x3F));
   } else {
-    text += static_cast<char>(0xE0 | (unit >> 12));
-    text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (unit & 0x3F));
+    *at++ = static_cast<char>(0xE0 | (unit >> 12));
+    *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (unit & 0x3F));
   }
+  return at;
 }
 
-// The code point that starts `text` at `at`, and moves past it; -1 for bytes
-// that are no UTF-8: a stray continuation, a long form, a surrogate.
-long NextCodePoint(std::string_view text, std::size_t& at) {
+// The code point of three or four bytes, or of bytes that are no UTF-8,
+// that starts `text` at `at`; as NextCodePoint.
+long LongerCodePoint(std::string_view text, std::size_t& at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
   std::size_t length = 0;
   long point = 0;
   long least = 0;
@@ -56,6 +54,26 @@ long NextCodePoint(std::string_view text, std::size_t& at) {
   return point;
 }
 
+// The code point that starts `text` at `at`, and moves past it; -1 for bytes
+// that are no UTF-8: a stray continuation, a long form, a surrogate. ASCII
+// and the two-byte forms, Latin and Cyrillic letters, take the short way.
+inline long NextCodePoint(std::string_view text, std::size_t& at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  }
+  // From 0xC2 on, a lead of two bytes makes no long form.
+  if (lead >= 0xC2 && lead < 0xE0 && at + 1 < text.size()) {
+    const unsigned char next = static_cast<unsigned char>(text[at + 1]);
+    if ((next & 0xC0) == 0x80) {
+      at += 2;
+      return (long{lead} & 0x1F) << 6 | (next & 0x3F);
+    }
+  }
+  return LongerCodePoint(text, at);
+}
+
 template <typename Integer>
 std::optional<Integer> ParseInteger(std::string_view text) {
   Integer value{};
@@ -75,7 +93,9 @@ NameConversion::NameConversion(std::string_view ansi_encoding)
   unit_bytes_.assign(65536, -1);
   for (std::size_t byte = 0; byte < 256; ++byte) {
     const char16_t unit = (*characters)[byte];
-    AppendUtf8Unit(byte_texts_[byte], unit);
+    Utf8Character& text = byte_texts_[byte];
+    text.size =
+        static_cast<std::uint8_t>(WriteUtf8Unit(text.bytes.data(), unit) - text.bytes.data());
     // A byte the encoding leaves undefined has no character to come back from.
     if (unit != kReplacementCharacter) unit_bytes_[unit] = static_cast<std::int16_t>(byte);
   }
@@ -86,29 +106,61 @@ void NameConversion::AppendUtf8(std::string& text, std::string_view name) const 
     text += utf8_.Encode(ansi_.Decode(name));
     return;
   }
-  for (const char byte : name) text += byte_texts_[static_cast<unsigned char>(byte)];
+  for (const char byte : name) {
+    const Utf8Character& character = byte_texts_[static_cast<unsigned char>(byte)];
+    text.append(character.bytes.data(), character.size);
+  }
+}
+
+void NameConversion::WriteUtf8(ByteBuilder::Cursor& cursor, std::string_view name) const {
+  if (byte_texts_.empty()) {
+    cursor.Append(utf8_.Encode(ansi_.Decode(name)));
+    return;
+  }
+  char* at = cursor.Room(name.size() * sizeof(Utf8Character{}.bytes));
+  for (const char byte : name) {
+    const Utf8Character& character = byte_texts_[static_cast<unsigned char>(byte)];
+    std::memcpy(at, character.bytes.data(), character.bytes.size());
+    at += character.size;
+  }
+  cursor.AdvanceTo(at);
+}
+
+std::optional<std::array<bool, 256>> NameConversion::BytesWhoseTextHolds(
+    std::string_view bytes) const {
+  if (byte_texts_.empty()) return std::nullopt;
+  std::array<bool, 256> holding{};
+  for (std::size_t byte = 0; byte < holding.size(); ++byte) {
+    const Utf8Character& character = byte_texts_[byte];
+    const std::string_view text(character.bytes.data(), character.size);
+    holding[byte] = text.find_first_of(bytes) != std::string_view::npos;
+  }
+  return holding;
 }
 
 NameConversion::Refusal NameConversion::ToName(std::string_view utf8, CityName& name) const {
   if (unit_bytes_.empty()) return ToNameSlowly(utf8, name);
-  name = CityName();
+  // Built in a local room, which no other store can touch, so that the
+  // table's place is loaded once.
+  const std::int16_t* const unit_bytes = unit_bytes_.data();
+  std::array<char, kNameCapacity> chars{};
   std::size_t length = 0;
   for (std::size_t at = 0; at < utf8.size();) {
     const long point = NextCodePoint(utf8, at);
     if (point < 0) return Refusal::kNotUtf8;
-    if (point > 0xFFFF || unit_bytes_[static_cast<std::size_t>(point)] < 0) {
-      return Refusal::kMissingCharacter;
-    }
+    if (point > 0xFFFF || unit_bytes[point] < 0) return Refusal::kMissingCharacter;
     if (length == kNameCapacity) return Refusal::kTooLong;
-    name.chars[length++] = static_cast<char>(unit_bytes_[static_cast<std::size_t>(point)]);
+    chars[length++] = static_cast<char>(unit_bytes[point]);
   }
   name.length = static_cast<std::uint8_t>(length);
+  name.chars = chars;
   return Refusal::kNone;
 }
 
 // For an encoding whose characters take several bytes: a name is what
 // converts there and back to the very same text.
 NameConversion::Refusal NameConversion::ToNameSlowly(std::string_view utf8, CityName& name) const {
+  if (!IsUtf8(utf8)) return Refusal::kNotUtf8;
   const std::u16string text = utf8_.Decode(utf8);
   if (utf8_.Encode(text) != utf8) return Refusal::kNotUtf8;
   const std::string bytes = ansi_.Encode(text);
@@ -159,68 +211,11 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-void AppendArea(std::string& text, double area, char decimal_point) {
-  if (std::isnan(area)) {
-    text += "nan";
-    return;
-  }
-  if (std::isinf(area)) {
-    text += area < 0 ? "-inf" : "inf";
-    return;
-  }
-  char digits[32];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, area);
-  for (char* c = digits; c != end; ++c) text += *c == '.' ? decimal_point : *c;
-}
-
-namespace {
-
 bool NeedsQuotes(std::string_view field, char separator) {
   for (const char c : field) {
     if (c == separator || c == '"' || c == '\r' || c == '\n') return true;
   }
   return false;
-}
-
-void AppendField(std::string& text, std::string_view field, char separator) {
-  if (!NeedsQuotes(field, separator)) {
-    text += field;
-    return;
-  }
-  text += '"';
-  for (const char c : field) {
-    if (c == '"') text += '"';
-    text += c;
-  }
-  text += '"';
-}
-
-template <typename Integer>
-void AppendInteger(std::string& text, Integer value) {
-  char digits[16];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, end);
-}
-
-}  // namespace
-
-void AppendCsvRow(std::string& text, const TCity& city, const CsvStyle& style,
-                  const NameConversion& names) {
-  // Converted apart first: only the name's UTF-8 text shows whether it needs quotes.
-  thread_local std::string name;
-  name.clear();
-  if (style.spreadsheet && NeedsTextMark(city.Name.View())) name += csv::kTextMark;
-  names.AppendUtf8(name, city.Name.View());
-  AppendField(text, name, style.separator);
-  text += style.separator;
-  AppendInteger(text, city.PhoneCode);
-  text += style.separator;
-  AppendInteger(text, city.Year);
-  text += style.separator;
-  AppendInteger(text, city.Population);
-  text += style.separator;
-  AppendArea(text, city.Square, style.decimal_point);
-  text += csv::kRowEnd;
 }
 
 std::string CsvHeader(const CsvStyle& style) {
@@ -242,14 +237,17 @@ std::optional<std::int32_t> ParseSigned32(std::string_view text) {
 }
 
 std::optional<double> ParseArea(std::string_view text, bool decimal_comma) {
-  thread_local std::string copy;
-  copy.assign(text);
-  if (decimal_comma) std::ranges::replace(copy, ',', '.');
+  std::string copy;  // only for a decimal comma
+  if (decimal_comma) {
+    copy.assign(text);
+    std::ranges::replace(copy, ',', '.');
+    text = copy;
+  }
   double value = 0;
-  const char* end = copy.data() + copy.size();
-  const auto [stop, error] = std::from_chars(copy.data(), end, value);
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
   // Beyond the largest double, or below the least denormal, is no area.
-  if (error != std::errc() || stop != end || copy.empty()) return std::nullopt;
+  if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
   return value;
 }
 

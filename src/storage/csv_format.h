@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "cities/city.h"
+#include "console/byte_builder.h"
 #include "platform/encoding.h"
 
 namespace tarvila {
@@ -91,13 +92,19 @@ class NameConversion {
  public:
   explicit NameConversion(std::string_view ansi_encoding);
 
-  // Appends the name in UTF-8. A byte the encoding leaves undefined becomes
-  // U+FFFD, which the import refuses.
+  // Appends the name in UTF-8, or writes it at the cursor. A byte the
+  // encoding leaves undefined becomes U+FFFD, which the import refuses.
   void AppendUtf8(std::string& text, std::string_view name) const;
+  void WriteUtf8(ByteBuilder::Cursor& cursor, std::string_view name) const;
+  // Where the encoding has one byte a character, which bytes of a name have
+  // a UTF-8 text with any of `bytes` in it; empty for the other encodings,
+  // whose bytes do not convert one by one.
+  std::optional<std::array<bool, 256>> BytesWhoseTextHolds(std::string_view bytes) const;
 
   enum class Refusal { kNone, kNotUtf8, kMissingCharacter, kTooLong };
   // The UTF-8 text as a city's name, or why it cannot be one: a name is
-  // never cut or given a substitute character.
+  // never cut or given a substitute character. A name is given only for
+  // text that is UTF-8 throughout; of several reasons, the first met.
   Refusal ToName(std::string_view utf8, CityName& name) const;
 
   const std::string& EncodingName() const { return ansi_.Name(); }
@@ -107,17 +114,22 @@ class NameConversion {
 
   platform::TextCodec ansi_;
   platform::TextCodec utf8_;
+  // A character's UTF-8 bytes in a room of fixed size, which a quick write
+  // copies whole.
+  struct Utf8Character {
+    std::array<char, 4> bytes{};
+    std::uint8_t size = 0;
+  };
+
   // For an encoding of one byte a character: each byte's UTF-8 text, and
   // each UTF-16 unit's byte (-1 for none), so that both ways are lookups.
-  std::vector<std::string> byte_texts_;
+  std::vector<Utf8Character> byte_texts_;
   std::vector<std::int16_t> unit_bytes_;
 };
 
-// Appends the area's text: shortest round trip, with `decimal_point`.
-void AppendArea(std::string& text, double area, char decimal_point);
-// Appends one row, with its row end.
-void AppendCsvRow(std::string& text, const TCity& city, const CsvStyle& style,
-                  const NameConversion& names);
+// Whether the field has to be quoted: it holds the separator, a quote, CR or LF.
+bool NeedsQuotes(std::string_view field, char separator);
+
 // The header row, with its row end; the byte order mark is not part of it.
 std::string CsvHeader(const CsvStyle& style);
 

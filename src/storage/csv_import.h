@@ -25,7 +25,7 @@
 // A row, the header as any other, of more than kMaxRowFields fields or
 // kMaxRowBytes bytes (its line end included) is refused: a city's row has
 // five short fields, and what a row takes in memory stays small whatever a
-// file holds. Of a row only the fields of the five columns are kept.
+// file holds (csv_rows.h).
 #pragma once
 
 #include <cstddef>
@@ -37,13 +37,10 @@
 #include "cities/city.h"
 #include "platform/streams.h"
 #include "storage/csv_format.h"
+#include "storage/csv_rows.h"
+#include "storage/encoded_cities.h"
 
 namespace tarvila {
-
-namespace csv {
-inline constexpr std::size_t kMaxRowFields = 1000;
-inline constexpr std::size_t kMaxRowBytes = 1024 * 1024;
-}  // namespace csv
 
 // Hears what the reading finds, line by line. Lines count from 1, the
 // header's; a row is named by the line on which it starts.
@@ -69,5 +66,9 @@ struct CsvReading {
 // grow.
 std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
                             Cities& cities, CsvListener& listener, const CsvReading& reading = {});
+// The same, the cities encoded as they are read, for a list that is only saved.
+std::uint64_t ReadCsvCities(platform::ByteSource& source, const NameConversion& names,
+                            EncodedCities& cities, CsvListener& listener,
+                            const CsvReading& reading = {});
 
 }  // namespace tarvila

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -172,21 +173,38 @@ Cities ReadCities(const std::unique_ptr<platform::File>& file, LoadWay way) {
   return cities;
 }
 
-void SaveCitiesIn(platform::SavePlace& place, const Cities& cities) {
-  const std::span<const TCity> all = cities.All();
-  std::vector<unsigned char> block =
-      RecordBlock(std::min<std::uint64_t>(all.size(), kRecordsPerBlock));
+// Writes the cities as records, a block at a time through `block`.
+void WriteCities(platform::ByteSink& sink, std::span<const TCity> all,
+                 std::vector<unsigned char>& block) {
+  ForEachRecordBlock(all.size(), [&](std::uint64_t first, std::uint64_t records) {
+    for (std::size_t i = 0; i < records; ++i) {
+      const CityRecord record = EncodeCity(all[first + i]);
+      std::copy(record.begin(), record.end(),
+                block.begin() + static_cast<std::ptrdiff_t>(i * kSize));
+    }
+    CheckFileOperation(sink.Write(reinterpret_cast<const char*>(block.data()), records * kSize));
+  });
+}
+
+// Saves the lists of cities one after the other, then the encoded cities,
+// which are written as they are.
+void SaveCitiesIn(platform::SavePlace& place, std::initializer_list<std::span<const TCity>> lists,
+                  const EncodedCities& encoded) {
+  std::uint64_t count = encoded.Count();
+  std::uint64_t longest = 0;
+  for (const std::span<const TCity> cities : lists) {
+    count += cities.size();
+    longest = std::max<std::uint64_t>(longest, cities.size());
+  }
+  std::vector<unsigned char> block = RecordBlock(std::min(longest, kRecordsPerBlock));
+  const std::vector<std::span<const unsigned char>> encoded_blocks = encoded.Blocks();
   const auto write_records = [&](platform::ByteSink& sink) {
-    ForEachRecordBlock(all.size(), [&](std::uint64_t first, std::uint64_t records) {
-      for (std::size_t i = 0; i < records; ++i) {
-        const CityRecord record = EncodeCity(all[first + i]);
-        std::copy(record.begin(), record.end(),
-                  block.begin() + static_cast<std::ptrdiff_t>(i * kSize));
-      }
-      CheckFileOperation(sink.Write(reinterpret_cast<const char*>(block.data()), records * kSize));
-    });
+    for (const std::span<const TCity> cities : lists) WriteCities(sink, cities, block);
+    for (const std::span<const unsigned char> records : encoded_blocks) {
+      CheckFileOperation(sink.Write(reinterpret_cast<const char*>(records.data()), records.size()));
+    }
   };
-  ReplaceFileContent(place, std::uint64_t{all.size()} * kSize, write_records);
+  ReplaceFileContent(place, count * kSize, write_records);
 }
 
 }  // namespace
@@ -206,19 +224,46 @@ Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view p
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities) {
   const auto [place, error] = files.FindSavePlace(path);
   CheckFileOperation(error);
-  SaveCitiesIn(*place, cities);
+  SaveCitiesIn(*place, {cities.All()}, EncodedCities());
 }
+
+void SaveCities(const platform::FileSystem& files, std::u16string_view path,
+                const EncodedCities& cities) {
+  const auto [place, error] = files.FindSavePlace(path);
+  CheckFileOperation(error);
+  SaveCitiesIn(*place, {}, cities);
+}
+
+namespace {
+
+// The cities of the file at the place, to which `added` more are to be
+// appended. Each list is kept apart and written after the other: one list of
+// both would for a moment hold the file's cities twice.
+Cities ReadToAppend(platform::SavePlace& place, std::uint64_t added) {
+  const auto [file, error] = place.OpenContent();
+  CheckFileOperation(error);
+  Cities cities = ReadCities(file, LoadWay::kQuickest);
+  // Both together must be a list that reads back.
+  if (added > EncodedCities::kMaxCount - cities.All().size()) throw EOutOfMemory();
+  return cities;
+}
+
+}  // namespace
 
 void AppendCities(const platform::FileSystem& files, std::u16string_view path,
                   const Cities& added) {
   const auto [place, error] = files.FindSavePlace(path);
   CheckFileOperation(error);
-  const auto [file, open_error] = place->OpenContent();
-  CheckFileOperation(open_error);
-  Cities cities = ReadCities(file, LoadWay::kQuickest);
-  const std::span<TCity> room = cities.AppendBlank(added.All().size());
-  std::copy(added.All().begin(), added.All().end(), room.begin());
-  SaveCitiesIn(*place, cities);
+  const Cities old = ReadToAppend(*place, added.All().size());
+  SaveCitiesIn(*place, {old.All(), added.All()}, EncodedCities());
+}
+
+void AppendCities(const platform::FileSystem& files, std::u16string_view path,
+                  const EncodedCities& added) {
+  const auto [place, error] = files.FindSavePlace(path);
+  CheckFileOperation(error);
+  const Cities old = ReadToAppend(*place, added.Count());
+  SaveCitiesIn(*place, {old.All()}, added);
 }
 
 void RefuseWritingOverTheDatabase(const platform::FileSystem& files,

@@ -28,6 +28,7 @@
 #include "cities/city.h"
 #include "console/dialogue.h"
 #include "platform/files.h"
+#include "storage/encoded_cities.h"
 
 namespace tarvila {
 
@@ -66,11 +67,15 @@ Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view p
 // Replaces the file's content with the cities, or raises EInOutError; see
 // ReplaceFileContent for what a failure leaves.
 void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities);
+void SaveCities(const platform::FileSystem& files, std::u16string_view path,
+                const EncodedCities& cities);
 // Appends `added` to the cities of the file at `path`, made where it does
 // not exist, or raises as LoadCities and SaveCities do. The file is held
 // against other saves and loads from before it is read to the end of the
 // save, so that two at once each keep what the other added.
 void AppendCities(const platform::FileSystem& files, std::u16string_view path, const Cities& added);
+void AppendCities(const platform::FileSystem& files, std::u16string_view path,
+                  const EncodedCities& added);
 
 // Raises EInOutError when `file`, opened to be written over, is the database
 // at `database_path` itself, which would be destroyed. The file that was

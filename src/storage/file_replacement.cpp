@@ -64,8 +64,14 @@ void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view p
 
 void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size,
                         const ContentWriter& write) {
+  const auto known_size = [size] { return size; };
+  ReplaceFileContent(place, known_size, write);
+}
+
+void ReplaceFileContent(platform::SavePlace& place, const ContentSize& size,
+                        const ContentWriter& write) {
   if (place.ByRename() && ReplaceByRename(place, write)) return;
-  WriteInPlace(place, size, write);
+  WriteInPlace(place, size(), write);
 }
 
 }  // namespace tarvila

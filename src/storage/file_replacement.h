@@ -30,4 +30,11 @@ void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view p
 // The same in a place already found, which may have been read first.
 void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write);
 
+// The content's size, asked for only where the content is written in place,
+// which takes the room for it first: a content that costs as much to measure
+// as to write is then measured only there.
+using ContentSize = std::function<std::uint64_t()>;
+void ReplaceFileContent(platform::SavePlace& place, const ContentSize& size,
+                        const ContentWriter& write);
+
 }  // namespace tarvila
