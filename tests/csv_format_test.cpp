@@ -434,6 +434,14 @@ TEST(CsvImport, ReadsASpreadsheetsCodePageFile) {
       {"a byte order mark, then CP1251",
        "\xEF\xBB\xBFname;phone_code;year;population;area\n" + moscow + ";1;2;3;4\n", {},
        {"2: название не в UTF-8"}},
+      // 0xEF, "п" in CP1251, is also where a byte order mark begins.
+      {"a CP1251 header that begins with the mark's first byte",
+       "\xEF\xEB\xEE\xF9\xE0\xE4\xFC;name;phone_code;year;population\r\n1,5;" + moscow +
+           ";1;2;3\r\n",
+       {City(moscow, 1, 2, 3, 1.5)}, {}},
+      {"a CP1251 header that begins with the mark's first two bytes",
+       "\xEF\xBB;name;phone_code;year;population;area\r\nx;" + moscow + ";1;2;3;4\r\n",
+       {City(moscow, 1, 2, 3, 4)}, {}},
       {"quotes are no empty row", "name;phone_code;year;population;area\n\"\";;;;\n", {},
        {"2: телефонный код не число от 0 до 65535: \"\""}},
   };

@@ -31,10 +31,14 @@ class LiteralCsvRows {
 
   // True when there was one.
   bool SkipByteOrderMark() {
-    for (const char mark : csv::kByteOrderMark) {
-      if (Peek() != static_cast<unsigned char>(mark)) return false;
-      ++at_;
+    // As many bytes as the mark has, or the whole text where it is shorter:
+    // a text that only begins like the mark keeps those bytes.
+    while (end_ < csv::kByteOrderMark.size() && FillAt(end_)) {
     }
+    if (std::string_view(buffer_.data(), end_).substr(0, csv::kByteOrderMark.size()) !=
+        csv::kByteOrderMark)
+      return false;
+    at_ = csv::kByteOrderMark.size();
     return true;
   }
 

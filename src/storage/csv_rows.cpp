@@ -53,10 +53,16 @@ int CsvRowReader::PeekByte() {
 }
 
 bool CsvRowReader::SkipByteOrderMark() {
+  // The bytes stay the row's until the whole mark is seen: a Windows-1251
+  // header may begin with "п", which is the mark's first byte.
   for (const char mark : csv::kByteOrderMark) {
-    if (PeekByte() != Byte(mark)) return false;
-    row_begin_ = ++at_;
+    if (PeekByte() != Byte(mark)) {
+      at_ = row_begin_;
+      return false;
+    }
+    ++at_;
   }
+  row_begin_ = at_;
   return true;
 }
 
