@@ -449,9 +449,11 @@ TEST(FileReplacement, SavesAtOnceLeaveOneWholeList) {
     if (linked) std::filesystem::create_hard_link(path, scratch / "Link.dat");
     std::atomic<int> failures = 0, torn_loads = 0;
     int mixtures = 0;
+    // Each thread has a file system of its own, as each program has: one
+    // file system's name converter serves one thread at a time.
     const auto save = [&](const Cities& cities) {
       try {
-        SaveCities(TestFileSystem(), TypedPath(path), cities);
+        SaveCities(platform::SystemFileSystem("UTF-8"), TypedPath(path), cities);
       } catch (const std::exception&) {
         ++failures;
       }
@@ -461,7 +463,8 @@ TEST(FileReplacement, SavesAtOnceLeaveOneWholeList) {
       std::thread b(save, std::cref(second));
       std::thread reader([&] {
         try {
-          if (!whole(LoadCities(TestFileSystem(), TypedPath(path)))) ++torn_loads;
+          const platform::SystemFileSystem files("UTF-8");
+          if (!whole(LoadCities(files, TypedPath(path)))) ++torn_loads;
         } catch (const std::exception&) {
           ++torn_loads;
         }

@@ -130,7 +130,8 @@ class FileSystem {
   virtual Opened<SavePlace> FindSavePlace(std::u16string_view path) const = 0;
 };
 
-// The system's own files.
+// The system's own files, for one thread at a time: the converter of names
+// keeps its state between calls.
 class SystemFileSystem final : public FileSystem {
  public:
   // `name_encoding`: the encoding of file names where the system names files
