@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -197,16 +199,36 @@ TEST(FaultSession, AFullDiskAnywhereInALargeSaveLeavesTheOldDatabase) {
 struct Kills {
   int torn = 0;                  // City.dat in neither order
   int temporary_files_left = 0;  // by a save cut short on its way to a rename
+  int rolled_back = 0;           // saves in place that the next read undid
 };
+
+struct KillLoop {
+  int cities = 100'000;
+  int kills = 40;
+  // Each kill falls at a random moment of its share of the time an unhurt
+  // session takes.
+  unsigned seed = 20261215;
+  // A session reads the database again after each kill, as the next user
+  // would, before the file is looked at: a save in place that was cut short
+  // is undone there.
+  bool read_again = false;
+};
+
+const std::string kRolledBackNote =
+    "tarvila: City.dat: сохранение было прервано; прежнее содержимое файла восстановлено из "
+    "журнала";
 
 // Kills sessions of ten saves of a large list at moments spread over the time
 // an unhurt one takes; `prepare` makes what lies beside City.dat. Before each
 // save the list is sorted the other way round, so that every save changes
 // every record of the file, and the file is always one order or the other.
-Kills KillSaves(const std::function<void(const ScratchDirectory&)>& prepare) {
+Kills KillSaves(const std::function<void(const ScratchDirectory&)>& prepare,
+                const KillLoop& loop = {}) {
   std::string old_database, new_database;
-  for (int i = 0; i < 100'000; ++i) old_database += Record("city", 1, 2, i, 3);
-  for (int i = 100'000; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
+  old_database.reserve(std::size_t{72} * loop.cities);
+  new_database.reserve(std::size_t{72} * loop.cities);
+  for (int i = 0; i < loop.cities; ++i) old_database += Record("city", 1, 2, i, 3);
+  for (int i = loop.cities; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
   std::string input = "read\n";
   // By population, descending then ascending.
   for (int i = 0; i < 5; ++i) input += "sort\n3\n1\nsave\nsort\n3\n0\nsave\n";
@@ -219,19 +241,28 @@ Kills KillSaves(const std::function<void(const ScratchDirectory&)>& prepare) {
     EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
   }
   const auto session_time = std::chrono::steady_clock::now() - start;
-  constexpr int kKills = 40;
+  std::mt19937 random(loop.seed);
   Kills kills;
-  for (int i = 1; i <= kKills; ++i) {
+  for (int i = 0; i < loop.kills; ++i) {
     const ScratchDirectory scratch;
     WriteFile(scratch / "City.dat", old_database);
     prepare(scratch);
-    const std::size_t entries = scratch.Entries().size();
-    const auto moment =
-        std::chrono::duration_cast<std::chrono::microseconds>(session_time * i / (kKills + 1));
+    const std::vector<std::string> entries = scratch.Entries();
+    const double share = (i + std::uniform_real_distribution<double>(0, 1)(random)) / loop.kills;
+    const auto moment = std::chrono::duration_cast<std::chrono::microseconds>(session_time * share);
     RunTarvila({.input = input, .working_directory = scratch.path(), .kill_after = moment});
+    if (loop.read_again) {
+      const RunResult next = RunTarvila({.input = "read\n", .working_directory = scratch.path()});
+      EXPECT_EQ(next.output, OnConsole(kBanner + ">" + kLoaded + ">"));
+      if (next.error_output == Typed(kRolledBackNote) + Program().message_line_end) {
+        ++kills.rolled_back;
+      } else {
+        EXPECT_EQ(next.error_output, "");
+      }
+    }
     const std::optional<std::string> database = ReadFile(scratch / "City.dat");
     if (database != old_database && database != new_database) ++kills.torn;
-    if (scratch.Entries().size() > entries) ++kills.temporary_files_left;
+    if (scratch.Entries() != entries) ++kills.temporary_files_left;
   }
   return kills;
 }
@@ -247,15 +278,35 @@ TEST(FaultSession, AKilledSaveLeavesTheOldOrTheNewDatabase) {
               kills.torn, kills.temporary_files_left);
 }
 
-// A file with a second name is written in place, which a kill in the middle of
-// the writing leaves half old, half new: counted, not prevented.
-TEST(FaultSession, AKilledSaveInPlaceIsCounted) {
-  const Kills kills = KillSaves([](const ScratchDirectory& dir) {
-    std::filesystem::create_hard_link(dir / "City.dat", dir / "Link.dat");
-  });
-  RecordProperty("TornInPlace", kills.torn);
-  std::printf("in-place saves killed: 40, torn City.dat: %d\n", kills.torn);
+void LinkTheDatabase(const ScratchDirectory& dir) {
+  std::filesystem::create_hard_link(dir / "City.dat", dir / "Link.dat");
+}
+
+// A file with a second name is written in place: a kill in the middle of the
+// writing leaves its journal, and the next read puts the old database back
+// from it. Whatever the moment, that read finds one database or the other,
+// and leaves no journal.
+TEST(FaultSession, AKilledSaveInPlaceIsUndoneByTheNextRead) {
+  const Kills kills = KillSaves(LinkTheDatabase, {.read_again = true});
+  EXPECT_EQ(kills.torn, 0);
   EXPECT_EQ(kills.temporary_files_left, 0);
+  RecordProperty("RolledBackInPlace", kills.rolled_back);
+  std::printf("in-place saves killed: 40, torn City.dat: %d, undone by the next read: %d\n",
+              kills.torn, kills.rolled_back);
+}
+
+// The same at a million cities and as many kills as asked for
+// (TARVILA_KILLS, 100 by default): minutes, not for every run of the suite.
+TEST(FaultSession, DISABLED_AMillionCitiesKilledInPlace) {
+  const char* asked = std::getenv("TARVILA_KILLS");
+  const KillLoop loop{.cities = 1'000'000, .kills = asked ? std::atoi(asked) : 100,
+                      .read_again = true};
+  const Kills kills = KillSaves(LinkTheDatabase, loop);
+  EXPECT_EQ(kills.torn, 0);
+  EXPECT_EQ(kills.temporary_files_left, 0);
+  std::printf("in-place saves of 1,000,000 cities killed: %d, torn City.dat: %d, undone by the "
+              "next read: %d\n",
+              loop.kills, kills.torn, kills.rolled_back);
 }
 
 // In place, too, a limit on file size found by the reservation leaves the old
