@@ -172,6 +172,10 @@ bool RollBack(platform::SavePlace& place) {
   return kept.has_value();
 }
 
+// Raised through the content's writer by FirstDifference once it knows: the
+// rest of the content need not be made.
+struct DifferenceFound {};
+
 // Where the new content first differs from the old file's, found as the
 // content is written to it: at the end of the shorter one where neither
 // differs before.
@@ -180,8 +184,8 @@ class FirstDifference final : public platform::ByteSink {
   FirstDifference(platform::File& old, std::uint64_t comparable)
       : old_(old), left_(comparable), block_(Block()) {}
 
-  // Once the difference is found the rest of the content passes unread.
   int Write(const char* bytes, std::size_t size) override {
+    if (left_ == 0) throw DifferenceFound{};
     while (size > 0 && left_ > 0) {
       const std::size_t count = std::min({size, block_.size(), static_cast<std::size_t>(left_)});
       const auto [got, error] = old_.Read(reinterpret_cast<char*>(block_.data()), count);
@@ -276,7 +280,10 @@ void WriteInPlaceWithJournal(platform::SavePlace& place, std::uint64_t size,
   Kept kept;
   CheckFileOperation(old->Size(kept.old_length));
   FirstDifference difference(*old, std::min(kept.old_length, size));
-  write(difference);
+  try {
+    write(difference);
+  } catch (const DifferenceFound&) {
+  }
   kept.start = difference.Offset();
   if (kept.start == size && size == kept.old_length) {
     CheckFileOperation(old->Close());
