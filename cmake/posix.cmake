@@ -53,6 +53,7 @@ if(BUILD_TESTING)
   include(GoogleTest)
 
   add_executable(tarvila_tests ${tarvila_unit_tests}
+    tests/abrupt_end_posix.cpp
     tests/completion_test.cpp
     tests/files_posix_test.cpp
     tests/interruptible_waits_posix_test.cpp

@@ -15,13 +15,15 @@ struct FaultyFileSystem::Faults {
     int error;
   };
   std::map<FileOperation, int> counts;
-  int total = 0;
+  std::vector<FileOperation> sequence;
   std::vector<Failure> failures;
   std::map<int, std::function<void()>> actions;
 
   // Counts the operation; its error when it is to fail, else 0.
   int Attempt(FileOperation kind) {
-    if (const auto action = actions.find(++total); action != actions.end()) action->second();
+    sequence.push_back(kind);
+    const auto action = actions.find(static_cast<int>(sequence.size()));
+    if (action != actions.end()) action->second();
     const int number = ++counts[kind];
     for (const Failure& failure : failures) {
       if (failure.kind == kind && failure.number == number) return failure.error;
@@ -187,8 +189,8 @@ void FaultyFileSystem::RunBefore(int number, std::function<void()> action) {
   faults_->actions[number] = std::move(action);
 }
 
-int FaultyFileSystem::Count() const {
-  return faults_->total;
+const std::vector<FileOperation>& FaultyFileSystem::Operations() const {
+  return faults_->sequence;
 }
 
 std::u16string FaultyFileSystem::Rooted(std::u16string_view path) const {

@@ -54,8 +54,8 @@ class FaultyFileSystem final : public platform::FileSystem {
   // `action` runs, such as one that ends the process there; the operation
   // then goes on as it would have.
   void RunBefore(int number, std::function<void()> action);
-  // How many operations of any kind were attempted.
-  int Count() const;
+  // The kinds of the operations attempted, in their order.
+  const std::vector<FileOperation>& Operations() const;
 
   platform::Opened<platform::File> OpenForUpdate(std::u16string_view path) const override;
   platform::Opened<platform::File> OpenToLoad(std::u16string_view path) const override;
