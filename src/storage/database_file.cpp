@@ -208,7 +208,7 @@ std::unique_ptr<platform::File> OpenRepaired(const platform::FileSystem& files,
     CheckFileOperation(files.FindJournal(path, journal_left));
     if (!journal_left) return std::move(file);
     file.reset();
-    RepairedPlace(files, path, notes);
+    RollBackInterruptedSave(files, path, notes);
   }
 }
 

@@ -260,17 +260,32 @@ bool WriteJournal(platform::SavePlace& place, platform::File& old, const Kept& k
   return true;
 }
 
-}  // namespace
-
-void RollBackInterruptedSave(platform::SavePlace& place, const FileNotes& notes) {
+// Raises what kept `roll_back` from putting the old content back, saying so.
+template <typename RollBackWork>
+void RollBackSaying(const FileNotes& notes, RollBackWork roll_back) {
   bool rolled_back = false;
   try {
-    rolled_back = RollBack(place);
+    rolled_back = roll_back();
   } catch (const std::exception& failure) {
     throw EInOutError(inout_code::kAccessDenied,
                       std::u16string(kNotRolledBack) + FailureReason(failure));
   }
   if (rolled_back) Tell(notes, kRolledBack);
+}
+
+}  // namespace
+
+void RollBackInterruptedSave(platform::SavePlace& place, const FileNotes& notes) {
+  RollBackSaying(notes, [&] { return RollBack(place); });
+}
+
+void RollBackInterruptedSave(const platform::FileSystem& files, std::u16string_view path,
+                             const FileNotes& notes) {
+  RollBackSaying(notes, [&] {
+    const auto [place, error] = files.FindSavePlace(path);
+    CheckFileOperation(error);
+    return RollBack(*place);
+  });
 }
 
 void WriteInPlaceWithJournal(platform::SavePlace& place, std::uint64_t size,

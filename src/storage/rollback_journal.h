@@ -72,6 +72,10 @@ using FileNotes = std::function<void(std::u16string_view note)>;
 // EInOutError where a journal cannot be used or the file not put back: the
 // journal then stays, for the next open to try again.
 void RollBackInterruptedSave(platform::SavePlace& place, const FileNotes& notes);
+// The same for the file at `path`, in a place found for it and held while
+// the old content goes back: for a load that found a journal beside it.
+void RollBackInterruptedSave(const platform::FileSystem& files, std::u16string_view path,
+                             const FileNotes& notes);
 
 // Writes the content of `size` bytes in place, as WriteInPlace does, after
 // journalling what it overwrites, and removes the journal after. A failure
