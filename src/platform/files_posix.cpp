@@ -292,13 +292,18 @@ void GiveJournalIdentity(int fd, int target_fd, const struct stat& target) {
 // its journal: the superuser, this process's user, the target's owner, a
 // member of the target's group where the group may write it, or anyone where
 // anyone may. Anyone else could only make the target what it never was.
-bool MayHaveWritten(const struct stat& journal, const struct stat& target) {
+bool MayHaveWritten(const struct stat& journal, const struct stat& target,
+                    const std::string& journal_path) {
   const uid_t owner = journal.st_uid;
   if (owner == 0 || owner == ::geteuid() || owner == target.st_uid) return true;
   if ((target.st_mode & S_IWOTH) != 0) return true;
   if ((target.st_mode & S_IWGRP) == 0 || journal.st_gid != target.st_gid) return false;
-  // A file made in a folder marked set-group-ID takes the folder's group,
-  // whoever makes it: the group alone proves nothing.
+  // Only a member may give a file a group, except in a folder marked
+  // set-group-ID, whose group every file made there takes.
+  struct stat folder;
+  if (::stat(FolderOf(journal_path).c_str(), &folder) == 0 && (folder.st_mode & S_ISGID) == 0) {
+    return true;
+  }
   const std::vector<gid_t> groups = GroupsOf(owner);
   return std::find(groups.begin(), groups.end(), target.st_gid) != groups.end();
 }
@@ -446,7 +451,7 @@ class PosixSavePlace final : public SavePlace {
     struct stat journal;
     if (::fstat(fd, &journal) != 0) return {nullptr, Failure()};
     if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 || !status_ ||
-        !MayHaveWritten(journal, *status_)) {
+        !MayHaveWritten(journal, *status_, journal_)) {
       return {nullptr, kUntrustedJournal};
     }
     return {std::move(file), 0};
