@@ -81,6 +81,7 @@ if(BUILD_TESTING)
     tests/e2e/cities_e2e_test.cpp
     tests/e2e/storage_e2e_test.cpp
     tests/e2e/faults_e2e_test.cpp
+    tests/e2e/journal_e2e_test.cpp
     tests/e2e/process_e2e_test.cpp
     tests/e2e/csv_e2e_test.cpp
     tests/e2e/file_names_e2e_test.cpp

@@ -49,10 +49,12 @@ struct RunOptions {
   // and waits for more; its peak memory is taken then.
   std::optional<std::string> measure_memory_at;
   // The program gets `signal` as soon as an entry whose name begins with
-  // `prefix` appears in its working directory, such as a save's temporary file.
+  // `prefix` appears in its working directory, such as a save's temporary
+  // file, or, with `once_written`, as soon as such a file written to is closed.
   struct SignalOnFile {
     int signal;
     std::string prefix;
+    bool once_written = false;
   };
   std::optional<SignalOnFile> signal_on_file;
   // The program is killed with SIGKILL this long after it was started.
