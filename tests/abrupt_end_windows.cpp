@@ -26,7 +26,8 @@ void EndAbruptly() {
 
 bool RunTestInChild(const std::string& test, const std::string& name, const std::string& value) {
   std::vector<wchar_t> program(MAX_PATH * 4);
-  const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  const DWORD length =
+      GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
   if (length == 0 || length >= program.size()) return false;
   std::wstring command = L"\"" + std::wstring(program.data(), length) + L"\" --gtest_filter=" +
                          Wide(test) + L" --gtest_also_run_disabled_tests";

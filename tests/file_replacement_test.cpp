@@ -398,8 +398,6 @@ void LookAtTheJournal(FaultyFileSystem& files, const std::string& journal,
       look();
     });
   }
-  files.RunBefore(65, [] {});
-  (void)seen;
 }
 
 // While a save in place runs, its journal holds the old content: it gets the
@@ -414,15 +412,18 @@ TEST(FileReplacement, AJournalIsNoMoreOpenThanItsFile) {
     mode_t file_mode;
     mode_t folder_mode;
     User saver;
-    Identity journal;  // its links and inode not compared
+    uid_t journal_owner;
+    gid_t journal_group;
+    mode_t journal_mode;
   };
+  const User member = {kOther, kOther, {kShared}};
+  const User stranger = {kOther, kOther, {}};
   const std::vector<Case> cases = {
-      {"the superuser, for a file of another user", kShared, 0640, 0755, kRoot,
-       {kOwner, kShared, 0640, 1, 0}},
-      {"another member of the file's group", kShared, 0660, 0775, {kOther, kOther, {kShared}},
-       {kOther, kShared, 0660, 1, 0}},
-      {"another user, where anyone may write the file", kOwner, 0666, 01777, {kOther, kOther, {}},
-       {kOther, kOther, 0606, 1, 0}},
+      {"the superuser, for a file of another user", kShared, 0640, 0755, kRoot, kOwner, kShared,
+       0640},
+      {"another member of the file's group", kShared, 0660, 0775, member, kOther, kShared, 0660},
+      {"another user, where anyone may write the file", kOwner, 0666, 01777, stranger, kOther,
+       kOther, 0606},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -438,9 +439,9 @@ TEST(FileReplacement, AJournalIsNoMoreOpenThanItsFile) {
       FaultyFileSystem files(TestFileSystem(), folder);
       bool matched = false;
       LookAtTheJournal(files, folder + "/City.dat-journal", [&] {
-        Identity journal = IdentityOf(folder + "/City.dat-journal");
-        journal.inode = 0;
-        matched = journal == c.journal;
+        const Identity journal = IdentityOf(folder + "/City.dat-journal");
+        matched = journal.owner == c.journal_owner && journal.group == c.journal_group &&
+                  journal.mode == c.journal_mode;
         if (!matched) std::cerr << "the journal is " << journal << "\n";
       });
       SaveCities(files, u"City.dat", ListOf({City("new", 1)}));

@@ -32,8 +32,8 @@ struct Interruption {
 };
 
 const std::vector<Interruption> kInterruptions = {
-    {"every record changes", ListOf({City("new", 1), City("newer", 2), City("newest", 3),
-                                     City("newer still", 4)})},
+    {"every record changes",
+     ListOf({City("new", 1), City("newer", 2), City("newest", 3), City("newer still", 4)})},
     {"the last city goes", ListOf({City("old", 1, 2, 3, 4), City("older", 5, 6, 7, 8)})},
     {"a city is added at the end, as an import does", kAdded, true},
 };
@@ -101,13 +101,13 @@ TEST(InterruptedSave, EveryMomentOfASaveInPlace) {
                              NameOf(operations[operation - 1]));
       const ScratchDirectory scratch;
       PrepareLinkedDatabase(scratch);
-      ASSERT_TRUE(RunTestInChild(kChild, kEndsAt,
-                                 std::to_string(i) + " " + std::to_string(operation) + " " +
-                                     scratch.path()));
+      ASSERT_TRUE(RunTestInChild(
+          kChild, kEndsAt,
+          std::to_string(i) + " " + std::to_string(operation) + " " + scratch.path()));
       std::vector<std::u16string> notes;
-      const Cities opened = LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat"),
-                                       LoadWay::kQuickest,
-                                       [&](std::u16string_view note) { notes.emplace_back(note); });
+      const Cities opened =
+          LoadCities(TestFileSystem(), TypedPath(scratch / "City.dat"), LoadWay::kQuickest,
+                     [&](std::u16string_view note) { notes.emplace_back(note); });
       const std::string whole = operation <= ending ? DatabaseImage(kOld) : Expected(interruption);
       EXPECT_EQ(DatabaseImage(opened), whole);
       EXPECT_EQ(ReadFile(scratch / "City.dat"), whole);

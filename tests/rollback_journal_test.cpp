@@ -75,7 +75,9 @@ TEST(RollbackJournal, EveryOpenerPutsTheOldContentBackFirst) {
        },
        DatabaseImage(kOld)},
       {"export",
-       [](Folder& f) { return LoadCitiesToRead(TestFileSystem(), TypedPath(f.database), f.Notes()); },
+       [](Folder& f) {
+         return LoadCitiesToRead(TestFileSystem(), TypedPath(f.database), f.Notes());
+       },
        DatabaseImage(kOld)},
       {"save",
        [](Folder& f) {
@@ -123,8 +125,8 @@ TEST(RollbackJournal, TheOldContentComesBackWholeFromWhereverTheSaveStopped) {
     Folder folder;
     WriteFile(folder.database, c.torn);
     WriteFile(folder.journal, JournalImage(old_image, c.start));
-    EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(folder.database),
-                                  LoadWay::kQuickest, folder.Notes())),
+    EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(folder.database), LoadWay::kQuickest,
+                                  folder.Notes())),
               Contents(kOld));
     EXPECT_EQ(ReadFile(folder.database), old_image);
     EXPECT_EQ(folder.notes.size(), 1u);
@@ -147,27 +149,26 @@ TEST(RollbackJournal, AJournalCutShortOrDamagedIsRemovedAndTheFileKept) {
     journal[offset] = byte;
     return journal;
   };
-  journals.insert(
-      journals.end(),
-      {
-          {"header never written: zeros", std::string(48, '\0') + whole.substr(48)},
-          {"another magic", damaged(7, '\x1B')},
-          {"version 2", damaged(8, '\x02')},
-          {"the word after the version set", damaged(12, '\x01')},
-          {"a start past the old length", damaged(24 + 7, '\x01')},
-          {"an old length that the kept bytes do not fill", damaged(16, '\xFF')},
-          {"one byte more than it keeps", whole + '\0'},
-          {"a kept byte that never reached the disk", damaged(48 + 1, '\0')},
-          {"the first sum wrong", damaged(32, static_cast<char>(whole[32] ^ 1))},
-          {"the second sum wrong", damaged(47, static_cast<char>(whole[47] ^ 0x80))},
-      });
+  journals.insert(journals.end(),
+                  {
+                      {"header never written: zeros", std::string(48, '\0') + whole.substr(48)},
+                      {"another magic", damaged(7, '\x1B')},
+                      {"version 2", damaged(8, '\x02')},
+                      {"the word after the version set", damaged(12, '\x01')},
+                      {"a start past the old length", damaged(24 + 7, '\x01')},
+                      {"an old length that the kept bytes do not fill", damaged(16, '\xFF')},
+                      {"one byte more than it keeps", whole + '\0'},
+                      {"a kept byte that never reached the disk", damaged(48 + 1, '\0')},
+                      {"the first sum wrong", damaged(32, static_cast<char>(whole[32] ^ 1))},
+                      {"the second sum wrong", damaged(47, static_cast<char>(whole[47] ^ 0x80))},
+                  });
   for (const auto& [what, journal] : journals) {
     SCOPED_TRACE(what);
     Folder folder;
     WriteFile(folder.database, old_image);
     WriteFile(folder.journal, journal);
-    EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(folder.database),
-                                  LoadWay::kQuickest, folder.Notes())),
+    EXPECT_EQ(Contents(LoadCities(TestFileSystem(), TypedPath(folder.database), LoadWay::kQuickest,
+                                  folder.Notes())),
               Contents(kOld));
     EXPECT_EQ(ReadFile(folder.database), old_image);
     EXPECT_EQ(folder.notes, std::vector<std::u16string>{});
@@ -195,7 +196,8 @@ TEST(RollbackJournal, AFileThatMayNotBeWrittenIsNotReadTorn) {
   LeaveSaveCutShort(folder);
   const std::optional<std::string> torn = ReadFile(folder.database);
   namespace fs = std::filesystem;
-  fs::permissions(folder.database, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(folder.database,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   try {
     LoadCitiesToRead(TestFileSystem(), TypedPath(folder.database));
     ADD_FAILURE() << "read a torn file";

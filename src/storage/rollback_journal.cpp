@@ -16,7 +16,11 @@ namespace {
 
 using namespace journal_layout;
 
-constexpr std::size_t kWordSize = 8;
+static_assert(kMagicOffset + kMagic.size() == kVersionOffset);
+static_assert(kVersionOffset + kVersionSize == kZeroOffset);
+static_assert(kZeroOffset + kZeroSize == kOldLengthOffset);
+static_assert(kOldLengthOffset + kWordSize == kStartOffset);
+static_assert(kStartOffset + kWordSize == kChecksumOffset);
 static_assert(kChecksumOffset % kWordSize == 0, "the kept bytes' words follow the header's");
 static_assert(kSecondSumOffset + kWordSize == kHeaderSize);
 
@@ -114,11 +118,11 @@ std::optional<Kept> WholeJournal(platform::File& journal) {
   if (size < kHeaderSize) return std::nullopt;
   Header header;
   ReadExactly(journal, header.data(), header.size());
-  const Kept kept{GetLittleEndian(&header[kOldLengthOffset], 8),
-                  GetLittleEndian(&header[kStartOffset], 8)};
+  const Kept kept{GetLittleEndian(&header[kOldLengthOffset], kWordSize),
+                  GetLittleEndian(&header[kStartOffset], kWordSize)};
   if (!std::equal(kMagic.begin(), kMagic.end(), header.begin() + kMagicOffset) ||
-      GetLittleEndian(&header[kVersionOffset], 4) != kVersion ||
-      GetLittleEndian(&header[kVersionOffset + 4], 4) != 0 || kept.start > kept.old_length ||
+      GetLittleEndian(&header[kVersionOffset], kVersionSize) != kVersion ||
+      GetLittleEndian(&header[kZeroOffset], kZeroSize) != 0 || kept.start > kept.old_length ||
       size - kHeaderSize != kept.old_length - kept.start) {
     return std::nullopt;
   }
@@ -128,8 +132,8 @@ std::optional<Kept> WholeJournal(platform::File& journal) {
   ReadBlocks(journal, size - kHeaderSize, block,
              [&](const unsigned char* bytes, std::size_t count) { checksum.Add(bytes, count); });
   const std::array<std::uint64_t, 2> sums = checksum.Sums();
-  if (sums[0] != GetLittleEndian(&header[kChecksumOffset], 8) ||
-      sums[1] != GetLittleEndian(&header[kSecondSumOffset], 8)) {
+  if (sums[0] != GetLittleEndian(&header[kChecksumOffset], kWordSize) ||
+      sums[1] != GetLittleEndian(&header[kSecondSumOffset], kWordSize)) {
     return std::nullopt;
   }
   return kept;
@@ -191,8 +195,8 @@ class FirstDifference final : public platform::ByteSink {
       const auto [got, error] = old_.Read(reinterpret_cast<char*>(block_.data()), count);
       if (error != 0) return error;
       const auto* given = reinterpret_cast<const unsigned char*>(bytes);
-      const std::size_t same = static_cast<std::size_t>(
-          std::mismatch(given, given + got, block_.data()).first - given);
+      const std::size_t same =
+          static_cast<std::size_t>(std::mismatch(given, given + got, block_.data()).first - given);
       offset_ += same;
       left_ = same < count ? 0 : left_ - count;
       bytes += count;
@@ -218,9 +222,9 @@ void FillJournal(platform::File& journal, platform::File& old, const Kept& kept)
   Header header{};
   CheckFileOperation(journal.Write(reinterpret_cast<const char*>(header.data()), header.size()));
   std::copy(kMagic.begin(), kMagic.end(), header.begin() + kMagicOffset);
-  PutLittleEndian(&header[kVersionOffset], 4, kVersion);
-  PutLittleEndian(&header[kOldLengthOffset], 8, kept.old_length);
-  PutLittleEndian(&header[kStartOffset], 8, kept.start);
+  PutLittleEndian(&header[kVersionOffset], kVersionSize, kVersion);
+  PutLittleEndian(&header[kOldLengthOffset], kWordSize, kept.old_length);
+  PutLittleEndian(&header[kStartOffset], kWordSize, kept.start);
   Checksum checksum;
   checksum.Add(header.data(), kChecksumOffset);
   CheckFileOperation(old.Seek(kept.start));
@@ -230,8 +234,8 @@ void FillJournal(platform::File& journal, platform::File& old, const Kept& kept)
     CheckFileOperation(journal.Write(reinterpret_cast<const char*>(bytes), size));
   });
   const std::array<std::uint64_t, 2> sums = checksum.Sums();
-  PutLittleEndian(&header[kChecksumOffset], 8, sums[0]);
-  PutLittleEndian(&header[kSecondSumOffset], 8, sums[1]);
+  PutLittleEndian(&header[kChecksumOffset], kWordSize, sums[0]);
+  PutLittleEndian(&header[kSecondSumOffset], kWordSize, sums[1]);
   CheckFileOperation(journal.Seek(0));
   CheckFileOperation(journal.Write(reinterpret_cast<const char*>(header.data()), header.size()));
 }

@@ -53,10 +53,14 @@ inline constexpr std::array<unsigned char, 8> kMagic = {'T', 'R', 'V', 'J', 'R',
 inline constexpr std::uint32_t kVersion = 1;
 inline constexpr std::size_t kMagicOffset = 0;
 inline constexpr std::size_t kVersionOffset = 8;
+inline constexpr std::size_t kVersionSize = 4;
+inline constexpr std::size_t kZeroOffset = 12;
+inline constexpr std::size_t kZeroSize = 4;
 inline constexpr std::size_t kOldLengthOffset = 16;
 inline constexpr std::size_t kStartOffset = 24;
 inline constexpr std::size_t kChecksumOffset = 32;  // the bytes before it are checksummed
 inline constexpr std::size_t kSecondSumOffset = 40;
+inline constexpr std::size_t kWordSize = 8;  // of a length, a start, a sum and a checksummed word
 inline constexpr std::size_t kHeaderSize = 48;
 }  // namespace journal_layout
 

@@ -119,8 +119,8 @@ TEST(JournalSession, ALimitOnFileSizeThatStopsTheJournalRefusesTheSave) {
   const RunResult result = RunTarvila({.input = "read\ndel\n1\nsave\n",
                                        .file_size_limit = old_database.size() - 72,
                                        .working_directory = folder.path()});
-  EXPECT_EQ(result.output, OnConsole(kBanner + ">" + kLoaded + ">" + kDelQuestion + ">" +
-                                     kWriteFailed + ">"));
+  EXPECT_EQ(result.output,
+            OnConsole(kBanner + ">" + kLoaded + ">" + kDelQuestion + ">" + kWriteFailed + ">"));
   EXPECT_TRUE(ReadFile(folder / "City.dat") == old_database);
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"City.dat", "Link.dat"}));
 }
@@ -175,7 +175,8 @@ TEST(JournalSession, AFolderThatTakesNoJournalIsSavedInPlaceWithoutOne) {
   const RunResult result = RunTarvila({.input = "read\nsort\n0\n1\nsave\n",
                                        .working_directory = folder.path(),
                                        .as_user = RunOptions::User{kUser, kUser, {}}});
-  EXPECT_EQ(result.output, OnConsole(kBanner + ">" + kLoaded + ">" + kSortMenus + ">" + kSaved + ">"));
+  EXPECT_EQ(result.output,
+            OnConsole(kBanner + ">" + kLoaded + ">" + kSortMenus + ">" + kSaved + ">"));
   EXPECT_EQ(result.error_output,
             Stderr({"tarvila: City.dat: журнал сохранения не создан (Permission denied); файл "
                     "записывается на месте без него"}));
