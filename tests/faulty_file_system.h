@@ -30,10 +30,10 @@ enum class FileOperation {
 };
 
 inline constexpr std::array kFileOperations = {
-    FileOperation::kOpen,   FileOperation::kRead,      FileOperation::kWrite,
-    FileOperation::kReserve, FileOperation::kTruncate, FileOperation::kSeek,
-    FileOperation::kSync,   FileOperation::kClose,     FileOperation::kRename,
-    FileOperation::kRemove, FileOperation::kFolderSync,
+    FileOperation::kOpen,    FileOperation::kRead,       FileOperation::kWrite,
+    FileOperation::kReserve, FileOperation::kTruncate,   FileOperation::kSeek,
+    FileOperation::kSync,    FileOperation::kClose,      FileOperation::kRename,
+    FileOperation::kRemove,  FileOperation::kFolderSync,
 };
 
 const char* NameOf(FileOperation kind);

@@ -3,11 +3,11 @@
 // folders.
 #include "storage/file_replacement.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>

@@ -425,9 +425,9 @@ class PosixSavePlace final : public SavePlace {
   // No link is followed: O_EXCL refuses whatever has the name, and the
   // journal is made private until it has its identity.
   Opened<File> CreateJournal() override {
-    const int fd = ::open(journal_.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                          S_IRUSR | S_IWUSR);
+    const int fd =
+        ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+               S_IRUSR | S_IWUSR);
     if (fd < 0) return {nullptr, Failure()};
     if (status_) GiveJournalIdentity(fd, target_fd_, *status_);
     return {std::make_unique<DescriptorFile>(fd), 0};
@@ -442,7 +442,8 @@ class PosixSavePlace final : public SavePlace {
   // Opened without waiting, so that a pipe in its place cannot hold the
   // program, and without following a link.
   Opened<File> OpenJournal() override {
-    const int fd = ::open(journal_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(journal_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno == ENOENT) return {nullptr, 0};
       return {nullptr, errno == ELOOP ? kUntrustedJournal : Failure()};

@@ -216,8 +216,8 @@ std::unique_ptr<platform::File> OpenRepaired(const platform::FileSystem& files,
 
 Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, LoadWay way,
                   const FileNotes& notes) {
-  return ReadCities(
-      OpenRepaired(files, path, notes, [&] { return files.OpenForUpdate(path); }), way);
+  return ReadCities(OpenRepaired(files, path, notes, [&] { return files.OpenForUpdate(path); }),
+                    way);
 }
 
 Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path,

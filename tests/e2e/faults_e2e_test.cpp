@@ -13,9 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -299,14 +299,15 @@ TEST(FaultSession, AKilledSaveInPlaceIsUndoneByTheNextRead) {
 // (TARVILA_KILLS, 100 by default): minutes, not for every run of the suite.
 TEST(FaultSession, DISABLED_AMillionCitiesKilledInPlace) {
   const char* asked = std::getenv("TARVILA_KILLS");
-  const KillLoop loop{.cities = 1'000'000, .kills = asked ? std::atoi(asked) : 100,
-                      .read_again = true};
+  const KillLoop loop{
+      .cities = 1'000'000, .kills = asked ? std::atoi(asked) : 100, .read_again = true};
   const Kills kills = KillSaves(LinkTheDatabase, loop);
   EXPECT_EQ(kills.torn, 0);
   EXPECT_EQ(kills.temporary_files_left, 0);
-  std::printf("in-place saves of 1,000,000 cities killed: %d, torn City.dat: %d, undone by the "
-              "next read: %d\n",
-              loop.kills, kills.torn, kills.rolled_back);
+  std::printf(
+      "in-place saves of 1,000,000 cities killed: %d, torn City.dat: %d, undone by the "
+      "next read: %d\n",
+      loop.kills, kills.torn, kills.rolled_back);
 }
 
 // In place, too, a limit on file size found by the reservation leaves the old
