@@ -263,4 +263,22 @@ RunResult RunTarvila(const RunOptions& options) {
   return result;
 }
 
+RunResult RunUntilSignalled(RunOptions options,
+                            const std::function<void(const ScratchDirectory&)>& prepare,
+                            std::optional<ScratchDirectory>& folder) {
+  RunResult result;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    if (attempt > 1) {
+      std::cerr << "the program ended before the signal reached it: running it again (attempt "
+                << attempt << ")\n";
+    }
+    folder.emplace();
+    prepare(*folder);
+    options.working_directory = folder->path();
+    result = RunTarvila(options);
+    if (result.signal_sent && result.signal != 0) break;
+  }
+  return result;
+}
+
 }  // namespace tarvila::e2e

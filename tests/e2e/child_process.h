@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,5 +82,14 @@ struct RunResult {
 };
 
 RunResult RunTarvila(const RunOptions& options);
+
+// Runs the program as RunTarvila does, in a folder that `prepare` fills
+// afresh for each run, until the signal of `options.signal_on_file` ends it:
+// a run that the program finished before the signal reached it shows nothing
+// and is made again, saying so, up to three runs in all. `folder` is left
+// holding the last run's.
+RunResult RunUntilSignalled(RunOptions options,
+                            const std::function<void(const ScratchDirectory&)>& prepare,
+                            std::optional<ScratchDirectory>& folder);
 
 }  // namespace tarvila::e2e

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
@@ -253,7 +252,9 @@ Kills KillSaves(const std::function<void(const ScratchDirectory&)>& prepare,
     RunTarvila({.input = input, .working_directory = scratch.path(), .kill_after = moment});
     if (loop.read_again) {
       const RunResult next = RunTarvila({.input = "read\n", .working_directory = scratch.path()});
-      EXPECT_EQ(next.output, OnConsole(kBanner + ">" + kLoaded + ">"));
+      EXPECT_EQ(next.output, OnConsole(kBanner + ">" + kLoaded + ">"))
+          << "status " << next.exit_status << ", signal " << next.signal << ", timed out "
+          << next.timed_out << ": " << next.error_output;
       if (next.error_output == Typed(kRolledBackNote) + Program().message_line_end) {
         ++kills.rolled_back;
       } else {
@@ -349,19 +350,10 @@ TEST(FaultSession, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   for (const int signal : signals) {
     SCOPED_TRACE(strsignal(signal));
     std::optional<ScratchDirectory> scratch;
-    RunResult result;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-      if (attempt > 1) {
-        std::cerr << "the save ended before the signal reached it: saving again (attempt "
-                  << attempt << ")\n";
-      }
-      scratch.emplace();
-      WriteFile(*scratch / "City.dat", old_database);
-      result = RunTarvila({.input = "read\nsort\n3\n1\nsave\n",
-                           .working_directory = scratch->path(),
-                           .signal_on_file = {{signal, "City.dat."}}});
-      if (result.signal_sent && result.signal != 0) break;
-    }
+    const RunResult result = RunUntilSignalled(
+        {.input = "read\nsort\n3\n1\nsave\n", .signal_on_file = {{signal, "City.dat."}}},
+        [&](const ScratchDirectory& folder) { WriteFile(folder / "City.dat", old_database); },
+        scratch);
     ASSERT_TRUE(result.signal_sent);
     EXPECT_EQ(result.signal, signal);
     EXPECT_EQ(scratch->Entries(), std::vector<std::string>{"City.dat"});

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,7 +127,7 @@ TEST(JournalSession, ALimitOnFileSizeThatStopsTheJournalRefusesTheSave) {
 // A signal that ends the program in the middle of a save in place, once the
 // journal is written, leaves the journal for the next read, which puts the
 // old database back; one that came after the end of the save changes
-// nothing. A run in which the save ended first is made again.
+// nothing.
 TEST(JournalSession, ASignalInTheMiddleOfASaveInPlaceIsUndoneByTheNextRead) {
   if (Program().windows) GTEST_SKIP() << "these signals are POSIX's";
   std::string old_database, new_database;
@@ -137,20 +136,14 @@ TEST(JournalSession, ASignalInTheMiddleOfASaveInPlaceIsUndoneByTheNextRead) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     std::optional<ScratchDirectory> folder;
-    RunResult result;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-      if (attempt > 1) {
-        std::cerr << "the save ended before the signal reached it: saving again (attempt "
-                  << attempt << ")\n";
-      }
-      folder.emplace();
-      WriteFile(*folder / "City.dat", old_database);
-      std::filesystem::create_hard_link(*folder / "City.dat", *folder / "Link.dat");
-      result = RunTarvila({.input = "read\nsort\n3\n1\nsave\n",
-                           .working_directory = folder->path(),
-                           .signal_on_file = {{signal, "City.dat-journal", true}}});
-      if (result.signal_sent && result.signal != 0) break;
-    }
+    const RunResult result = RunUntilSignalled(
+        {.input = "read\nsort\n3\n1\nsave\n",
+         .signal_on_file = {{signal, "City.dat-journal", true}}},
+        [&](const ScratchDirectory& made) {
+          WriteFile(made / "City.dat", old_database);
+          std::filesystem::create_hard_link(made / "City.dat", made / "Link.dat");
+        },
+        folder);
     ASSERT_TRUE(result.signal_sent);
     EXPECT_EQ(result.signal, signal);
     const RunResult next = RunTarvila({.input = "read\n", .working_directory = folder->path()});
