@@ -54,32 +54,32 @@ class SinkAfter final : public platform::ByteSink {
 
 }  // namespace
 
-void WriteInPlaceFrom(platform::SavePlace& place, std::uint64_t start, std::uint64_t size,
+void WriteInPlaceFrom(platform::File& target, std::uint64_t start, std::uint64_t size,
                       const ContentWriter& write) {
-  const auto [file, error] = place.OpenTarget();
-  CheckFileOperation(error);
   std::uint64_t old_size = 0;
-  CheckFileOperation(file->Size(old_size));
-  CheckFileOperation(file->Reserve(size));
+  CheckFileOperation(target.Size(old_size));
+  CheckFileOperation(target.Reserve(size));
   try {
     // The handle may share its position with one that was written before.
-    CheckFileOperation(file->Seek(start));
-    SinkAfter rest(*file, start);
+    CheckFileOperation(target.Seek(start));
+    SinkAfter rest(target, start);
     write(rest);
   } catch (const EInOutError&) {
     // Where the reservation had to grow the file, a write that failed at its
     // first byte would leave the old content followed by zeros.
-    if (size > old_size) file->Truncate(old_size);
+    if (size > old_size) target.Truncate(old_size);
     throw;
   }
   // An old content longer than the new one would leave its end behind.
-  CheckFileOperation(file->Truncate(size));
-  CheckFileOperation(file->Sync());
-  CheckFileOperation(file->Close());
+  CheckFileOperation(target.Truncate(size));
+  CheckFileOperation(target.Sync());
+  CheckFileOperation(target.Close());
 }
 
 void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write) {
-  WriteInPlaceFrom(place, 0, size, write);
+  const auto [target, error] = place.OpenTarget();
+  CheckFileOperation(error);
+  WriteInPlaceFrom(*target, 0, size, write);
 }
 
 void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,

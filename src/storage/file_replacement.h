@@ -26,13 +26,13 @@ using ContentWriter = std::function<void(platform::ByteSink&)>;
 using InPlaceWriter =
     std::function<void(platform::SavePlace&, std::uint64_t size, const ContentWriter&)>;
 
-// Writes the content into the place's file itself, then cuts the file to
-// its size and puts it on disk; the bytes before `start` are taken to be the
-// new content's already and are not written again. A failure before the
-// first write leaves the old content.
-void WriteInPlaceFrom(platform::SavePlace& place, std::uint64_t start, std::uint64_t size,
+// Writes the content into `target`, a place's file opened by OpenTarget,
+// then cuts the file to its size, puts it on disk and closes it; the bytes
+// before `start` are taken to be the new content's already and are not
+// written again. A failure before the first write leaves the old content.
+void WriteInPlaceFrom(platform::File& target, std::uint64_t start, std::uint64_t size,
                       const ContentWriter& write);
-// The same from the first byte.
+// The same into the place's file, from the first byte.
 void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write);
 
 // Replaces the content of the file at `path` with the `size` bytes that

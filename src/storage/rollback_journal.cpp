@@ -309,12 +309,23 @@ void WriteInPlaceWithJournal(platform::SavePlace& place, std::uint64_t size,
     return;
   }
   const bool journalled = WriteJournal(place, *old, kept, notes);
+  std::unique_ptr<platform::File> target;
   try {
     CheckFileOperation(old->Close());
-    WriteInPlaceFrom(place, kept.start, size, write);
+    auto [opened, open_error] = place.OpenTarget();
+    CheckFileOperation(open_error);
+    target = std::move(opened);
+  } catch (const std::exception&) {
+    // Nothing was written: the journal has nothing to put back.
+    if (journalled) place.RemoveJournal();
+    throw;
+  }
+  try {
+    WriteInPlaceFrom(*target, kept.start, size, write);
   } catch (const std::exception&) {
     // The old content comes back at once; where even that fails, the journal
     // stays for the next open, and the failure of the save is what is told.
+    target.reset();
     try {
       if (journalled) RollBack(place);
     } catch (const std::exception&) {
