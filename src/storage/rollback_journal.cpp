@@ -142,18 +142,19 @@ std::optional<Kept> WholeJournal(platform::File& journal) {
 // Writes the journal's kept bytes back into the place's file and cuts it to
 // its old length.
 void PutBack(platform::SavePlace& place, platform::File& journal, const Kept& kept) {
-  const auto [file, error] = place.OpenTarget();
-  CheckFileOperation(error);
+  platform::Opened<platform::File> target = place.OpenTarget();
+  CheckFileOperation(target.error);
+  platform::File& file = *target.handle;
   CheckFileOperation(journal.Seek(kHeaderSize));
-  CheckFileOperation(file->Seek(kept.start));
+  CheckFileOperation(file.Seek(kept.start));
   std::vector<unsigned char> block = Block();
   ReadBlocks(journal, kept.old_length - kept.start, block,
              [&](const unsigned char* bytes, std::size_t count) {
-               CheckFileOperation(file->Write(reinterpret_cast<const char*>(bytes), count));
+               CheckFileOperation(file.Write(reinterpret_cast<const char*>(bytes), count));
              });
-  CheckFileOperation(file->Truncate(kept.old_length));
-  CheckFileOperation(file->Sync());
-  CheckFileOperation(file->Close());
+  CheckFileOperation(file.Truncate(kept.old_length));
+  CheckFileOperation(file.Sync());
+  CheckFileOperation(file.Close());
 }
 
 // True where a journal was there: put back and removed, or removed.
