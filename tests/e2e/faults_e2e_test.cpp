@@ -223,11 +223,8 @@ const std::string kRolledBackNote =
 // every record of the file, and the file is always one order or the other.
 Kills KillSaves(const std::function<void(const ScratchDirectory&)>& prepare,
                 const KillLoop& loop = {}) {
-  std::string old_database, new_database;
-  old_database.reserve(std::size_t{72} * loop.cities);
-  new_database.reserve(std::size_t{72} * loop.cities);
-  for (int i = 0; i < loop.cities; ++i) old_database += Record("city", 1, 2, i, 3);
-  for (int i = loop.cities; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
+  const std::string old_database = ByPopulation(loop.cities);
+  const std::string new_database = ByPopulation(loop.cities, true);
   std::string input = "read\n";
   // By population, descending then ascending.
   for (int i = 0; i < 5; ++i) input += "sort\n3\n1\nsave\nsort\n3\n0\nsave\n";
@@ -311,21 +308,37 @@ TEST(FaultSession, DISABLED_AMillionCitiesKilledInPlace) {
       loop.kills, kills.torn, kills.rolled_back);
 }
 
-// In place, too, a limit on file size found by the reservation leaves the old
-// database whole.
+// In place, too, a limit on file size leaves the old database whole, found
+// by the reservation of the file or by the journal's, which is as large as
+// all that the save overwrites and may be larger than the new file.
 TEST(FaultSession, AFullDiskInPlaceLeavesTheOldDatabase) {
   std::string old_database;
   for (int i = 0; i < 10'000; ++i) old_database += Record("city", 1, 2, i, 3);
-  const ScratchDirectory scratch;
-  WriteFile(scratch / "City.dat", old_database);
-  std::filesystem::create_hard_link(scratch / "City.dat", scratch / "Link.dat");
-  const RunResult result = RunTarvila({.input = "read\nadd\nq\n0\n0\n0\n0\nsave\n",
-                                       .file_size_limit = old_database.size() + 71,
-                                       .working_directory = scratch.path()});
-  EXPECT_EQ(result.output,
-            OnConsole(kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kWriteFailed + ">"));
-  EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
-  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "Link.dat"}));
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string output;  // after "read"
+    std::uint64_t limit;
+  };
+  const std::vector<Case> cases = {
+      // A city added: the journal holds the old length alone, the file grows.
+      {"the file's", "add\nq\n0\n0\n0\n0\nsave\n", kAddQuestions, old_database.size() + 71},
+      // The first city deleted: every record after it changes.
+      {"the journal's", "del\n1\nsave\n", kDelQuestion, old_database.size() - 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", old_database);
+    std::filesystem::create_hard_link(scratch / "City.dat", scratch / "Link.dat");
+    const RunResult result = RunTarvila({.input = "read\n" + c.input,
+                                         .file_size_limit = c.limit,
+                                         .working_directory = scratch.path()});
+    EXPECT_EQ(result.output,
+              OnConsole(kBanner + ">" + kLoaded + ">" + c.output + ">" + kWriteFailed + ">"));
+    EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
+    EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "Link.dat"}));
+  }
 }
 
 // A save that a signal interrupts on its way to the rename ends the program
@@ -336,9 +349,8 @@ TEST(FaultSession, AFullDiskInPlaceLeavesTheOldDatabase) {
 // processor, shows nothing and is made again.
 TEST(FaultSession, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   if (Program().windows) GTEST_SKIP() << "these signals are POSIX's";
-  std::string old_database, new_database;
-  for (int i = 0; i < 300'000; ++i) old_database += Record("city", 1, 2, i, 3);
-  for (int i = 300'000; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
+  const std::string old_database = ByPopulation(300'000);
+  const std::string new_database = ByPopulation(300'000, true);
   const int signals[] = {
       SIGINT, SIGTERM, SIGHUP,
       // Ctrl+\ and ulimit -t, which dump core.

@@ -1,8 +1,7 @@
 // A save in place cut short, as the next run of the program finds it: every
 // command that opens City.dat puts the old cities back first and says so on
 // standard error, and standard output shows what it always showed. Signals
-// and limits in the middle of such a save, and a folder that takes no
-// journal.
+// in the middle of such a save, and a folder that takes no journal.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -104,35 +103,14 @@ TEST(JournalSession, AJournalCutShortGoesWithoutAWord) {
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"City.dat", "Link.dat"}));
 }
 
-// The journal is as large as all that the save overwrites, which may be more
-// than the new file: the limit on file size (ulimit -f) may stop the journal
-// before the file, which is then refused as on a full disk, the old database
-// staying as it was with nothing beside it.
-TEST(JournalSession, ALimitOnFileSizeThatStopsTheJournalRefusesTheSave) {
-  std::string old_database;
-  for (int i = 0; i < 10'000; ++i) old_database += Record("city", 1, 2, i, 3);
-  const ScratchDirectory folder;
-  WriteFile(folder / "City.dat", old_database);
-  std::filesystem::create_hard_link(folder / "City.dat", folder / "Link.dat");
-  // The first city deleted, every record after it changes.
-  const RunResult result = RunTarvila({.input = "read\ndel\n1\nsave\n",
-                                       .file_size_limit = old_database.size() - 72,
-                                       .working_directory = folder.path()});
-  EXPECT_EQ(result.output,
-            OnConsole(kBanner + ">" + kLoaded + ">" + kDelQuestion + ">" + kWriteFailed + ">"));
-  EXPECT_TRUE(ReadFile(folder / "City.dat") == old_database);
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"City.dat", "Link.dat"}));
-}
-
 // A signal that ends the program in the middle of a save in place, once the
 // journal is written, leaves the journal for the next read, which puts the
 // old database back; one that came after the end of the save changes
 // nothing.
 TEST(JournalSession, ASignalInTheMiddleOfASaveInPlaceIsUndoneByTheNextRead) {
   if (Program().windows) GTEST_SKIP() << "these signals are POSIX's";
-  std::string old_database, new_database;
-  for (int i = 0; i < 300'000; ++i) old_database += Record("city", 1, 2, i, 3);
-  for (int i = 300'000; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
+  const std::string old_database = ByPopulation(300'000);
+  const std::string new_database = ByPopulation(300'000, true);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     std::optional<ScratchDirectory> folder;
