@@ -104,10 +104,13 @@ session_command() {
   printf 'LC_ALL=%s %q <%s >/dev/null' "${2:-$utf8_locale}" "$tarvila" "$1"
 }
 
-# Medians in seconds of each command, in the order given.
+# Medians in seconds of each command, in the order given. PREPARE, where set,
+# runs before each run of each, untimed.
 medians() {
+  local prepare=()
+  [ -n "${PREPARE:-}" ] && prepare=(--prepare "$PREPARE")
   # hyperfine's advice about noisy machines is left out; its errors are not.
-  hyperfine --shell=bash --warmup 1 --min-runs "${RUNS:-10}" --style none \
+  hyperfine --shell=bash --warmup 1 --min-runs "${RUNS:-10}" --style none "${prepare[@]}" \
     --export-csv "$results" "$@" >/dev/null 2>"$results.log" || { cat "$results.log" >&2; exit 1; }
   tail -n +2 "$results" | cut -d, -f4
 }
@@ -191,10 +194,30 @@ comparison_table() {
   compare "read, save, exit" "$(session_command save.in)" \
     "cp City.dat copy.dat && sync" "cp + sync" "at most 3"
   rm -f copy.dat
+  in_place_rows
   csv_rows
   start_row
   memory_row
   floor_row
+}
+
+# Saves in place, into a City.dat with a second name, which the journal
+# guards: of the list as read, which changes nothing, and of the list sorted,
+# which journals and rewrites every record, against the same sorted save by
+# rename. Each run starts from the generated file, flushed to disk, so that
+# no run's save flushes the copying's writes.
+in_place_rows() {
+  mkdir -p in-place by-rename
+  cp City.dat in-place/City.dat
+  ln -f in-place/City.dat in-place/Link.dat
+  local restore="cp City.dat in-place/City.dat && cp City.dat by-rename/City.dat && sync"
+  PREPARE=$restore compare "read, save, exit, in place" \
+    "cd in-place && $(session_command ../save.in)" \
+    "cp City.dat copy.dat && sync" "cp + sync" "at most 3"
+  PREPARE=$restore compare "read, sort, save, exit, in place" \
+    "cd in-place && $(session_command ../sort-save.in)" \
+    "cd by-rename && $(session_command ../sort-save.in)" "the same by rename" "at most 2"
+  rm -rf in-place by-rename copy.dat
 }
 
 # The CSV export and import against SQLite's of the same rows: its CSV output

@@ -55,6 +55,7 @@ if(BUILD_TESTING)
   include(GoogleTest)
 
   add_executable(tarvila_tests ${tarvila_unit_tests}
+    tests/abrupt_end_posix.cpp
     tests/completion_test.cpp
     tests/files_posix_test.cpp
     tests/interrupt_key_posix.cpp
@@ -85,6 +86,7 @@ if(BUILD_TESTING)
     tests/e2e/cities_e2e_test.cpp
     tests/e2e/storage_e2e_test.cpp
     tests/e2e/faults_e2e_test.cpp
+    tests/e2e/journal_e2e_test.cpp
     tests/e2e/process_e2e_test.cpp
     tests/e2e/csv_e2e_test.cpp
     tests/e2e/file_names_e2e_test.cpp

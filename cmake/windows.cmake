@@ -39,6 +39,7 @@ if(BUILD_TESTING)
   add_subdirectory(${TARVILA_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
 
   add_executable(tarvila_tests ${tarvila_unit_tests}
+    tests/abrupt_end_windows.cpp
     tests/console_windows_test.cpp
     tests/files_windows_test.cpp
     tests/interrupt_key_windows.cpp

@@ -15,10 +15,15 @@ struct FaultyFileSystem::Faults {
     int error;
   };
   std::map<FileOperation, int> counts;
+  std::vector<FileOperation> sequence;
   std::vector<Failure> failures;
+  std::map<int, std::function<void()>> actions;
 
   // Counts the operation; its error when it is to fail, else 0.
   int Attempt(FileOperation kind) {
+    sequence.push_back(kind);
+    const auto action = actions.find(static_cast<int>(sequence.size()));
+    if (action != actions.end()) action->second();
     const int number = ++counts[kind];
     for (const Failure& failure : failures) {
       if (failure.kind == kind && failure.number == number) return failure.error;
@@ -55,6 +60,10 @@ class FaultyFile final : public File {
   int Truncate(std::uint64_t size) override {
     if (const int error = faults_->Attempt(FileOperation::kTruncate)) return error;
     return file_->Truncate(size);
+  }
+  int Seek(std::uint64_t position) override {
+    if (const int error = faults_->Attempt(FileOperation::kSeek)) return error;
+    return file_->Seek(position);
   }
   int Sync() override {
     if (const int error = faults_->Attempt(FileOperation::kSync)) return error;
@@ -108,6 +117,24 @@ class FaultyPlace final : public SavePlace {
   Opened<File> OpenContent() override {
     return OpenUnlessFailing(*faults_, faults_, [&] { return place_->OpenContent(); });
   }
+  bool TargetExists() const override { return place_->TargetExists(); }
+  Opened<File> CreateJournal() override {
+    return OpenUnlessFailing(*faults_, faults_, [&] { return place_->CreateJournal(); });
+  }
+  bool JournalRefusedByPlace(int error) const override {
+    return place_->JournalRefusedByPlace(error);
+  }
+  int SyncJournalName() override {
+    if (const int error = faults_->Attempt(FileOperation::kFolderSync)) return error;
+    return place_->SyncJournalName();
+  }
+  Opened<File> OpenJournal() override {
+    return OpenUnlessFailing(*faults_, faults_, [&] { return place_->OpenJournal(); });
+  }
+  int RemoveJournal() override {
+    if (const int error = faults_->Attempt(FileOperation::kRemove)) return error;
+    return place_->RemoveJournal();
+  }
 
  private:
   std::unique_ptr<SavePlace> place_;
@@ -128,12 +155,16 @@ const char* NameOf(FileOperation kind) {
       return "reserve";
     case FileOperation::kTruncate:
       return "truncate";
+    case FileOperation::kSeek:
+      return "seek";
     case FileOperation::kSync:
       return "sync";
     case FileOperation::kClose:
       return "close";
     case FileOperation::kRename:
       return "rename";
+    case FileOperation::kRemove:
+      return "remove";
     case FileOperation::kFolderSync:
       return "folder sync";
   }
@@ -152,6 +183,14 @@ void FaultyFileSystem::FailAt(FileOperation kind, int number, int error) {
 int FaultyFileSystem::Count(FileOperation kind) const {
   const auto found = faults_->counts.find(kind);
   return found == faults_->counts.end() ? 0 : found->second;
+}
+
+void FaultyFileSystem::RunBefore(int number, std::function<void()> action) {
+  faults_->actions[number] = std::move(action);
+}
+
+const std::vector<FileOperation>& FaultyFileSystem::Operations() const {
+  return faults_->sequence;
 }
 
 std::u16string FaultyFileSystem::Rooted(std::u16string_view path) const {
@@ -181,6 +220,10 @@ int FaultyFileSystem::Identify(std::u16string_view path, platform::FileIdentity&
 
 int FaultyFileSystem::Stamp(std::u16string_view path, platform::FileStamp& stamp) const {
   return files_.Stamp(Rooted(path), stamp);
+}
+
+int FaultyFileSystem::FindJournal(std::u16string_view path, bool& left) const {
+  return files_.FindJournal(Rooted(path), left);
 }
 
 Opened<SavePlace> FaultyFileSystem::FindSavePlace(std::u16string_view path) const {

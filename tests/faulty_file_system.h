@@ -16,21 +16,24 @@
 namespace tarvila::test {
 
 enum class FileOperation {
-  kOpen,  // of a file to read or write, or of a new temporary file
+  kOpen,  // of a file to read or write, or of a new temporary file or journal
   kRead,
   kWrite,
   kReserve,
   kTruncate,
+  kSeek,
   kSync,
   kClose,
   kRename,
-  kFolderSync,
+  kRemove,      // of a journal
+  kFolderSync,  // after a rename, or of a journal's name
 };
 
 inline constexpr std::array kFileOperations = {
-    FileOperation::kOpen,    FileOperation::kRead,     FileOperation::kWrite,
-    FileOperation::kReserve, FileOperation::kTruncate, FileOperation::kSync,
-    FileOperation::kClose,   FileOperation::kRename,   FileOperation::kFolderSync,
+    FileOperation::kOpen,    FileOperation::kRead,       FileOperation::kWrite,
+    FileOperation::kReserve, FileOperation::kTruncate,   FileOperation::kSeek,
+    FileOperation::kSync,    FileOperation::kClose,      FileOperation::kRename,
+    FileOperation::kRemove,  FileOperation::kFolderSync,
 };
 
 const char* NameOf(FileOperation kind);
@@ -47,12 +50,19 @@ class FaultyFileSystem final : public platform::FileSystem {
   void FailAt(FileOperation kind, int number, int error);
   // How many operations of `kind` were attempted, failed ones included.
   int Count(FileOperation kind) const;
+  // Just before the `number`th operation of any kind, counting from 1,
+  // `action` runs, such as one that ends the process there; the operation
+  // then goes on as it would have.
+  void RunBefore(int number, std::function<void()> action);
+  // The kinds of the operations attempted, in their order.
+  const std::vector<FileOperation>& Operations() const;
 
   platform::Opened<platform::File> OpenForUpdate(std::u16string_view path) const override;
   platform::Opened<platform::File> OpenToLoad(std::u16string_view path) const override;
   platform::Opened<platform::File> OpenForReading(std::u16string_view path) const override;
   platform::Opened<platform::File> OpenForWriting(std::u16string_view path) const override;
   platform::Opened<platform::SavePlace> FindSavePlace(std::u16string_view path) const override;
+  int FindJournal(std::u16string_view path, bool& left) const override;
   int Identify(std::u16string_view path, platform::FileIdentity& identity) const override;
   int Stamp(std::u16string_view path, platform::FileStamp& stamp) const override;
 

@@ -105,10 +105,17 @@ void ExpectEveryFailureAnswered(const Scenario& scenario, int& points) {
       const SessionRun run(scenario, Failure{kind, number, kFailed});
       EXPECT_EQ(run.written, failed);
       EXPECT_EQ(run.list, Contents(scenario.list));
-      const std::optional<std::string> database = ReadFile(run.scratch / "City.dat");
-      EXPECT_TRUE(database == old_image || (scenario.saves && database == new_image))
-          << "City.dat of " << (database ? database->size() : 0) << " bytes";
-      // No temporary file; an export's report may be there or not.
+      const auto expect_whole = [&] {
+        const std::optional<std::string> database = ReadFile(run.scratch / "City.dat");
+        EXPECT_TRUE(database == old_image || (scenario.saves && database == new_image))
+            << "City.dat of " << (database ? database->size() : 0) << " bytes";
+      };
+      expect_whole();
+      // A save in place whose journal could not be removed has failed: the
+      // next open takes the old content back from the journal.
+      EXPECT_NO_THROW(LoadCities(TestFileSystem(), TypedPath(run.scratch / "City.dat")));
+      expect_whole();
+      // No temporary file or journal; an export's report may be there or not.
       for (const std::string& name : run.scratch.Entries()) {
         EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
       }

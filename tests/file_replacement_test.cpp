@@ -3,11 +3,11 @@
 // folders.
 #include "storage/file_replacement.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -22,7 +22,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +34,7 @@
 #include "city_fixtures.h"
 #include "console/errors.h"
 #include "faulty_file_system.h"
+#include "journal_image.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
 #include "test_console.h"
@@ -381,6 +384,160 @@ TEST(FileReplacement, ALinkToALongNameIsWrittenInPlace) {
   EXPECT_EQ(scratch.Entries().size(), 2u);
 }
 
+// Runs `look` once, in the middle of a save in place through `files`, as soon
+// as the journal at `journal` exists.
+void LookAtTheJournal(FaultyFileSystem& files, const std::string& journal,
+                      const std::function<void()>& look) {
+  auto seen = std::make_shared<bool>(false);
+  // More moments than a save of a few cities has operations.
+  for (int operation = 1; operation <= 64; ++operation) {
+    files.RunBefore(operation, [=] {
+      struct stat status {};
+      if (*seen || lstat(journal.c_str(), &status) != 0) return;
+      *seen = true;
+      look();
+    });
+  }
+}
+
+// While a save in place runs, its journal holds the old content: it gets the
+// file's owner and group where the saver may give them, else the group
+// alone, and the file's permissions, but no group's permissions for a group
+// other than the file's.
+TEST(FileReplacement, AJournalIsNoMoreOpenThanItsFile) {
+  if (geteuid() != 0) GTEST_SKIP() << kNeedsRoot;
+  struct Case {
+    const char* what;
+    gid_t file_group;
+    mode_t file_mode;
+    mode_t folder_mode;
+    User saver;
+    uid_t journal_owner;
+    gid_t journal_group;
+    mode_t journal_mode;
+  };
+  const User member = {kOther, kOther, {kShared}};
+  const User stranger = {kOther, kOther, {}};
+  const std::vector<Case> cases = {
+      {"the superuser, for a file of another user", kShared, 0640, 0755, kRoot, kOwner, kShared,
+       0640},
+      {"another member of the file's group", kShared, 0660, 0775, member, kOther, kShared, 0660},
+      {"another user, where anyone may write the file", kOwner, 0666, 01777, stranger, kOther,
+       kOther, 0606},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    chmod(scratch.path().c_str(), 0755);
+    const std::string folder = scratch / "data";
+    std::filesystem::create_directory(folder);
+    Own(folder, 0, kShared, c.folder_mode);
+    WriteFile(folder + "/City.dat", kOld);
+    Own(folder + "/City.dat", kOwner, c.file_group, c.file_mode);
+    std::filesystem::create_hard_link(folder + "/City.dat", folder + "/Link.dat");
+    const bool looked = RunsAs(c.saver, [&] {
+      FaultyFileSystem files(TestFileSystem(), folder);
+      bool matched = false;
+      LookAtTheJournal(files, folder + "/City.dat-journal", [&] {
+        const Identity journal = IdentityOf(folder + "/City.dat-journal");
+        matched = journal.owner == c.journal_owner && journal.group == c.journal_group &&
+                  journal.mode == c.journal_mode;
+        if (!matched) std::cerr << "the journal is " << journal << "\n";
+      });
+      SaveCities(files, u"City.dat", ListOf({City("new", 1)}));
+      if (!matched) throw std::runtime_error("no such journal");
+    });
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(ReadFile(folder + "/City.dat"), NewImage());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+  }
+}
+
+// And the file's control list, which its group bits would otherwise not show.
+TEST(FileReplacement, AJournalTakesTheControlListOfItsFile) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch / "City.dat";
+  WriteFile(path, kOld);
+  chmod(path.c_str(), 0640);
+  if (!Succeeds("setfacl -m u:nobody:rw " + path)) {
+    GTEST_SKIP() << "setfacl (acl) or a file system with ACLs is missing";
+  }
+  std::filesystem::create_hard_link(path, scratch / "Link.dat");
+  const auto attributes = AttributesOf(path);
+  FaultyFileSystem files(TestFileSystem(), scratch.path());
+  std::optional<std::map<std::string, std::string>> journal;
+  LookAtTheJournal(files, path + "-journal", [&] { journal = AttributesOf(path + "-journal"); });
+  SaveCities(files, u"City.dat", ListOf({City("new", 1)}));
+  EXPECT_EQ(journal, attributes);
+}
+
+// A journal beside the file that none of those who may write the file could
+// have made is not taken for one: a link, a file of two names, a pipe, one
+// of a user whom the file does not let write it. The load fails, and leaves
+// the file and what lies beside it as they were. One of whoever may write
+// the file is put back.
+TEST(FileReplacement, OnlyAJournalItsFilesWritersCouldHaveMadeIsUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give journals other owners";
+  const std::string old_image = DatabaseImage(ListOf({City("old", 1), City("older", 2)}));
+  const std::string torn = NewImage() + old_image.substr(72);
+  const std::string image = JournalImage(old_image, 0);
+  const auto owned = [&](uid_t owner, gid_t group) {
+    return [=](const std::string& journal) {
+      WriteFile(journal, image);
+      Own(journal, owner, group, 0644);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& journal)> plant;
+    bool used;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a journal",
+       [&](const std::string& journal) {
+         WriteFile(journal + ".elsewhere", image);
+         std::filesystem::create_symlink(journal + ".elsewhere", journal);
+       },
+       false},
+      {"a journal of two names",
+       [&](const std::string& journal) {
+         WriteFile(journal + ".elsewhere", image);
+         std::filesystem::create_hard_link(journal + ".elsewhere", journal);
+       },
+       false},
+      {"a named pipe", [](const std::string& journal) { mkfifo(journal.c_str(), 0644); }, false},
+      {"another user's, of no group that may write the file", owned(kOther, kOther), false},
+      {"another member's of the group that may write the file", owned(kOther, kShared), true},
+      {"the owner's of the file", owned(kOwner, kOwner), true},
+      {"the superuser's", owned(0, 0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    WriteFile(path, torn);
+    Own(path, kOwner, kShared, 0664);
+    c.plant(path + "-journal");
+    const std::vector<std::string> planted = scratch.Entries();
+    if (c.used) {
+      EXPECT_EQ(LoadCities(TestFileSystem(), TypedPath(path)).All().size(), 2u);
+      EXPECT_EQ(ReadFile(path), old_image);
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + "-journal")));
+      continue;
+    }
+    try {
+      LoadCities(TestFileSystem(), TypedPath(path));
+      ADD_FAILURE() << "loaded";
+    } catch (const EInOutError& failure) {
+      EXPECT_EQ(failure.Reason(),
+                u"прерванное сохранение не отменено: журнал сохранения рядом с файлом — ссылка "
+                u"или файл другого пользователя; не использован");
+    }
+    EXPECT_EQ(ReadFile(path), torn);
+    EXPECT_EQ(scratch.Entries(), planted);
+  }
+}
+
 // Root of a user namespace (a rootless container) cannot give a new file an
 // owner the namespace does not map: it writes such a file in place.
 TEST(FileReplacement, ARootlessContainerSavesAFileOfAnUnmappedOwner) {
@@ -449,9 +606,11 @@ TEST(FileReplacement, SavesAtOnceLeaveOneWholeList) {
     if (linked) std::filesystem::create_hard_link(path, scratch / "Link.dat");
     std::atomic<int> failures = 0, torn_loads = 0;
     int mixtures = 0;
+    // Each thread has a file system of its own, as each program has: one
+    // file system's name converter serves one thread at a time.
     const auto save = [&](const Cities& cities) {
       try {
-        SaveCities(TestFileSystem(), TypedPath(path), cities);
+        SaveCities(platform::SystemFileSystem("UTF-8"), TypedPath(path), cities);
       } catch (const std::exception&) {
         ++failures;
       }
@@ -461,7 +620,8 @@ TEST(FileReplacement, SavesAtOnceLeaveOneWholeList) {
       std::thread b(save, std::cref(second));
       std::thread reader([&] {
         try {
-          if (!whole(LoadCities(TestFileSystem(), TypedPath(path)))) ++torn_loads;
+          const platform::SystemFileSystem files("UTF-8");
+          if (!whole(LoadCities(files, TypedPath(path)))) ++torn_loads;
         } catch (const std::exception&) {
           ++torn_loads;
         }

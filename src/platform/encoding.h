@@ -9,6 +9,8 @@
 
 namespace tarvila::platform {
 
+// For one thread at a time: the system's converters keep their state, and
+// the quick ways' tables are filled on their first use.
 class TextCodec {
  public:
   // `encoding` is a name the system's converter knows, e.g. "UTF-8", "CP1251".

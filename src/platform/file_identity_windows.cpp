@@ -219,6 +219,24 @@ DWORD AttributesLost(DWORD old_attributes, DWORD new_attributes) {
   return old_attributes & kKeptAttributes & ~new_attributes;
 }
 
+int GiveAccessList(const std::wstring& old_path, HANDLE new_file) {
+  const OwnedHandle old_file(
+      CreateFileW(old_path.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!old_file.valid()) {
+    const int error = Failure();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  }
+  Security old_security, new_security;
+  if (const int error = ReadSecurity(old_file.get(), old_security)) return error;
+  if (const int error = ReadSecurity(new_file, new_security)) return error;
+  const SECURITY_INFORMATION list_parts = DACL_SECURITY_INFORMATION |
+                                          PROTECTED_DACL_SECURITY_INFORMATION |
+                                          UNPROTECTED_DACL_SECURITY_INFORMATION;
+  const SECURITY_INFORMATION parts = Differences(old_security, new_security) & list_parts;
+  if (parts == 0) return 0;
+  return SetKernelObjectSecurity(new_file, parts, old_security.data()) ? 0 : Failure();
+}
+
 int GiveIdentity(const std::wstring& old_path, HANDLE new_file, const std::wstring& new_path) {
   const OwnedHandle old_file(CreateFileW(old_path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                          kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));

@@ -25,6 +25,12 @@ bool NamesAPlainFile(const std::wstring& path);
 // did not keep what it was given.
 int GiveIdentity(const std::wstring& old_path, HANDLE new_file, const std::wstring& new_path);
 
+// Gives the new file, open as `new_file` with READ_CONTROL and WRITE_DAC
+// access, the access control list of the file at `old_path`, so that it is
+// open to no one the old file is closed to. Returns 0 or the error that kept
+// it from being given; nothing where there is no such file.
+int GiveAccessList(const std::wstring& old_path, HANDLE new_file);
+
 // The attributes of the old file that a new file with `new_attributes`
 // lacks once it was given those it can be given: 0 when it lacks none.
 // Whether a file was changed since its last backup is not kept: a save

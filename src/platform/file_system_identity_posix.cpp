@@ -25,8 +25,8 @@ std::vector<std::string> Steps(const std::string& path) {
   return steps;
 }
 
-// The groups the system lists for `user`, its own group first; none where
-// the system knows no such user.
+}  // namespace
+
 std::vector<gid_t> GroupsOf(uid_t user) {
   const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
@@ -44,8 +44,6 @@ std::vector<gid_t> GroupsOf(uid_t user) {
   groups.resize(static_cast<std::size_t>(count));
   return groups;
 }
-
-}  // namespace
 
 std::optional<Owner> ForeignOwner(const std::string& path) {
   const uid_t me = geteuid();

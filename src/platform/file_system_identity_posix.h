@@ -18,6 +18,10 @@ struct Owner {
   gid_t group = 0;
 };
 
+// The groups the system lists for `user`, its own group first; none where
+// the system knows no such user.
+std::vector<gid_t> GroupsOf(uid_t user);
+
 // Whoever may have put a link on the way to `path`: the owner (and group) of
 // the first thing on it, from the root down, that belongs neither to this
 // process's user nor to the superuser. Each folder of the way counts, and a

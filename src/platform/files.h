@@ -34,6 +34,9 @@ class File : public ByteSource, public ByteSink {
   // Cuts a regular file to `size` bytes; anything else is left as it is. The
   // position stays where it was.
   virtual int Truncate(std::uint64_t size) = 0;
+  // Moves the position of a regular file, where the next read or write
+  // begins, to `position` bytes from its start.
+  virtual int Seek(std::uint64_t position) = 0;
   // Puts everything written so far on disk.
   virtual int Sync() = 0;
   // Closes the file, reporting what the system reports.
@@ -57,6 +60,14 @@ struct Opened {
   std::unique_ptr<Handle> handle;  // empty on failure
   int error = 0;
 };
+
+// What the name of a file's journal adds to the file's own name: the journal
+// of "City.dat" is "City.dat-journal", in the same folder.
+inline constexpr char kJournalSuffix[] = "-journal";
+
+// The native code with which SavePlace::OpenJournal refuses a journal that
+// it must not trust.
+extern const int kUntrustedJournal;
 
 // The file a save puts its content in, examined before anything is written:
 // the file that opening the path finds, through a symbolic link only where
@@ -99,6 +110,33 @@ class SavePlace {
   // made and held as the target from then on, so that a second such save
   // waits for this one as for any other.
   virtual Opened<File> OpenContent() = 0;
+  // Whether the target exists.
+  virtual bool TargetExists() const = 0;
+
+  // The target's journal keeps what a write in place is about to overwrite,
+  // beside the file the save writes (for a symbolic link, the file it leads
+  // to), named after it with kJournalSuffix.
+  //
+  // A new, empty journal for writing: refused where anything has that name
+  // already, a link included, which is never followed. It gets the target's
+  // owner and group where this process may give them (else the group alone),
+  // and the target's permissions and extended attributes where they could
+  // all be copied; until then it is its maker's alone.
+  virtual Opened<File> CreateJournal() = 0;
+  // Whether making the journal failed with `error` because no journal can be
+  // made beside the target at all: a folder this process may not change, a
+  // file system that takes no new file, a name too long by the suffix.
+  virtual bool JournalRefusedByPlace(int error) const = 0;
+  // Puts the journal's name in its folder on disk.
+  virtual int SyncJournalName() = 0;
+  // The journal that a write in place left, for reading; no handle and 0
+  // where there is none. Refused with kUntrustedJournal where it is no
+  // regular file of one name (a link, say), or belongs to someone whom the
+  // target's owner, group and permissions would not let write the target:
+  // another's file must not become the target's content.
+  virtual Opened<File> OpenJournal() = 0;
+  // Removes the journal, where there is one, and puts its removal on disk.
+  virtual int RemoveJournal() = 0;
 };
 
 // The files the program works on. The session receives one, so that tests
@@ -128,9 +166,13 @@ class FileSystem {
   // Where a save to the regular file at `path`, which need not exist yet,
   // puts its content.
   virtual Opened<SavePlace> FindSavePlace(std::u16string_view path) const = 0;
+  // Whether anything has the name of the journal of the file at `path` (see
+  // SavePlace); `left` is false where nothing has.
+  virtual int FindJournal(std::u16string_view path, bool& left) const = 0;
 };
 
-// The system's own files.
+// The system's own files, for one thread at a time: the converter of names
+// keeps its state between calls.
 class SystemFileSystem final : public FileSystem {
  public:
   // `name_encoding`: the encoding of file names where the system names files
@@ -145,6 +187,7 @@ class SystemFileSystem final : public FileSystem {
   Opened<File> OpenForReading(std::u16string_view path) const override;
   Opened<File> OpenForWriting(std::u16string_view path) const override;
   Opened<SavePlace> FindSavePlace(std::u16string_view path) const override;
+  int FindJournal(std::u16string_view path, bool& left) const override;
   int Identify(std::u16string_view path, FileIdentity& identity) const override;
   int Stamp(std::u16string_view path, FileStamp& stamp) const override;
 

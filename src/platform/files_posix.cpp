@@ -16,12 +16,15 @@
 #include "platform/descriptors_posix.h"
 #include "platform/encoding.h"
 #include "platform/extended_attributes_posix.h"
+#include "platform/file_system_identity_posix.h"
 #include "platform/files.h"
 #include "platform/interruptible_waits_posix.h"
 #include "platform/removal_on_signal_posix.h"
 #include "platform/save_place_posix.h"
 
 namespace tarvila::platform {
+
+const int kUntrustedJournal = EPERM;
 
 namespace {
 
@@ -30,6 +33,8 @@ namespace {
 constexpr mode_t kAnyoneMayWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kNewFileMode = 0666;  // less the user's umask
+// A journal is never run, nor needs the special bits.
+constexpr mode_t kJournalPermissionBits = 0666;
 
 int Failure() {
   return errno;
@@ -67,6 +72,9 @@ class DescriptorFile final : public File {
   }
   int Reserve(std::uint64_t size) override;
   int Truncate(std::uint64_t size) override;
+  int Seek(std::uint64_t position) override {
+    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0 ? 0 : Failure();
+  }
   int Sync() override { return ::fsync(fd_) == 0 ? 0 : Failure(); }
   int Close() override {
     const int fd = fd_;
@@ -260,14 +268,77 @@ int KeepIdentity(int fd, int target_fd, const std::optional<struct stat>& target
   return ::fchmod(fd, target->st_mode & kPermissionBits) == 0 ? 0 : Failure();
 }
 
+// The journal holds the target's old content, so it is no more open to
+// others than the target: it gets the target's owner, or at least its group,
+// where this process may give them, and then the target's permissions and
+// access control list, less what a group other than the target's would gain
+// by them. Where the attributes cannot all be copied it stays its maker's
+// alone, as it was made.
+void GiveJournalIdentity(int fd, int target_fd, const struct stat& target) {
+  if (::fchown(fd, target.st_uid, target.st_gid) != 0) {
+    // Where not even the group can be given, the journal keeps its maker's,
+    // which gets none of the group's permissions below.
+    const int group_error = ::fchown(fd, static_cast<uid_t>(-1), target.st_gid);
+    static_cast<void>(group_error);
+  }
+  struct stat journal;
+  if (::fstat(fd, &journal) != 0 || CopyExtendedAttributes(target_fd, fd) != 0) return;
+  mode_t mode = (target.st_mode & kJournalPermissionBits) | S_IRUSR | S_IWUSR;
+  if (journal.st_gid != target.st_gid) mode &= ~static_cast<mode_t>(S_IRWXG);
+  ::fchmod(fd, mode);
+}
+
+// Whether the journal's owner could have written the target itself, and so
+// its journal: the superuser, this process's user, the target's owner, a
+// member of the target's group where the group may write it, or anyone where
+// anyone may. Anyone else could only make the target what it never was.
+bool MayHaveWritten(const struct stat& journal, const struct stat& target,
+                    const std::string& journal_path) {
+  const uid_t owner = journal.st_uid;
+  if (owner == 0 || owner == ::geteuid() || owner == target.st_uid) return true;
+  if ((target.st_mode & S_IWOTH) != 0) return true;
+  if ((target.st_mode & S_IWGRP) == 0 || journal.st_gid != target.st_gid) return false;
+  // Only a member may give a file a group, except in a folder marked
+  // set-group-ID, whose group every file made there takes.
+  struct stat folder;
+  if (::stat(FolderOf(journal_path).c_str(), &folder) == 0 && (folder.st_mode & S_ISGID) == 0) {
+    return true;
+  }
+  const std::vector<gid_t> groups = GroupsOf(owner);
+  return std::find(groups.begin(), groups.end(), target.st_gid) != groups.end();
+}
+
+// Beside the file the save writes: for a symbolic link, the file it leads to.
+std::string JournalPath(const std::string& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      std::string linked = resolved;
+      ::free(resolved);
+      return linked + kJournalSuffix;
+    }
+  }
+  return path + kJournalSuffix;
+}
+
+int SyncFolderOf(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failure();
+  const int error = ::fsync(fd) == 0 ? 0 : Failure();
+  const int close_error = CloseDescriptor(fd);
+  return error != 0 ? error : close_error;
+}
+
 class PosixSavePlace final : public SavePlace {
  public:
   // `rename_path`: where the target can be renamed over; empty where no path
   // is known to name it. `target_fd`: the target, open and locked; -1 with
-  // no `status` where there is no file yet.
-  PosixSavePlace(std::string rename_path, int target_fd, std::optional<struct stat> status)
+  // no `status` where there is no file yet. `journal_path`: its journal's.
+  PosixSavePlace(std::string rename_path, int target_fd, std::optional<struct stat> status,
+                 std::string journal_path)
       : path_(std::move(rename_path)),
         folder_(FolderOf(path_)),
+        journal_(std::move(journal_path)),
         target_fd_(target_fd),
         status_(status),
         by_rename_(!path_.empty() && (!status_ || RenameKeeps(path_, *status_, folder_))) {}
@@ -320,13 +391,7 @@ class PosixSavePlace final : public SavePlace {
     CancelRemovalOnSignal();
   }
 
-  int SyncFolder() override {
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Failure();
-    const int error = ::fsync(fd) == 0 ? 0 : Failure();
-    const int close_error = CloseDescriptor(fd);
-    return error != 0 ? error : close_error;
-  }
+  int SyncFolder() override { return SyncFolderOf(path_); }
 
   // The very file that was opened and locked, rather than whatever the path
   // names by now.
@@ -355,6 +420,49 @@ class PosixSavePlace final : public SavePlace {
     return opened;
   }
 
+  bool TargetExists() const override { return target_fd_ >= 0; }
+
+  // No link is followed: O_EXCL refuses whatever has the name, and the
+  // journal is made private until it has its identity.
+  Opened<File> CreateJournal() override {
+    const int fd =
+        ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+               S_IRUSR | S_IWUSR);
+    if (fd < 0) return {nullptr, Failure()};
+    if (status_) GiveJournalIdentity(fd, target_fd_, *status_);
+    return {std::make_unique<DescriptorFile>(fd), 0};
+  }
+
+  bool JournalRefusedByPlace(int error) const override {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG;
+  }
+
+  int SyncJournalName() override { return SyncFolderOf(journal_); }
+
+  // Opened without waiting, so that a pipe in its place cannot hold the
+  // program, and without following a link.
+  Opened<File> OpenJournal() override {
+    const int fd =
+        ::open(journal_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      if (errno == ENOENT) return {nullptr, 0};
+      return {nullptr, errno == ELOOP ? kUntrustedJournal : Failure()};
+    }
+    auto file = std::make_unique<DescriptorFile>(fd);
+    struct stat journal;
+    if (::fstat(fd, &journal) != 0) return {nullptr, Failure()};
+    if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 || !status_ ||
+        !MayHaveWritten(journal, *status_, journal_)) {
+      return {nullptr, kUntrustedJournal};
+    }
+    return {std::move(file), 0};
+  }
+
+  int RemoveJournal() override {
+    if (::unlink(journal_.c_str()) != 0) return errno == ENOENT ? 0 : Failure();
+    return SyncJournalName();
+  }
+
  private:
   // Makes the missing target empty, with no link followed, and takes it as
   // a place found anew would: another save may make it first, or rename
@@ -370,6 +478,7 @@ class PosixSavePlace final : public SavePlace {
     if (held.target_fd_ < 0) return ENOENT;  // removed again at once
     std::swap(path_, held.path_);
     std::swap(folder_, held.folder_);
+    std::swap(journal_, held.journal_);
     std::swap(target_fd_, held.target_fd_);
     std::swap(status_, held.status_);
     std::swap(by_rename_, held.by_rename_);
@@ -378,6 +487,7 @@ class PosixSavePlace final : public SavePlace {
 
   std::string path_;
   std::string folder_;
+  std::string journal_;
   int target_fd_;
   std::optional<struct stat> status_;  // none where there is no file yet
   bool by_rename_;
@@ -435,13 +545,15 @@ Opened<SavePlace> OpenSavePlace(const std::string& path) {
       if (errno != ENOENT) return {nullptr, Failure()};
       struct stat link;
       if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return {nullptr, ENOENT};
-      return {std::make_unique<PosixSavePlace>(path, -1, std::nullopt), 0};
+      return {std::make_unique<PosixSavePlace>(path, -1, std::nullopt, JournalPath(path)), 0};
     }
     struct stat status;
     int error = Lock(fd, LOCK_EX, lock_wait);
     if (error == 0) error = Examine(fd, status);
     if (error == 0 && StillNamed(path, status)) {
-      return {std::make_unique<PosixSavePlace>(RenamePath(path, fd, status), fd, status), 0};
+      return {std::make_unique<PosixSavePlace>(RenamePath(path, fd, status), fd, status,
+                                               JournalPath(path)),
+              0};
     }
     CloseDescriptor(fd);
     if (error != 0) return {nullptr, error};
@@ -517,6 +629,15 @@ Opened<SavePlace> SystemFileSystem::FindSavePlace(std::u16string_view path) cons
   const std::optional<std::string> target = names_->Native(path);
   if (!target) return {nullptr, EINVAL};
   return OpenSavePlace(*target);
+}
+
+int SystemFileSystem::FindJournal(std::u16string_view path, bool& left) const {
+  const std::optional<std::string> native = names_->Native(path);
+  if (!native) return EINVAL;
+  struct stat status;
+  left = ::lstat(JournalPath(*native).c_str(), &status) == 0;
+  // A name too long for the folder is no journal's either.
+  return left || errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? 0 : Failure();
 }
 
 int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity) const {

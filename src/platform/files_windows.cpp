@@ -20,6 +20,8 @@
 
 namespace tarvila::platform {
 
+const int kUntrustedJournal = ERROR_CANT_ACCESS_FILE;
+
 namespace {
 
 int Failure() {
@@ -55,6 +57,11 @@ class HandleFile final : public File {
   }
   int Reserve(std::uint64_t size) override;
   int Truncate(std::uint64_t size) override;
+  int Seek(std::uint64_t position) override {
+    LARGE_INTEGER offset{};
+    offset.QuadPart = static_cast<LONGLONG>(position);
+    return SetFilePointerEx(handle_, offset, nullptr, FILE_BEGIN) ? 0 : Failure();
+  }
   int Sync() override { return FlushFileBuffers(handle_) ? 0 : Failure(); }
   int Close() override { return CloseQuietly(handle_); }
   int Identify(FileIdentity& identity) const override;
@@ -326,6 +333,16 @@ int RenameOnceClosed(HANDLE file, const std::wstring& new_path) {
 
 Opened<SavePlace> OpenSavePlace(const std::wstring& typed);
 
+std::wstring JournalPath(const std::wstring& typed) {
+  const std::string_view suffix = kJournalSuffix;
+  return SystemPath(typed + std::wstring(suffix.begin(), suffix.end()));
+}
+
+// The journal is written through this handle and its security set.
+constexpr DWORD kJournalAccess = GENERIC_WRITE | READ_CONTROL | WRITE_DAC;
+
+// The temporary file is named after the target, in its folder:
+// "City.dat.1f2e3d4c.tmp"; so is the journal, "City.dat-journal".
 class WindowsSavePlace final : public SavePlace {
  public:
   // `held`: the target, open and locked, which is `identity`; none where
@@ -333,6 +350,7 @@ class WindowsSavePlace final : public SavePlace {
   WindowsSavePlace(std::wstring typed, std::unique_ptr<HandleFile> held, FileIdentity identity)
       : typed_(std::move(typed)),
         target_(SystemPath(typed_)),
+        journal_(JournalPath(typed_)),
         by_rename_(!HasOtherNames(target_) && NamesAPlainFile(target_)),
         held_(std::move(held)),
         held_identity_(identity) {}
@@ -442,6 +460,57 @@ class WindowsSavePlace final : public SavePlace {
     return Reopen(GENERIC_READ);
   }
 
+  bool TargetExists() const override {
+    return GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // CREATE_NEW refuses whatever has the name, a link included. The journal
+  // takes the target's access list where it can, and else keeps the one its
+  // folder gives new files, as any file made there.
+  Opened<File> CreateJournal() override {
+    const HANDLE handle = CreateFileW(journal_.c_str(), kJournalAccess, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
+    GiveAccessList(target_, handle);
+    return {std::make_unique<HandleFile>(handle), 0};
+  }
+
+  bool JournalRefusedByPlace(int error) const override {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+           error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME;
+  }
+
+  // The file system keeps its own log of names: flushing the journal put
+  // its name on disk with it.
+  int SyncJournalName() override { return 0; }
+
+  // A link or another reparse point in its place is opened as itself and
+  // refused, never followed; so is a file of more than one name.
+  Opened<File> OpenJournal() override {
+    const HANDLE handle =
+        CreateFileW(journal_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const int error = Failure();
+      return {nullptr, error == ERROR_FILE_NOT_FOUND ? 0 : error};
+    }
+    auto file = std::make_unique<HandleFile>(handle);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) return {nullptr, Failure()};
+    if ((information.dwFileAttributes &
+         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        information.nNumberOfLinks != 1 || GetFileType(handle) != FILE_TYPE_DISK) {
+      return {nullptr, kUntrustedJournal};
+    }
+    return {std::move(file), 0};
+  }
+
+  int RemoveJournal() override {
+    if (DeleteFileW(journal_.c_str())) return 0;
+    const int error = Failure();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  }
+
  private:
   // The held file through a handle of its own, with a position of its own.
   Opened<File> Reopen(DWORD access) {
@@ -486,6 +555,7 @@ class WindowsSavePlace final : public SavePlace {
 
   std::wstring typed_;   // as the user named it
   std::wstring target_;  // as the system takes it
+  std::wstring journal_;
   bool by_rename_;
   bool identity_refused_ = false;
   std::unique_ptr<HandleFile> held_;  // the target, locked; none before it exists
@@ -588,6 +658,18 @@ int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
       static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
                                 information.ftLastWriteTime.dwLowDateTime);
   return 0;
+}
+
+int SystemFileSystem::FindJournal(std::u16string_view path, bool& left) const {
+  if (path.find(u'\0') != std::u16string_view::npos) return ERROR_INVALID_NAME;
+  const std::wstring journal = JournalPath(std::wstring(path.begin(), path.end()));
+  left = GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (left) return 0;
+  const int error = Failure();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                 error == ERROR_FILENAME_EXCED_RANGE
+             ? 0
+             : error;
 }
 
 Opened<SavePlace> SystemFileSystem::FindSavePlace(std::u16string_view path) const {

@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kFailedStatus = 1;
 
+FileNotes DatabaseNotes(const CsvRun& run) {
+  return [&run](std::u16string_view note) { run.diagnostics.Write(run.database_path, note); };
+}
+
 // Says why, and gives the status of a failed run. A std::bad_alloc caught as
 // any other failure is told as EOutOfMemory is (FailureReason).
 int Failed(const CsvRun& run, std::u16string_view subject, const std::exception& failure) {
@@ -57,7 +61,7 @@ class RowDiagnostics final : public CsvListener {
 int ExportCsv(const CsvRun& run, const CsvStyle& style, platform::ByteSink& output) {
   Cities cities;
   try {
-    cities = LoadCitiesToRead(run.files, run.database_path);
+    cities = LoadCitiesToRead(run.files, run.database_path, DatabaseNotes(run));
   } catch (const std::exception& failure) {
     return Failed(run, run.database_path, failure);
   }
@@ -111,9 +115,9 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
   }
   try {
     if (replace) {
-      SaveCities(run.files, run.database_path, cities);
+      SaveCities(run.files, run.database_path, cities, DatabaseNotes(run));
     } else {
-      AppendCities(run.files, run.database_path, cities);
+      AppendCities(run.files, run.database_path, cities, DatabaseNotes(run));
     }
   } catch (const std::exception& failure) {
     return Failed(run, run.database_path, failure);

@@ -73,18 +73,6 @@ std::vector<unsigned char> RecordBlock(std::uint64_t records) {
   return AllocateOrRaise([records] { return std::vector<unsigned char>(records * kSize); });
 }
 
-// Fills the buffer whole. A file that ends first has shrunk since its size
-// was taken.
-void ReadExactly(platform::File& file, unsigned char* buffer, std::size_t size) {
-  while (size > 0) {
-    const auto [count, error] = file.Read(reinterpret_cast<char*>(buffer), size);
-    CheckFileOperation(error);
-    if (count == 0) throw EInOutError(inout_code::kReadBeyondEnd, u"файл стал короче при чтении");
-    buffer += count;
-    size -= count;
-  }
-}
-
 // A name longer than its room: the file is damaged, or no database at all.
 // Records are counted from 1, as the user counts cities.
 [[noreturn]] void RaiseDamagedRecord(std::uint64_t index, std::size_t name_length) {
@@ -189,7 +177,7 @@ void WriteCities(platform::ByteSink& sink, std::span<const TCity> all,
 // Saves the lists of cities one after the other, then the encoded cities,
 // which are written as they are.
 void SaveCitiesIn(platform::SavePlace& place, std::initializer_list<std::span<const TCity>> lists,
-                  const EncodedCities& encoded) {
+                  const EncodedCities& encoded, const FileNotes& notes) {
   std::uint64_t count = encoded.Count();
   std::uint64_t longest = 0;
   for (const std::span<const TCity> cities : lists) {
@@ -204,34 +192,66 @@ void SaveCitiesIn(platform::SavePlace& place, std::initializer_list<std::span<co
       CheckFileOperation(sink.Write(reinterpret_cast<const char*>(records.data()), records.size()));
     }
   };
-  ReplaceFileContent(place, count * kSize, write_records);
+  ReplaceFileContent(place, count * kSize, write_records,
+                     [&](platform::SavePlace& in, std::uint64_t size, const ContentWriter& write) {
+                       WriteInPlaceWithJournal(in, size, write, notes);
+                     });
+}
+
+// The place of a save, held, with what an interrupted save overwrote put back.
+std::unique_ptr<platform::SavePlace> RepairedPlace(const platform::FileSystem& files,
+                                                   std::u16string_view path,
+                                                   const FileNotes& notes) {
+  auto [place, error] = files.FindSavePlace(path);
+  CheckFileOperation(error);
+  // Held by the place, the file takes no new journal meanwhile.
+  bool journal_left = false;
+  CheckFileOperation(files.FindJournal(path, journal_left));
+  if (journal_left) RollBackInterruptedSave(*place, notes);
+  return std::move(place);
+}
+
+// The file as `open` opens it, held against saves, once no journal lies
+// beside it. A journal found there while a load holds the file was left by a
+// save that did not end: the load lets go of the file, which the save place
+// holds alone while it puts the old content back, and opens it again.
+template <typename Open>
+std::unique_ptr<platform::File> OpenRepaired(const platform::FileSystem& files,
+                                             std::u16string_view path, const FileNotes& notes,
+                                             Open open) {
+  for (;;) {
+    auto [file, error] = open();
+    CheckFileOperation(error);
+    bool journal_left = false;
+    CheckFileOperation(files.FindJournal(path, journal_left));
+    if (!journal_left) return std::move(file);
+    file.reset();
+    RollBackInterruptedSave(files, path, notes);
+  }
 }
 
 }  // namespace
 
-Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, LoadWay way) {
-  const auto [file, error] = files.OpenForUpdate(path);
-  CheckFileOperation(error);
-  return ReadCities(file, way);
+Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, LoadWay way,
+                  const FileNotes& notes) {
+  return ReadCities(OpenRepaired(files, path, notes, [&] { return files.OpenForUpdate(path); }),
+                    way);
 }
 
-Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path) {
-  const auto [file, error] = files.OpenToLoad(path);
-  CheckFileOperation(error);
-  return ReadCities(file, LoadWay::kQuickest);
+Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path,
+                        const FileNotes& notes) {
+  return ReadCities(OpenRepaired(files, path, notes, [&] { return files.OpenToLoad(path); }),
+                    LoadWay::kQuickest);
 }
 
-void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities) {
-  const auto [place, error] = files.FindSavePlace(path);
-  CheckFileOperation(error);
-  SaveCitiesIn(*place, {cities.All()}, EncodedCities());
+void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities,
+                const FileNotes& notes) {
+  SaveCitiesIn(*RepairedPlace(files, path, notes), {cities.All()}, EncodedCities(), notes);
 }
 
 void SaveCities(const platform::FileSystem& files, std::u16string_view path,
-                const EncodedCities& cities) {
-  const auto [place, error] = files.FindSavePlace(path);
-  CheckFileOperation(error);
-  SaveCitiesIn(*place, {}, cities);
+                const EncodedCities& cities, const FileNotes& notes) {
+  SaveCitiesIn(*RepairedPlace(files, path, notes), {}, cities, notes);
 }
 
 namespace {
@@ -250,20 +270,18 @@ Cities ReadToAppend(platform::SavePlace& place, std::uint64_t added) {
 
 }  // namespace
 
-void AppendCities(const platform::FileSystem& files, std::u16string_view path,
-                  const Cities& added) {
-  const auto [place, error] = files.FindSavePlace(path);
-  CheckFileOperation(error);
+void AppendCities(const platform::FileSystem& files, std::u16string_view path, const Cities& added,
+                  const FileNotes& notes) {
+  const std::unique_ptr<platform::SavePlace> place = RepairedPlace(files, path, notes);
   const Cities old = ReadToAppend(*place, added.All().size());
-  SaveCitiesIn(*place, {old.All(), added.All()}, EncodedCities());
+  SaveCitiesIn(*place, {old.All(), added.All()}, EncodedCities(), notes);
 }
 
 void AppendCities(const platform::FileSystem& files, std::u16string_view path,
-                  const EncodedCities& added) {
-  const auto [place, error] = files.FindSavePlace(path);
-  CheckFileOperation(error);
+                  const EncodedCities& added, const FileNotes& notes) {
+  const std::unique_ptr<platform::SavePlace> place = RepairedPlace(files, path, notes);
   const Cities old = ReadToAppend(*place, added.Count());
-  SaveCitiesIn(*place, {old.All()}, added);
+  SaveCitiesIn(*place, {old.All()}, added, notes);
 }
 
 void RefuseWritingOverTheDatabase(const platform::FileSystem& files,
@@ -276,13 +294,21 @@ void RefuseWritingOverTheDatabase(const platform::FileSystem& files,
 }
 
 // Any failure at all, of the file or of memory, is answered with the one
-// line; why is said on standard error only.
+// line; why is said on standard error only, as are the notes.
+
+namespace {
+
+FileNotes DiagnosticNotes(Dialogue& dialogue, std::u16string_view path) {
+  return [&dialogue, path](std::u16string_view note) { dialogue.WriteDiagnostic(path, note); };
+}
+
+}  // namespace
 
 bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities,
               std::u16string_view path) {
   Cities loaded;
   try {
-    loaded = LoadCities(files, path);
+    loaded = LoadCities(files, path, LoadWay::kQuickest, DiagnosticNotes(dialogue, path));
   } catch (const std::exception& failure) {
     dialogue.WriteTextLine(u"Ошибка чтения файла!");
     dialogue.WriteDiagnostic(path, FailureReason(failure));
@@ -296,7 +322,7 @@ bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cit
 bool SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
               std::u16string_view path) {
   try {
-    SaveCities(files, path, cities);
+    SaveCities(files, path, cities, DiagnosticNotes(dialogue, path));
   } catch (const std::exception& failure) {
     dialogue.WriteTextLine(kWriteFailed);
     dialogue.WriteDiagnostic(path, FailureReason(failure));

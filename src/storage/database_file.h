@@ -29,6 +29,7 @@
 #include "console/dialogue.h"
 #include "platform/files.h"
 #include "storage/encoded_cities.h"
+#include "storage/rollback_journal.h"
 
 namespace tarvila {
 
@@ -57,25 +58,34 @@ TCity DecodeCity(std::span<const unsigned char, city_record::kSize> record);
 // which the tests hold the quick one to.
 enum class LoadWay { kQuickest, kRecordByRecord };
 
+// Every function here that opens the file first undoes a save in place that
+// did not end, where its journal lies beside the file (rollback_journal.h),
+// and tells `notes` so.
+
 // All cities of the file, or a failure raised: EInOutError for the file,
 // EOutOfMemory for the list.
 Cities LoadCities(const platform::FileSystem& files, std::u16string_view path,
-                  LoadWay way = LoadWay::kQuickest);
+                  LoadWay way = LoadWay::kQuickest, const FileNotes& notes = {});
 // The same for what only reads the cities, as an export: the file is opened
-// for reading only, so that a file the user may not write is read too.
-Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path);
+// for reading only, so that a file the user may not write is read too, as
+// long as no journal has to be put back into it.
+Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path,
+                        const FileNotes& notes = {});
 // Replaces the file's content with the cities, or raises EInOutError; see
-// ReplaceFileContent for what a failure leaves.
-void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities);
+// ReplaceFileContent for what a failure leaves. Written in place, the file
+// is guarded by a journal.
+void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities,
+                const FileNotes& notes = {});
 void SaveCities(const platform::FileSystem& files, std::u16string_view path,
-                const EncodedCities& cities);
+                const EncodedCities& cities, const FileNotes& notes = {});
 // Appends `added` to the cities of the file at `path`, made where it does
 // not exist, or raises as LoadCities and SaveCities do. The file is held
 // against other saves and loads from before it is read to the end of the
 // save, so that two at once each keep what the other added.
-void AppendCities(const platform::FileSystem& files, std::u16string_view path, const Cities& added);
+void AppendCities(const platform::FileSystem& files, std::u16string_view path, const Cities& added,
+                  const FileNotes& notes = {});
 void AppendCities(const platform::FileSystem& files, std::u16string_view path,
-                  const EncodedCities& added);
+                  const EncodedCities& added, const FileNotes& notes = {});
 
 // Raises EInOutError when `file`, opened to be written over, is the database
 // at `database_path` itself, which would be destroyed. The file that was
@@ -87,7 +97,8 @@ void RefuseWritingOverTheDatabase(const platform::FileSystem& files,
 // "read"/"open": replaces the list with the cities of the database file at
 // `path`, or keeps it as it was when the file cannot be read whole. True when
 // it was read. The dialogue names the file "City.dat" whatever its path, as
-// scripts expect its lines; the diagnostic names the path.
+// scripts expect its lines; the diagnostics, a failure's and the notes',
+// name the path.
 bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities,
               std::u16string_view path = kDatabaseFileName);
 // "write"/"save": stores the list in the database file at `path`, or says it

@@ -1,5 +1,7 @@
 #include "storage/file_replacement.h"
 
+#include <algorithm>
+
 #include "console/errors.h"
 #include "storage/file_failures.h"
 
@@ -33,27 +35,52 @@ bool ReplaceByRename(platform::SavePlace& place, const ContentWriter& write) {
   return true;
 }
 
-void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write) {
-  const auto [file, error] = place.OpenTarget();
-  CheckFileOperation(error);
+// Passes on what comes after the first `skipped` bytes of what it is given.
+class SinkAfter final : public platform::ByteSink {
+ public:
+  SinkAfter(platform::ByteSink& sink, std::uint64_t skipped) : sink_(sink), skipped_(skipped) {}
+
+  int Write(const char* bytes, std::size_t size) override {
+    const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(skipped_, size));
+    skipped_ -= skip;
+    return skip == size ? 0 : sink_.Write(bytes + skip, size - skip);
+  }
+  bool IsTerminal() const override { return false; }
+
+ private:
+  platform::ByteSink& sink_;
+  std::uint64_t skipped_;
+};
+
+}  // namespace
+
+void WriteInPlaceFrom(platform::File& target, std::uint64_t start, std::uint64_t size,
+                      const ContentWriter& write) {
   std::uint64_t old_size = 0;
-  CheckFileOperation(file->Size(old_size));
-  CheckFileOperation(file->Reserve(size));
+  CheckFileOperation(target.Size(old_size));
+  CheckFileOperation(target.Reserve(size));
   try {
-    write(*file);
+    // The handle may share its position with one that was written before.
+    CheckFileOperation(target.Seek(start));
+    SinkAfter rest(target, start);
+    write(rest);
   } catch (const EInOutError&) {
     // Where the reservation had to grow the file, a write that failed at its
     // first byte would leave the old content followed by zeros.
-    if (size > old_size) file->Truncate(old_size);
+    if (size > old_size) target.Truncate(old_size);
     throw;
   }
   // An old content longer than the new one would leave its end behind.
-  CheckFileOperation(file->Truncate(size));
-  CheckFileOperation(file->Sync());
-  CheckFileOperation(file->Close());
+  CheckFileOperation(target.Truncate(size));
+  CheckFileOperation(target.Sync());
+  CheckFileOperation(target.Close());
 }
 
-}  // namespace
+void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write) {
+  const auto [target, error] = place.OpenTarget();
+  CheckFileOperation(error);
+  WriteInPlaceFrom(*target, 0, size, write);
+}
 
 void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,
                         std::uint64_t size, const ContentWriter& write) {
@@ -62,16 +89,16 @@ void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view p
   ReplaceFileContent(*place, size, write);
 }
 
-void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size,
-                        const ContentWriter& write) {
+void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write,
+                        const InPlaceWriter& in_place) {
   const auto known_size = [size] { return size; };
-  ReplaceFileContent(place, known_size, write);
+  ReplaceFileContent(place, known_size, write, in_place);
 }
 
 void ReplaceFileContent(platform::SavePlace& place, const ContentSize& size,
-                        const ContentWriter& write) {
+                        const ContentWriter& write, const InPlaceWriter& in_place) {
   if (place.ByRename() && ReplaceByRename(place, write)) return;
-  WriteInPlace(place, size(), write);
+  in_place(place, size(), write);
 }
 
 }  // namespace tarvila

@@ -5,7 +5,8 @@
 // the machine stops half-way. Writing in place keeps the file's owner, group,
 // permissions, links and a mount on it, and takes the room for the new
 // content before the first byte, so that a full disk leaves the old content
-// as it was; a crash in the middle of its writing leaves a mixture.
+// as it was; a crash in the middle of its writing leaves a mixture, unless
+// the writing is guarded by a journal (rollback_journal.h).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,20 @@ namespace tarvila {
 // write fails. It may be called more than once, each time from the start.
 using ContentWriter = std::function<void(platform::ByteSink&)>;
 
+// How the content of `size` bytes goes into the place's file where it is
+// written in place.
+using InPlaceWriter =
+    std::function<void(platform::SavePlace&, std::uint64_t size, const ContentWriter&)>;
+
+// Writes the content into `target`, a place's file opened by OpenTarget,
+// then cuts the file to its size, puts it on disk and closes it; the bytes
+// before `start` are taken to be the new content's already and are not
+// written again. A failure before the first write leaves the old content.
+void WriteInPlaceFrom(platform::File& target, std::uint64_t start, std::uint64_t size,
+                      const ContentWriter& write);
+// The same into the place's file, from the first byte.
+void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write);
+
 // Replaces the content of the file at `path` with the `size` bytes that
 // `write` produces, or raises EInOutError. A failure leaves the old content
 // when it comes before the rename, or in place before the first write; a
@@ -27,14 +42,16 @@ using ContentWriter = std::function<void(platform::ByteSink&)>;
 // file then already holds the new content.
 void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,
                         std::uint64_t size, const ContentWriter& write);
-// The same in a place already found, which may have been read first.
-void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write);
+// The same in a place already found, which may have been read first, with
+// `in_place` for the writing in place.
+void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write,
+                        const InPlaceWriter& in_place = WriteInPlace);
 
 // The content's size, asked for only where the content is written in place,
 // which takes the room for it first: a content that costs as much to measure
 // as to write is then measured only there.
 using ContentSize = std::function<std::uint64_t()>;
 void ReplaceFileContent(platform::SavePlace& place, const ContentSize& size,
-                        const ContentWriter& write);
+                        const ContentWriter& write, const InPlaceWriter& in_place = WriteInPlace);
 
 }  // namespace tarvila

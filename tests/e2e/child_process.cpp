@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -104,13 +105,15 @@ long PeakResidentKilobytes(pid_t process) {
 }
 
 // Wakes its watcher as soon as an entry appears in a directory, such as a
-// save's temporary file that may be gone again a few milliseconds later:
-// looking into the directory now and then could miss it altogether.
+// save's temporary file that may be gone again a few milliseconds later, or
+// as soon as a file written there is closed: looking into the directory now
+// and then could miss it altogether.
 class EntryWatch {
  public:
-  EntryWatch(const std::string& directory, std::string prefix)
+  EntryWatch(const std::string& directory, std::string prefix, bool once_written)
       : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), prefix_(std::move(prefix)) {
-    if (fd_ < 0 || inotify_add_watch(fd_, directory.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+    const std::uint32_t events = once_written ? IN_CLOSE_WRITE : IN_CREATE | IN_MOVED_TO;
+    if (fd_ < 0 || inotify_add_watch(fd_, directory.c_str(), events) < 0) {
       throw std::runtime_error("inotify failed");
     }
   }
@@ -215,7 +218,9 @@ RunResult RunOnce(const RunOptions& options) {
 
   Program();  // learnt once, before the first fork, rather than in each child
   std::optional<EntryWatch> watch;
-  if (options.signal_on_file) watch.emplace(directory, options.signal_on_file->prefix);
+  if (options.signal_on_file) {
+    watch.emplace(directory, options.signal_on_file->prefix, options.signal_on_file->once_written);
+  }
   Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -254,6 +259,24 @@ RunResult RunTarvila(const RunOptions& options) {
     std::cerr << "wine ended with status 1 and said nothing: starting the program again (attempt "
               << attempt << ")\n";
     result = RunOnce(options);
+  }
+  return result;
+}
+
+RunResult RunUntilSignalled(RunOptions options,
+                            const std::function<void(const ScratchDirectory&)>& prepare,
+                            std::optional<ScratchDirectory>& folder) {
+  RunResult result;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    if (attempt > 1) {
+      std::cerr << "the program ended before the signal reached it: running it again (attempt "
+                << attempt << ")\n";
+    }
+    folder.emplace();
+    prepare(*folder);
+    options.working_directory = folder->path();
+    result = RunTarvila(options);
+    if (result.signal_sent && result.signal != 0) break;
   }
   return result;
 }

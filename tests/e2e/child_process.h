@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,10 +50,12 @@ struct RunOptions {
   // and waits for more; its peak memory is taken then.
   std::optional<std::string> measure_memory_at;
   // The program gets `signal` as soon as an entry whose name begins with
-  // `prefix` appears in its working directory, such as a save's temporary file.
+  // `prefix` appears in its working directory, such as a save's temporary
+  // file, or, with `once_written`, as soon as such a file written to is closed.
   struct SignalOnFile {
     int signal;
     std::string prefix;
+    bool once_written = false;
   };
   std::optional<SignalOnFile> signal_on_file;
   // The program is killed with SIGKILL this long after it was started.
@@ -79,5 +82,14 @@ struct RunResult {
 };
 
 RunResult RunTarvila(const RunOptions& options);
+
+// Runs the program as RunTarvila does, in a folder that `prepare` fills
+// afresh for each run, until the signal of `options.signal_on_file` ends it:
+// a run that the program finished before the signal reached it shows nothing
+// and is made again, saying so, up to three runs in all. `folder` is left
+// holding the last run's.
+RunResult RunUntilSignalled(RunOptions options,
+                            const std::function<void(const ScratchDirectory&)>& prepare,
+                            std::optional<ScratchDirectory>& folder);
 
 }  // namespace tarvila::e2e

@@ -9,11 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,16 +198,33 @@ TEST(FaultSession, AFullDiskAnywhereInALargeSaveLeavesTheOldDatabase) {
 struct Kills {
   int torn = 0;                  // City.dat in neither order
   int temporary_files_left = 0;  // by a save cut short on its way to a rename
+  int rolled_back = 0;           // saves in place that the next read undid
 };
+
+struct KillLoop {
+  int cities = 100'000;
+  int kills = 40;
+  // Each kill falls at a random moment of its share of the time an unhurt
+  // session takes.
+  unsigned seed = 20261215;
+  // A session reads the database again after each kill, as the next user
+  // would, before the file is looked at: a save in place that was cut short
+  // is undone there.
+  bool read_again = false;
+};
+
+const std::string kRolledBackNote =
+    "tarvila: City.dat: сохранение было прервано; прежнее содержимое файла восстановлено из "
+    "журнала";
 
 // Kills sessions of ten saves of a large list at moments spread over the time
 // an unhurt one takes; `prepare` makes what lies beside City.dat. Before each
 // save the list is sorted the other way round, so that every save changes
 // every record of the file, and the file is always one order or the other.
-Kills KillSaves(const std::function<void(const ScratchDirectory&)>& prepare) {
-  std::string old_database, new_database;
-  for (int i = 0; i < 100'000; ++i) old_database += Record("city", 1, 2, i, 3);
-  for (int i = 100'000; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
+Kills KillSaves(const std::function<void(const ScratchDirectory&)>& prepare,
+                const KillLoop& loop = {}) {
+  const std::string old_database = ByPopulation(loop.cities);
+  const std::string new_database = ByPopulation(loop.cities, true);
   std::string input = "read\n";
   // By population, descending then ascending.
   for (int i = 0; i < 5; ++i) input += "sort\n3\n1\nsave\nsort\n3\n0\nsave\n";
@@ -219,19 +237,30 @@ Kills KillSaves(const std::function<void(const ScratchDirectory&)>& prepare) {
     EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
   }
   const auto session_time = std::chrono::steady_clock::now() - start;
-  constexpr int kKills = 40;
+  std::mt19937 random(loop.seed);
   Kills kills;
-  for (int i = 1; i <= kKills; ++i) {
+  for (int i = 0; i < loop.kills; ++i) {
     const ScratchDirectory scratch;
     WriteFile(scratch / "City.dat", old_database);
     prepare(scratch);
-    const std::size_t entries = scratch.Entries().size();
-    const auto moment =
-        std::chrono::duration_cast<std::chrono::microseconds>(session_time * i / (kKills + 1));
+    const std::vector<std::string> entries = scratch.Entries();
+    const double share = (i + std::uniform_real_distribution<double>(0, 1)(random)) / loop.kills;
+    const auto moment = std::chrono::duration_cast<std::chrono::microseconds>(session_time * share);
     RunTarvila({.input = input, .working_directory = scratch.path(), .kill_after = moment});
+    if (loop.read_again) {
+      const RunResult next = RunTarvila({.input = "read\n", .working_directory = scratch.path()});
+      EXPECT_EQ(next.output, OnConsole(kBanner + ">" + kLoaded + ">"))
+          << "status " << next.exit_status << ", signal " << next.signal << ", timed out "
+          << next.timed_out << ": " << next.error_output;
+      if (next.error_output == Typed(kRolledBackNote) + Program().message_line_end) {
+        ++kills.rolled_back;
+      } else {
+        EXPECT_EQ(next.error_output, "");
+      }
+    }
     const std::optional<std::string> database = ReadFile(scratch / "City.dat");
     if (database != old_database && database != new_database) ++kills.torn;
-    if (scratch.Entries().size() > entries) ++kills.temporary_files_left;
+    if (scratch.Entries() != entries) ++kills.temporary_files_left;
   }
   return kills;
 }
@@ -247,32 +276,69 @@ TEST(FaultSession, AKilledSaveLeavesTheOldOrTheNewDatabase) {
               kills.torn, kills.temporary_files_left);
 }
 
-// A file with a second name is written in place, which a kill in the middle of
-// the writing leaves half old, half new: counted, not prevented.
-TEST(FaultSession, AKilledSaveInPlaceIsCounted) {
-  const Kills kills = KillSaves([](const ScratchDirectory& dir) {
-    std::filesystem::create_hard_link(dir / "City.dat", dir / "Link.dat");
-  });
-  RecordProperty("TornInPlace", kills.torn);
-  std::printf("in-place saves killed: 40, torn City.dat: %d\n", kills.torn);
-  EXPECT_EQ(kills.temporary_files_left, 0);
+void LinkTheDatabase(const ScratchDirectory& dir) {
+  std::filesystem::create_hard_link(dir / "City.dat", dir / "Link.dat");
 }
 
-// In place, too, a limit on file size found by the reservation leaves the old
-// database whole.
+// A file with a second name is written in place: a kill in the middle of the
+// writing leaves its journal, and the next read puts the old database back
+// from it. Whatever the moment, that read finds one database or the other,
+// and leaves no journal.
+TEST(FaultSession, AKilledSaveInPlaceIsUndoneByTheNextRead) {
+  const Kills kills = KillSaves(LinkTheDatabase, {.read_again = true});
+  EXPECT_EQ(kills.torn, 0);
+  EXPECT_EQ(kills.temporary_files_left, 0);
+  RecordProperty("RolledBackInPlace", kills.rolled_back);
+  std::printf("in-place saves killed: 40, torn City.dat: %d, undone by the next read: %d\n",
+              kills.torn, kills.rolled_back);
+}
+
+// The same at a million cities and as many kills as asked for
+// (TARVILA_KILLS, 100 by default): minutes, not for every run of the suite.
+TEST(FaultSession, DISABLED_AMillionCitiesKilledInPlace) {
+  const char* asked = std::getenv("TARVILA_KILLS");
+  const KillLoop loop{
+      .cities = 1'000'000, .kills = asked ? std::atoi(asked) : 100, .read_again = true};
+  const Kills kills = KillSaves(LinkTheDatabase, loop);
+  EXPECT_EQ(kills.torn, 0);
+  EXPECT_EQ(kills.temporary_files_left, 0);
+  std::printf(
+      "in-place saves of 1,000,000 cities killed: %d, torn City.dat: %d, undone by the "
+      "next read: %d\n",
+      loop.kills, kills.torn, kills.rolled_back);
+}
+
+// In place, too, a limit on file size leaves the old database whole, found
+// by the reservation of the file or by the journal's, which is as large as
+// all that the save overwrites and may be larger than the new file.
 TEST(FaultSession, AFullDiskInPlaceLeavesTheOldDatabase) {
   std::string old_database;
   for (int i = 0; i < 10'000; ++i) old_database += Record("city", 1, 2, i, 3);
-  const ScratchDirectory scratch;
-  WriteFile(scratch / "City.dat", old_database);
-  std::filesystem::create_hard_link(scratch / "City.dat", scratch / "Link.dat");
-  const RunResult result = RunTarvila({.input = "read\nadd\nq\n0\n0\n0\n0\nsave\n",
-                                       .file_size_limit = old_database.size() + 71,
-                                       .working_directory = scratch.path()});
-  EXPECT_EQ(result.output,
-            OnConsole(kBanner + ">" + kLoaded + ">" + kAddQuestions + ">" + kWriteFailed + ">"));
-  EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
-  EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "Link.dat"}));
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string output;  // after "read"
+    std::uint64_t limit;
+  };
+  const std::vector<Case> cases = {
+      // A city added: the journal holds the old length alone, the file grows.
+      {"the file's", "add\nq\n0\n0\n0\n0\nsave\n", kAddQuestions, old_database.size() + 71},
+      // The first city deleted: every record after it changes.
+      {"the journal's", "del\n1\nsave\n", kDelQuestion, old_database.size() - 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", old_database);
+    std::filesystem::create_hard_link(scratch / "City.dat", scratch / "Link.dat");
+    const RunResult result = RunTarvila({.input = "read\n" + c.input,
+                                         .file_size_limit = c.limit,
+                                         .working_directory = scratch.path()});
+    EXPECT_EQ(result.output,
+              OnConsole(kBanner + ">" + kLoaded + ">" + c.output + ">" + kWriteFailed + ">"));
+    EXPECT_TRUE(ReadFile(scratch / "City.dat") == old_database);
+    EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"City.dat", "Link.dat"}));
+  }
 }
 
 // A save that a signal interrupts on its way to the rename ends the program
@@ -283,9 +349,8 @@ TEST(FaultSession, AFullDiskInPlaceLeavesTheOldDatabase) {
 // processor, shows nothing and is made again.
 TEST(FaultSession, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   if (Program().windows) GTEST_SKIP() << "these signals are POSIX's";
-  std::string old_database, new_database;
-  for (int i = 0; i < 300'000; ++i) old_database += Record("city", 1, 2, i, 3);
-  for (int i = 300'000; i-- > 0;) new_database += Record("city", 1, 2, i, 3);
+  const std::string old_database = ByPopulation(300'000);
+  const std::string new_database = ByPopulation(300'000, true);
   const int signals[] = {
       SIGINT, SIGTERM, SIGHUP,
       // Ctrl+\ and ulimit -t, which dump core.
@@ -297,19 +362,10 @@ TEST(FaultSession, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   for (const int signal : signals) {
     SCOPED_TRACE(strsignal(signal));
     std::optional<ScratchDirectory> scratch;
-    RunResult result;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-      if (attempt > 1) {
-        std::cerr << "the save ended before the signal reached it: saving again (attempt "
-                  << attempt << ")\n";
-      }
-      scratch.emplace();
-      WriteFile(*scratch / "City.dat", old_database);
-      result = RunTarvila({.input = "read\nsort\n3\n1\nsave\n",
-                           .working_directory = scratch->path(),
-                           .signal_on_file = {{signal, "City.dat."}}});
-      if (result.signal_sent && result.signal != 0) break;
-    }
+    const RunResult result = RunUntilSignalled(
+        {.input = "read\nsort\n3\n1\nsave\n", .signal_on_file = {{signal, "City.dat."}}},
+        [&](const ScratchDirectory& folder) { WriteFile(folder / "City.dat", old_database); },
+        scratch);
     ASSERT_TRUE(result.signal_sent);
     EXPECT_EQ(result.signal, signal);
     EXPECT_EQ(scratch->Entries(), std::vector<std::string>{"City.dat"});

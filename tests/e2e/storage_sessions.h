@@ -36,6 +36,17 @@ inline std::string NumberedCities(int count) {
   return database;
 }
 
+// A database of `count` cities that differ in their population alone, by
+// population ascending or descending: what a sort by population makes of
+// the other, changing every record.
+inline std::string ByPopulation(int count, bool descending = false) {
+  std::string database;
+  database.reserve(std::size_t{72} * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    database += Record("city", 1, 2, descending ? count - 1 - i : i, 3);
+  return database;
+}
+
 inline const std::string kLoaded = "База данных загружена из файла City.dat\r\n";
 inline const std::string kSaved = "База данных сохранена в файл City.dat\r\n";
 inline const std::string kReadFailed = "Ошибка чтения файла!\r\n";
