@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,45 +76,64 @@ TEST(PrefixCounts, SumsAndFindsAsThePlainSlotsDo) {
 }
 
 struct TakenCase {
-  const char* what;
+  std::string what;
   std::int32_t size;
   std::vector<std::int32_t> taken;  // in the order they are taken
 };
 
-std::vector<std::int32_t> AllBelow(std::int32_t end) {
+std::vector<std::int32_t> Ascending(std::int32_t end) {
   std::vector<std::int32_t> positions;
   for (std::int32_t position = 0; position < end; ++position) positions.push_back(position);
   return positions;
 }
 
-// The positions are kept as 64-bit words beneath a tree of their counts, so
-// the edges are a word's first and last bit, the word after a full one, and
-// the last position. One set serves every case, reset in between, as the
-// sort reuses its own from stretch to stretch.
-TEST(PositionsTaken, CountsTheTakenPositionsBelowEveryPosition) {
-  const std::vector<TakenCase> cases = {
+std::vector<std::int32_t> Descending(std::int32_t end) {
+  std::vector<std::int32_t> positions = Ascending(end);
+  std::reverse(positions.begin(), positions.end());
+  return positions;
+}
+
+// Every position below `end` once, each far from the one before; `end` must
+// not be a multiple of the step.
+std::vector<std::int32_t> Scattered(std::int32_t end) {
+  constexpr std::int64_t kStep = 7919;  // a prime
+  std::vector<std::int32_t> positions;
+  for (std::int64_t i = 0; i < end; ++i)
+    positions.push_back(static_cast<std::int32_t>(i * kStep % end));
+  return positions;
+}
+
+// Each position's count below, as it is taken, is held to a tree of plain
+// counts (PrefixCounts, held to plain slots above). The set counts in units
+// of 64 positions, eight times as many at each level up, in nodes of eight:
+// the edges are a word's first and last bit, a node's first and last unit at
+// every level (512, 4096, 32768 and 262144 positions), and counts past 65535
+// in one node of the upper levels, which the 16-bit lanes of the lower ones
+// would carry into their neighbours. One set serves every case, reset in
+// between, as the sort reuses its own from stretch to stretch.
+TEST(PositionsTaken, CountsThePositionsBelowEachOneTaken) {
+  std::vector<TakenCase> cases = {
       {"no positions", 0, {}},
-      {"one position, not taken", 1, {}},
-      {"one position, taken", 1, {0}},
+      {"one position", 1, {0}},
       {"a word's last bit and the next word's first", 130, {64, 63}},
-      {"one whole word", 64, AllBelow(64)},
-      {"two whole words of three", 150, AllBelow(128)},
+      {"one whole word", 64, Ascending(64)},
       {"the last position", 129, {128}},
       {"out of order across four words", 200, {199, 0, 128, 127, 65, 64, 63, 191, 192}},
   };
+  for (const std::int32_t size : {511, 512, 513, 4097, 32769, 262145, 600'001}) {
+    cases.push_back({std::to_string(size) + " positions, ascending", size, Ascending(size)});
+    cases.push_back({std::to_string(size) + " positions, descending", size, Descending(size)});
+    cases.push_back({std::to_string(size) + " positions, scattered", size, Scattered(size)});
+  }
   PositionsTaken taken;
+  PrefixCounts plain;
   for (const TakenCase& c : cases) {
     SCOPED_TRACE(c.what);
     taken.Reset(c.size);
-    std::vector<bool> plain(c.size);
+    plain.Reset(c.size + 1, 0);
     for (const std::int32_t position : c.taken) {
-      taken.Take(position);
-      plain[position] = true;
-    }
-    std::int32_t below = 0;
-    for (std::int32_t position = 0; position <= c.size; ++position) {
-      ASSERT_EQ(taken.CountBelow(position), below) << "below position " << position;
-      if (position < c.size && plain[position]) ++below;
+      ASSERT_EQ(taken.Take(position), plain.SumBelow(position)) << "taking position " << position;
+      plain.Add(position, 1);
     }
   }
 }

@@ -16,7 +16,6 @@
 namespace tarvila::test {
 namespace {
 
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr SortField kAllFields[] = {SortField::kName,   SortField::kPhoneCode,
@@ -93,6 +92,55 @@ TEST(DoSortCities, LeavesTheOrderOfTheLiteralExchangeSort) {
         ASSERT_EQ(Contents(fast), Contents(literal))
             << "round " << round << ", field " << static_cast<int>(field) << ", descending "
             << descending;
+      }
+    }
+  }
+}
+
+// Lists shaped so that one group of equal keys fills them, or a few groups
+// take turns along them: a descending sort plays each group's queue, by the
+// places of all its members up to 1024 of them and by the queue's array
+// beyond, in blocks of eight places. The sizes sit at those edges, and a
+// city without a density splits some lists into stretches that see extra
+// passes.
+struct ShapeCase {
+  const char* what;
+  std::int32_t count;
+  std::int32_t (*key)(std::int32_t position, std::int32_t count);
+};
+
+TEST(DoSortCities, LeavesTheOrderOfTheLiteralExchangeSortOnShapedLists) {
+  const std::vector<ShapeCase> shapes = {
+      {"all keys equal", 0, [](std::int32_t, std::int32_t) { return 0; }},
+      {"ascending runs of three", 0, [](std::int32_t i, std::int32_t) { return i / 3; }},
+      {"descending runs of three", 0, [](std::int32_t i, std::int32_t n) { return (n - i) / 3; }},
+      {"two keys taking turns", 0, [](std::int32_t i, std::int32_t) { return i % 2; }},
+      {"five keys taking turns", 0, [](std::int32_t i, std::int32_t) { return i * 3 % 5; }},
+  };
+  const std::int32_t sizes[] = {7, 8, 9, 17, 1024, 1025, 2050};
+  for (const ShapeCase& shape : shapes) {
+    for (const std::int32_t count : sizes) {
+      // Groups of over a thousand members only where the shape makes them.
+      if (count == 2050 && shape.key(1, count) == shape.key(0, count)) continue;
+      std::vector<TCity> cities;
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t key = shape.key(i, count);
+        cities.push_back(City(
+            std::string(1, static_cast<char>('a' + key % 26)) + std::to_string(key), 0, i, key, 1));
+      }
+      for (SortField field : {SortField::kName, SortField::kPopulation, SortField::kDensity}) {
+        std::vector<TCity> list = cities;
+        // By density, the city without an area splits the list in two.
+        if (field == SortField::kDensity) list[count / 3].Square = 0;
+        for (bool descending : {false, true}) {
+          Cities fast = ListOf(list);
+          Cities literal = ListOf(list);
+          DoSortCities(fast, field, descending);
+          LiteralExchangeSort(literal, field, descending);
+          ASSERT_EQ(Contents(fast), Contents(literal))
+              << shape.what << ", " << count << " cities, field " << static_cast<int>(field)
+              << ", descending " << descending;
+        }
       }
     }
   }

@@ -36,7 +36,9 @@
 //
 // Reading the queue off takes the c of every member, counted with
 // PositionsTaken as the groups are taken in order of key, and one play of
-// each group's queue (QueuePlay below) instead of k + P turns.
+// each group's queue instead of k + P turns: with every member's place in
+// the queue kept (AppendGroupByPlaces below), or for a large group with the
+// queue's array and a cursor (QueuePlay).
 
 #include "cities/exchange_order.h"
 
@@ -55,12 +57,11 @@ namespace {
 struct Workspace {
   platform::LargeVector<KeyedPosition> sorted;
   platform::LargeVector<KeyedPosition> scratch;
-  // By position in the stretch, for cities whose key others share: how many
-  // cities with a smaller key stand in front.
-  platform::LargeVector<std::int32_t> smaller;
   PositionsTaken taken;
-  std::vector<std::int32_t> slots;  // per group member: where it stands in the queue's array
-  std::vector<std::int32_t> array;  // the queue's array of one group
+  std::vector<std::int32_t> slots;   // per group member: where it stands in the queue's array
+  std::vector<std::int32_t> array;   // the queue's array of one group
+  std::vector<std::int32_t> joins;   // per group member: when it joins the queue
+  std::vector<std::int16_t> places;  // per group member: its place in the queue
   PrefixCounts counts;
 };
 
@@ -114,9 +115,58 @@ void PlaceMembers(std::span<const KeyedPosition> members, std::span<const std::i
   }
 }
 
+// A group of up to this many members keeps every member's place in its
+// queue and moves all of them at each join: the work grows with the square
+// of the group's size, but as short additions over an array in the cache,
+// eight at a time, where the array with a cursor searches for every member.
+constexpr std::size_t kMostToPlaceTogether = 1024;
+// The places are 16-bit numbers; a place plus a turn stays below twice the
+// queue's length.
+static_assert(kMostToPlaceTogether <= std::size_t{1} << 14);
+constexpr std::size_t kPlaceLanes = 8;
+
+// Appends the group in the queue's order reversed, from each member's place
+// in the queue, counted from its front: the turns before a join take the
+// member at place p to p - turns, modulo the queue's length, and the member
+// that joins takes the last place.
+void AppendGroupByPlaces(std::span<const KeyedPosition> members,
+                         std::span<const std::int32_t> joins, std::int64_t moves,
+                         std::vector<std::int16_t>& places,
+                         platform::LargeVector<std::int32_t>& order) {
+  const auto size = static_cast<std::int32_t>(members.size());
+  // Whole blocks of lanes, so that the loop below has no remainder to do
+  // one by one; the lanes past the queue's end move as the others and are
+  // overwritten as members join.
+  places.assign((members.size() + kPlaceLanes - 1) / kPlaceLanes * kPlaceLanes, 0);
+  for (std::int32_t length = 1; length < size; ++length) {
+    // Adding length - turns and taking away length once where it reaches
+    // length is taking the turns away modulo the length.
+    const auto step =
+        static_cast<std::int16_t>(length - (joins[length] - joins[length - 1]) % length);
+    const std::size_t lanes = (length + kPlaceLanes - 1) / kPlaceLanes * kPlaceLanes;
+    for (std::size_t member = 0; member < lanes; ++member) {
+      const auto moved = static_cast<std::int16_t>(places[member] + step);
+      places[member] = static_cast<std::int16_t>(moved >= length ? moved - length : moved);
+    }
+    places[length] = static_cast<std::int16_t>(length);
+  }
+  const auto turns = static_cast<std::int32_t>((moves - joins[size - 1]) % size);
+  const std::size_t first = order.size();
+  order.resize(first + members.size());
+  for (std::int32_t member = 0; member < size; ++member) {
+    std::int32_t place = places[member] - turns;
+    if (place < 0) place += size;
+    order[first + size - 1 - place] = members[member].position;
+  }
+}
+
 // Appends the group in the queue's order reversed.
 void AppendGroup(std::span<const KeyedPosition> members, std::span<const std::int32_t> joins,
                  std::int64_t moves, Workspace& work, platform::LargeVector<std::int32_t>& order) {
+  if (members.size() <= kMostToPlaceTogether) {
+    AppendGroupByPlaces(members, joins, moves, work.places, order);
+    return;
+  }
   const QueuePlay play = PlayQueue(joins, moves, work.slots);
   PlaceMembers(members, work.slots, play.all_at_end, work.counts, work.array);
   const auto size = static_cast<std::int64_t>(work.array.size());
@@ -127,48 +177,31 @@ void AppendGroup(std::span<const KeyedPosition> members, std::span<const std::in
   }
 }
 
+// Groups are taken by decreasing key, so that each group's order follows the
+// greater keys' at once. A member's cities of smaller keys in front of it are
+// all those in front of it but the ones taken: the greater keys and the
+// members of its group before it.
 void AppendDescending(std::span<const KeyedPosition> sorted, std::int32_t first,
                       std::int64_t extra_passes, Workspace& work,
                       platform::LargeVector<std::int32_t>& order) {
   const auto length = static_cast<std::int32_t>(sorted.size());
-
-  // Where each group of equal keys starts.
-  platform::LargeVector<std::int32_t> group_start;
-  for (std::int32_t i = 0; i < length; ++i) {
-    if (i == 0 || sorted[i].key != sorted[i - 1].key) group_start.push_back(i);
-  }
-  const auto groups = static_cast<std::int32_t>(group_start.size());
-  group_start.push_back(length);
-
-  // Groups go in by increasing key, so the positions taken when a group is
-  // reached are those of the smaller keys.
-  work.smaller.resize(length);
   work.taken.Reset(length);
-  for (std::int32_t group = 0; group < groups; ++group) {
-    const std::span<const KeyedPosition> members(sorted.begin() + group_start[group],
-                                                 sorted.begin() + group_start[group + 1]);
-    if (members.size() > 1) {
-      for (const KeyedPosition& member : members) {
-        work.smaller[member.position - first] = work.taken.CountBelow(member.position - first);
-      }
-    }
-    for (const KeyedPosition& member : members) work.taken.Take(member.position - first);
-  }
-
-  std::vector<std::int32_t> joins;
-  for (std::int32_t group = groups - 1; group >= 0; --group) {
-    const std::span<const KeyedPosition> members(sorted.begin() + group_start[group],
-                                                 sorted.begin() + group_start[group + 1]);
+  for (std::int32_t end = length; end > 0;) {
+    std::int32_t start = end - 1;
+    while (start > 0 && sorted[start - 1].key == sorted[start].key) --start;
+    const std::span<const KeyedPosition> members = sorted.subspan(start, end - start);
     if (members.size() == 1) {
       order.push_back(members[0].position);
-      continue;
+      work.taken.Take(members[0].position - first);
+    } else {
+      work.joins.resize(members.size());
+      for (std::size_t member = 0; member < members.size(); ++member) {
+        const std::int32_t offset = members[member].position - first;
+        work.joins[member] = offset - work.taken.Take(offset);
+      }
+      AppendGroup(members, work.joins, extra_passes + start, work, order);
     }
-    joins.clear();
-    for (const KeyedPosition& member : members) {
-      joins.push_back(work.smaller[member.position - first]);
-    }
-    const std::int64_t smaller_in_stretch = group_start[group];
-    AppendGroup(members, joins, extra_passes + smaller_in_stretch, work, order);
+    end = start;
   }
 }
 
