@@ -37,11 +37,12 @@
 // Reading the queue off takes the c of every member, counted with
 // PositionsTaken as the groups are taken in order of key, and one play of
 // each group's queue instead of k + P turns: with every member's place in
-// the queue kept (AppendGroupByPlaces below), or for a large group with the
-// queue's array and a cursor (QueuePlay).
+// the queue kept (AppendGroupByPlaces below), or with the queue's array and
+// a cursor (InsertMembers, QueuePlay).
 
 #include "cities/exchange_order.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -115,11 +116,15 @@ void PlaceMembers(std::span<const KeyedPosition> members, std::span<const std::i
   }
 }
 
-// A group of up to this many members keeps every member's place in its
-// queue and moves all of them at each join: the work grows with the square
-// of the group's size, but as short additions over an array in the cache,
-// eight at a time, where the array with a cursor searches for every member.
-constexpr std::size_t kMostToPlaceTogether = 1024;
+// How a group's queue is played, by its size. Up to the first bound every
+// member's place in the queue is kept, and all of them move at each join:
+// the work grows with the square of the size, but as short additions over an
+// array in the cache, eight at a time. Up to the second, members go straight
+// into the queue's array, each join moving the members after its slot by
+// one; above it the array is filled from the slots recorded for each member,
+// a search over a tree each.
+constexpr std::size_t kMostToPlaceTogether = 256;
+constexpr std::size_t kMostToInsert = 4096;
 // The places are 16-bit numbers; a place plus a turn stays below twice the
 // queue's length.
 static_assert(kMostToPlaceTogether <= std::size_t{1} << 14);
@@ -160,6 +165,25 @@ void AppendGroupByPlaces(std::span<const KeyedPosition> members,
   }
 }
 
+// The queue's array, built by inserting each member where it joins;
+// returns the cursor at the end. The cursor's steps between two joins are a
+// remainder of the turns, which does not wait for the cursor.
+std::int64_t InsertMembers(std::span<const KeyedPosition> members,
+                           std::span<const std::int32_t> joins, std::int64_t moves,
+                           std::vector<std::int32_t>& array) {
+  const auto size = static_cast<std::uint32_t>(members.size());
+  array.resize(size);
+  array[0] = members[0].position;
+  std::uint32_t cursor = 1;
+  for (std::uint32_t length = 1; length < size; ++length) {
+    cursor += static_cast<std::uint32_t>(joins[length] - joins[length - 1]) % length;
+    if (cursor >= length) cursor -= length;
+    std::copy_backward(array.begin() + cursor, array.begin() + length, array.begin() + length + 1);
+    array[cursor++] = members[length].position;
+  }
+  return (cursor + (moves - joins[size - 1]) % size) % size;
+}
+
 // Appends the group in the queue's order reversed.
 void AppendGroup(std::span<const KeyedPosition> members, std::span<const std::int32_t> joins,
                  std::int64_t moves, Workspace& work, platform::LargeVector<std::int32_t>& order) {
@@ -167,12 +191,18 @@ void AppendGroup(std::span<const KeyedPosition> members, std::span<const std::in
     AppendGroupByPlaces(members, joins, moves, work.places, order);
     return;
   }
-  const QueuePlay play = PlayQueue(joins, moves, work.slots);
-  PlaceMembers(members, work.slots, play.all_at_end, work.counts, work.array);
+  std::int64_t front = 0;
+  if (members.size() <= kMostToInsert) {
+    front = InsertMembers(members, joins, moves, work.array);
+  } else {
+    const QueuePlay play = PlayQueue(joins, moves, work.slots);
+    PlaceMembers(members, work.slots, play.all_at_end, work.counts, work.array);
+    front = play.front;
+  }
   const auto size = static_cast<std::int64_t>(work.array.size());
   for (std::int64_t i = size - 1; i >= 0; --i) {
     // front + i is below twice the size: one wrap at most.
-    const std::int64_t at = play.front + i;
+    const std::int64_t at = front + i;
     order.push_back(work.array[at < size ? at : at - size]);
   }
 }
