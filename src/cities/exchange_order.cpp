@@ -56,7 +56,6 @@ namespace {
 
 // Buffers reused from stretch to stretch and from group to group.
 struct Workspace {
-  platform::LargeVector<KeyedPosition> sorted;
   platform::LargeVector<KeyedPosition> scratch;
   PositionsTaken taken;
   std::vector<std::int32_t> slots;   // per group member: where it stands in the queue's array
@@ -247,37 +246,28 @@ void AppendSortedStretch(std::span<const KeyedPosition> sorted, std::int32_t fir
   AppendDescending(sorted, first, extra_passes, work, order);
 }
 
-void AppendStretch(std::span<const std::optional<std::uint64_t>> keys, std::int32_t first,
-                   std::int32_t last, bool descending, Workspace& work,
-                   platform::LargeVector<std::int32_t>& order) {
-  work.sorted.clear();
-  work.sorted.reserve(static_cast<std::size_t>(last - first) + 1);
-  for (std::int32_t position = first; position <= last; ++position) {
-    work.sorted.push_back({*keys[position], position});
-  }
-  SortByKey(work.sorted, work.scratch);
-  const std::int64_t extra_passes = static_cast<std::int64_t>(keys.size()) - 1 - last;
-  AppendSortedStretch(work.sorted, first, extra_passes, descending, work, order);
-}
-
 }  // namespace
 
-platform::LargeVector<std::int32_t> ExchangeSortOrder(
-    std::span<const std::optional<std::uint64_t>> keys, bool descending) {
-  const auto count = static_cast<std::int32_t>(keys.size());
+platform::LargeVector<std::int32_t> ExchangeSortOrder(platform::LargeVector<KeyedPosition> keyed,
+                                                      std::int32_t count, bool descending) {
   platform::LargeVector<std::int32_t> order;
   order.reserve(count);
   Workspace work;
-  std::int32_t first = 0;
-  while (first < count) {
-    if (!keys[first]) {
-      order.push_back(first++);
+  std::size_t next = 0;  // the first entry not yet placed
+  for (std::int32_t first = 0; first < count;) {
+    if (next == keyed.size() || keyed[next].position != first) {
+      order.push_back(first++);  // no key
       continue;
     }
-    std::int32_t last = first;
-    while (last + 1 < count && keys[last + 1]) ++last;
-    AppendStretch(keys, first, last, descending, work, order);
+    std::size_t end = next + 1;
+    while (end < keyed.size() && keyed[end].position == keyed[end - 1].position + 1) ++end;
+    const std::span<KeyedPosition> stretch(keyed.begin() + static_cast<std::ptrdiff_t>(next),
+                                           keyed.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::int32_t last = stretch.back().position;
+    SortByKey(stretch, work.scratch);
+    AppendSortedStretch(stretch, first, std::int64_t{count} - 1 - last, descending, work, order);
     first = last + 1;
+    next = end;
   }
   return order;
 }
