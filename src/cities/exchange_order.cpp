@@ -147,12 +147,14 @@ void AppendGroupByPlaces(std::span<const KeyedPosition> members,
     // length is taking the turns away modulo the length.
     const auto step =
         static_cast<std::int16_t>(length - (joins[length] - joins[length - 1]) % length);
+    // All in 16 bits, so that the compiler keeps eight lanes to a register.
+    const auto length16 = static_cast<std::int16_t>(length);
     const std::size_t lanes = (length + kPlaceLanes - 1) / kPlaceLanes * kPlaceLanes;
     for (std::size_t member = 0; member < lanes; ++member) {
       const auto moved = static_cast<std::int16_t>(places[member] + step);
-      places[member] = static_cast<std::int16_t>(moved >= length ? moved - length : moved);
+      places[member] = static_cast<std::int16_t>(moved >= length16 ? moved - length16 : moved);
     }
-    places[length] = static_cast<std::int16_t>(length);
+    places[length] = length16;
   }
   const auto turns = static_cast<std::int32_t>((moves - joins[size - 1]) % size);
   const std::size_t first = order.size();
