@@ -23,7 +23,8 @@ std::vector<std::int32_t> Repeated(std::int32_t value, std::int32_t count) {
 // A tree entry sums the slots its index's lowest set bit names, so a fault in
 // that arithmetic shows at sizes at and beside powers of two, at the first and
 // the last slot, and where the slots no longer hold what the reset put there.
-// The sums and the search are held to the plain slots. One tree serves every
+// The sums and the search, with slots of 0 and 1 and of larger counts, are
+// held to the plain slots. One tree serves every
 // case, reset in between, as the sort reuses its own from group to group.
 TEST(PrefixCounts, SumsAndFindsAsThePlainSlotsDo) {
   std::vector<SlotsCase> cases = {
@@ -56,22 +57,61 @@ TEST(PrefixCounts, SumsAndFindsAsThePlainSlotsDo) {
       if (c.slots[slot] != c.initial) counts.Add(slot, c.slots[slot] - c.initial);
     }
     std::int32_t sum = 0;
-    bool zeros_and_ones = true;
     for (std::int32_t slot = 0; slot <= size; ++slot) {
       ASSERT_EQ(counts.SumBelow(slot), sum) << "below slot " << slot;
-      if (slot == size) break;
-      sum += c.slots[slot];
-      zeros_and_ones = zeros_and_ones && (c.slots[slot] == 0 || c.slots[slot] == 1);
+      if (slot < size) sum += c.slots[slot];
     }
-    if (!zeros_and_ones) continue;
-    std::int32_t ones = 0;
-    for (std::int32_t slot = 0; slot < size; ++slot) {
-      if (c.slots[slot] == 1) {
-        ASSERT_EQ(counts.FindNth(ones), slot) << "the one after " << ones;
-        ++ones;
+    // The search, for every count up to the whole sum: the first slot at
+    // which the running sum passes it.
+    std::int32_t slot = 0;
+    std::int32_t through = size > 0 ? c.slots[0] : 0;  // the sum up to and with `slot`
+    for (std::int32_t count = 0; count <= sum; ++count) {
+      while (slot < size && through <= count) {
+        ++slot;
+        if (slot < size) through += c.slots[slot];
       }
+      ASSERT_EQ(counts.FindNth(count), slot) << "the running sum passing " << count;
     }
-    EXPECT_EQ(counts.FindNth(ones), size) << "past the last one";
+  }
+}
+
+struct FreeSlotsCase {
+  std::string what;
+  std::int32_t size;
+  // The free slots in front of the one taken, from those still free.
+  std::int32_t (*before)(std::int32_t taken, std::int32_t free);
+};
+
+// The slots are a bit each beneath a tree of the free ones in every 64; the
+// search finds the word, then the bit within it by its bytes. So the edges are
+// a size at, below and past a word's end, the first and the last bit of a
+// word and of its bytes, and words whose free slots are spread or few. Each
+// slot taken is held to the plain slots.
+TEST(FreeSlots, TakesTheSlotWithTheGivenNumberOfFreeSlotsBeforeIt) {
+  std::vector<FreeSlotsCase> cases;
+  for (const std::int32_t size : {1, 8, 9, 63, 64, 65, 128, 129, 1000, 5000}) {
+    const std::string slots = std::to_string(size) + " slots, ";
+    cases.push_back(
+        {slots + "always the first free", size, [](std::int32_t, std::int32_t) { return 0; }});
+    cases.push_back({slots + "always the last free", size,
+                     [](std::int32_t, std::int32_t free) { return free - 1; }});
+    cases.push_back({slots + "scattered", size, [](std::int32_t taken, std::int32_t free) {
+                       return static_cast<std::int32_t>(std::int64_t{taken} * 7919 % free);
+                     }});
+    cases.push_back({slots + "every other free from the end", size,
+                     [](std::int32_t, std::int32_t free) { return free / 2; }});
+  }
+  FreeSlots free_slots;
+  for (const FreeSlotsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    free_slots.Reset(c.size);
+    std::vector<std::int32_t> plain(c.size);  // the free slots, in order
+    for (std::int32_t slot = 0; slot < c.size; ++slot) plain[slot] = slot;
+    for (std::int32_t taken = 0; taken < c.size; ++taken) {
+      const std::int32_t before = c.before(taken, static_cast<std::int32_t>(plain.size()));
+      ASSERT_EQ(free_slots.Take(before), plain[before]) << "with " << before << " before it";
+      plain.erase(plain.begin() + before);
+    }
   }
 }
 

@@ -62,7 +62,7 @@ struct Workspace {
   std::vector<std::int32_t> array;   // the queue's array of one group
   std::vector<std::int32_t> joins;   // per group member: when it joins the queue
   std::vector<std::int16_t> places;  // per group member: its place in the queue
-  PrefixCounts counts;
+  FreeSlots free_slots;
 };
 
 // The queue of one group of equal keys, as described in the header, is kept
@@ -75,43 +75,41 @@ struct QueuePlay {
   bool all_at_end;     // every member was inserted at the array's end
 };
 
-// Records the index at which each member is inserted into the array.
+// Records the index at which each member is inserted into the array. The
+// cursor's steps between two joins are a remainder of the turns, which does
+// not wait for the cursor; a cursor past the array's end is the same place as
+// its start, as the queue goes round.
 QueuePlay PlayQueue(std::span<const std::int32_t> joins, std::int64_t moves,
                     std::vector<std::int32_t>& inserted_at) {
-  const auto size = static_cast<std::int32_t>(joins.size());
+  const auto size = static_cast<std::uint32_t>(joins.size());
   inserted_at.resize(size);
-  std::int64_t cursor = 0;
-  std::int64_t time = 0;
+  inserted_at[0] = 0;
+  std::uint32_t cursor = 1;
   bool all_at_end = true;
-  for (std::int32_t i = 0; i < size; ++i) {
-    if (joins[i] > time) {
-      if (i > 0) cursor = (cursor + (joins[i] - time)) % i;
-      time = joins[i];
-    }
-    inserted_at[i] = static_cast<std::int32_t>(cursor);
-    all_at_end = all_at_end && cursor == i;
+  for (std::uint32_t length = 1; length < size; ++length) {
+    cursor += static_cast<std::uint32_t>(joins[length] - joins[length - 1]) % length;
+    if (cursor > length) cursor -= length;
+    inserted_at[length] = static_cast<std::int32_t>(cursor);
+    all_at_end = all_at_end && cursor == length;
     ++cursor;
   }
-  if (moves > time) cursor += moves - time;
-  return {cursor % size, all_at_end};
+  return {(cursor + (moves - joins[size - 1]) % size) % size, all_at_end};
 }
 
 // The array once every member is in: a member's final place is fixed by the
 // insertions after its own, so they are undone last first, each taking the
 // free slot its index names.
 void PlaceMembers(std::span<const KeyedPosition> members, std::span<const std::int32_t> inserted_at,
-                  bool all_at_end, PrefixCounts& free_slots, std::vector<std::int32_t>& array) {
+                  bool all_at_end, FreeSlots& free_slots, std::vector<std::int32_t>& array) {
   const auto size = static_cast<std::int32_t>(members.size());
   array.resize(size);
   if (all_at_end) {
     for (std::int32_t i = 0; i < size; ++i) array[i] = members[i].position;
     return;
   }
-  free_slots.Reset(size, 1);
+  free_slots.Reset(size);
   for (std::int32_t i = size - 1; i >= 0; --i) {
-    const std::int32_t slot = free_slots.FindNth(inserted_at[i]);
-    array[slot] = members[i].position;
-    free_slots.Add(slot, -1);
+    array[free_slots.Take(inserted_at[i])] = members[i].position;
   }
 }
 
@@ -178,7 +176,7 @@ std::int64_t InsertMembers(std::span<const KeyedPosition> members,
   std::uint32_t cursor = 1;
   for (std::uint32_t length = 1; length < size; ++length) {
     cursor += static_cast<std::uint32_t>(joins[length] - joins[length - 1]) % length;
-    if (cursor >= length) cursor -= length;
+    if (cursor > length) cursor -= length;
     std::copy_backward(array.begin() + cursor, array.begin() + length, array.begin() + length + 1);
     array[cursor++] = members[length].position;
   }
@@ -197,7 +195,7 @@ void AppendGroup(std::span<const KeyedPosition> members, std::span<const std::in
     front = InsertMembers(members, joins, moves, work.array);
   } else {
     const QueuePlay play = PlayQueue(joins, moves, work.slots);
-    PlaceMembers(members, work.slots, play.all_at_end, work.counts, work.array);
+    PlaceMembers(members, work.slots, play.all_at_end, work.free_slots, work.array);
     front = play.front;
   }
   const auto size = static_cast<std::int64_t>(work.array.size());

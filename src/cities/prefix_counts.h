@@ -35,9 +35,9 @@ class PrefixCounts {
     return sum;
   }
 
-  // The first slot at which the running sum exceeds `count`, when every slot
-  // holds 0 or 1: the slot of the (count + 1)-th one; size when there are no
-  // more than `count` ones.
+  // The first slot at which the running sum exceeds `count`, when no slot is
+  // negative; size when the sum of all of them does not. Where every slot
+  // holds 0 or 1, the slot of the (count + 1)-th one.
   std::int32_t FindNth(std::int32_t count) const {
     std::size_t at = 0;
     std::size_t step = std::bit_floor(tree_.size() - 1);
@@ -54,6 +54,67 @@ class PrefixCounts {
   static std::size_t LowestSetBit(std::size_t i) { return i & -i; }
 
   std::vector<std::int32_t> tree_;
+};
+
+// Slots 0 .. size - 1, all free at first, from which the one with a given
+// number of free slots before it is taken: a bit per slot, and a tree of the
+// free slots in every 64. The tree is 64 times smaller than one over the
+// slots, and for a group of a million members it stays in the cache.
+class FreeSlots {
+ public:
+  // The slots of the last word past the size count as free too, but no
+  // search reaches them: one asks only for a slot that exists.
+  void Reset(std::int32_t size) {
+    words_.assign((static_cast<std::size_t>(size) + kWordBits - 1) / kWordBits, ~std::uint64_t{0});
+    free_in_word_.Reset(static_cast<std::int32_t>(words_.size()), kWordBits);
+  }
+
+  // Takes and returns the free slot with `before` free slots in front of it;
+  // there must be more free slots than that.
+  std::int32_t Take(std::int32_t before) {
+    const std::int32_t word = free_in_word_.FindNth(before);
+    const std::int32_t bit = NthSetBit(words_[word], before - free_in_word_.SumBelow(word));
+    words_[word] &= ~(std::uint64_t{1} << bit);
+    free_in_word_.Add(word, -1);
+    return word * kWordBits + bit;
+  }
+
+ private:
+  static constexpr std::int32_t kWordBits = 64;
+
+  // The index of the set bit of `word` with `before` set bits below it; there
+  // must be more set bits than that. The bytes' counts, added up the word in
+  // one product, give the byte that holds it; a table, the bit in the byte.
+  static std::int32_t NthSetBit(std::uint64_t word, std::int32_t before) {
+    constexpr std::uint64_t kEachByte = 0x0101'0101'0101'0101u;
+    std::uint64_t counts = word - ((word >> 1) & 0x5555'5555'5555'5555u);
+    counts = (counts & 0x3333'3333'3333'3333u) + ((counts >> 2) & 0x3333'3333'3333'3333u);
+    counts = (counts + (counts >> 4)) & 0x0F0F'0F0F'0F0F'0F0Fu;
+    const std::uint64_t up_to = counts * kEachByte;  // byte i: the set bits in bytes 0 .. i
+    // A byte's top bit is set where its count up to it is no more than `before`.
+    const std::uint64_t not_above =
+        ((static_cast<std::uint64_t>(before) * kEachByte | 0x8080'8080'8080'8080u) - up_to) &
+        0x8080'8080'8080'8080u;
+    const auto byte = static_cast<std::int32_t>(((not_above >> 7) * kEachByte) >> 56);
+    const auto in_bytes_below =
+        byte == 0 ? 0 : static_cast<std::int32_t>((up_to >> (8 * byte - 8)) & 0xFF);
+    return 8 * byte + kNthInByte[(word >> (8 * byte)) & 0xFF][before - in_bytes_below];
+  }
+
+  // For every byte, the index of each of its set bits, lowest first.
+  static constexpr auto kNthInByte = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> nth{};
+    for (std::size_t byte = 0; byte < nth.size(); ++byte) {
+      std::size_t found = 0;
+      for (std::uint8_t bit = 0; bit < 8; ++bit) {
+        if ((byte >> bit) & 1) nth[byte][found++] = bit;
+      }
+    }
+    return nth;
+  }();
+
+  std::vector<std::uint64_t> words_;
+  PrefixCounts free_in_word_;
 };
 
 // A set of positions that tells, as each one is added, how many of the set
