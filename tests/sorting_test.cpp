@@ -77,6 +77,18 @@ class RandomCities {
   std::mt19937 random_;
 };
 
+// Sorts the cities both ways, the quick one and the literal one.
+::testing::AssertionResult SortsAsTheLiteralSort(const std::vector<TCity>& cities, SortField field,
+                                                 bool descending) {
+  Cities fast = ListOf(cities);
+  Cities literal = ListOf(cities);
+  DoSortCities(fast, field, descending);
+  LiteralExchangeSort(literal, field, descending);
+  if (Contents(fast) == Contents(literal)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "a different order by field " << static_cast<int>(field)
+                                       << ", descending " << descending;
+}
+
 TEST(DoSortCities, LeavesTheOrderOfTheLiteralExchangeSort) {
   RandomCities random(20261215);
   for (int round = 0; round < 1500; ++round) {
@@ -85,13 +97,7 @@ TEST(DoSortCities, LeavesTheOrderOfTheLiteralExchangeSort) {
     for (SortField field : kAllFields) {
       const std::vector<TCity> cities = random.List(count, field);
       for (bool descending : {false, true}) {
-        Cities fast = ListOf(cities);
-        Cities literal = ListOf(cities);
-        DoSortCities(fast, field, descending);
-        LiteralExchangeSort(literal, field, descending);
-        ASSERT_EQ(Contents(fast), Contents(literal))
-            << "round " << round << ", field " << static_cast<int>(field) << ", descending "
-            << descending;
+        ASSERT_TRUE(SortsAsTheLiteralSort(cities, field, descending)) << "round " << round;
       }
     }
   }
@@ -153,13 +159,8 @@ TEST(DoSortCities, LeavesTheOrderOfTheLiteralExchangeSortOnShapedLists) {
         // By density, the city without an area splits the list in two.
         if (field == SortField::kDensity) list[count / 3].Square = 0;
         for (bool descending : {false, true}) {
-          Cities fast = ListOf(list);
-          Cities literal = ListOf(list);
-          DoSortCities(fast, field, descending);
-          LiteralExchangeSort(literal, field, descending);
-          ASSERT_EQ(Contents(fast), Contents(literal))
-              << shape.what << ", " << count << " cities, field " << static_cast<int>(field)
-              << ", descending " << descending;
+          ASSERT_TRUE(SortsAsTheLiteralSort(list, field, descending))
+              << shape.what << ", " << count << " cities";
         }
       }
     }
