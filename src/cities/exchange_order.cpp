@@ -35,7 +35,8 @@
 // the one pass leaves b, a.
 //
 // Reading the queue off takes the c of every member, counted with
-// PositionsTaken as the groups are taken in order of key, and one play of
+// PositionsTaken as the groups are taken from the greatest key down (the
+// cities in front of a member less those taken before it), and one play of
 // each group's queue instead of k + P turns: with every member's place in
 // the queue kept (AppendGroupByPlaces below), or with the queue's array and
 // a cursor (InsertMembers, QueuePlay).
