@@ -1,15 +1,18 @@
 // Sorting a million cities: the exchange sort's order, computed fast, against
-// std::stable_sort of the same records by the same key. Prints the ratio of
-// the two for every list, criterion and direction.
+// std::stable_sort of the same records by the same key. Prints, for every
+// list and criterion, the descending sort's time against the ascending one's
+// and each against the stable sort's, from the medians of several runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cities/city.h"
@@ -153,7 +156,8 @@ void Cases(benchmark::internal::Benchmark* benchmark) {
       }
     }
   }
-  benchmark->Unit(benchmark::kMillisecond)->Iterations(3);
+  // Single runs, each of a fresh copy of the list; the median of seven.
+  benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly();
 }
 
 BENCHMARK(BM_ExchangeOrder)->Apply(Cases);
@@ -182,36 +186,62 @@ void BM_SortByKey(benchmark::State& state) {
 }
 BENCHMARK(BM_SortByKey)->ArgName("counting")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Collects the times as the runs finish, then prints one line per case with
-// the ratio of the exchange order's time to the stable sort's.
+// Collects the medians as the runs finish, then prints one line per list and
+// criterion. A case left out (by --benchmark_filter) shows as a dash.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      const std::string name = run.benchmark_name();
-      if (!name.starts_with("BM_ExchangeOrder/") && !name.starts_with("BM_StableSort/")) continue;
-      const std::size_t slash = name.find('/');
-      times_[name.substr(slash)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      const std::string& function = run.run_name.function_name;
+      if (function != "BM_ExchangeOrder" && function != "BM_StableSort") continue;
+      int list = 0, field = 0, descending = 0;
+      if (std::sscanf(run.run_name.args.c_str(), "list:%d/field:%d/descending:%d", &list, &field,
+                      &descending) != 3) {
+        continue;
+      }
+      times_[{list, field}][{function, descending != 0}] = run.GetAdjustedRealTime();
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-12s %-11s %-11s %10s %10s %7s\n", "list", "criterion", "direction", "exchange",
-                "stable", "ratio");
-    for (const auto& [args, times] : times_) {
-      int list = 0, field = 0, descending = 0;
-      std::sscanf(args.c_str(), "/list:%d/field:%d/descending:%d", &list, &field, &descending);
-      const double exchange = times.at("BM_ExchangeOrder");
-      const double stable = times.at("BM_StableSort");
-      std::printf("%-12s %-11s %-11s %8.1fms %8.1fms %7.2f\n", kListNames[list], kFieldNames[field],
-                  descending ? "descending" : "ascending", exchange, stable, exchange / stable);
+    std::printf("\n%-12s %-11s %13s %13s %9s %11s %11s %9s %9s\n", "list", "criterion", "ascending",
+                "descending", "desc/asc", "stable asc", "stable desc", "asc/st", "desc/st");
+    for (const auto& [list_and_field, times] : times_) {
+      const auto time = [&times](const char* function, bool descending) {
+        const auto found = times.find({function, descending});
+        return found == times.end() ? std::nan("") : found->second;
+      };
+      const double ascending = time("BM_ExchangeOrder", false);
+      const double descending = time("BM_ExchangeOrder", true);
+      const double stable_ascending = time("BM_StableSort", false);
+      const double stable_descending = time("BM_StableSort", true);
+      std::printf(
+          "%-12s %-11s %s %s %s %s %s %s %s\n", kListNames[list_and_field.first],
+          kFieldNames[list_and_field.second], Figure(ascending, "ms", 13).c_str(),
+          Figure(descending, "ms", 13).c_str(), Figure(descending / ascending, "", 9).c_str(),
+          Figure(stable_ascending, "ms", 11).c_str(), Figure(stable_descending, "ms", 11).c_str(),
+          Figure(ascending / stable_ascending, "", 9).c_str(),
+          Figure(descending / stable_descending, "", 9).c_str());
     }
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> times_;
+  // A number right-aligned in `width`, or a dash where there is none.
+  static std::string Figure(double value, const char* unit, int width) {
+    char text[64];
+    if (std::isnan(value)) {
+      std::snprintf(text, sizeof text, "%*s", width, "-");
+    } else {
+      std::snprintf(text, sizeof text, "%*.*f%s", width - static_cast<int>(std::strlen(unit)),
+                    *unit != 0 ? 1 : 2, value, unit);
+    }
+    return text;
+  }
+
+  std::map<std::pair<int, int>, std::map<std::pair<std::string, bool>, double>> times_;
 };
 
 }  // namespace

@@ -16,7 +16,6 @@
 namespace tarvila::test {
 namespace {
 
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr SortField kAllFields[] = {SortField::kName,   SortField::kPhoneCode,
@@ -78,6 +77,18 @@ class RandomCities {
   std::mt19937 random_;
 };
 
+// Sorts the cities both ways, the quick one and the literal one.
+::testing::AssertionResult SortsAsTheLiteralSort(const std::vector<TCity>& cities, SortField field,
+                                                 bool descending) {
+  Cities fast = ListOf(cities);
+  Cities literal = ListOf(cities);
+  DoSortCities(fast, field, descending);
+  LiteralExchangeSort(literal, field, descending);
+  if (Contents(fast) == Contents(literal)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "a different order by field " << static_cast<int>(field)
+                                       << ", descending " << descending;
+}
+
 TEST(DoSortCities, LeavesTheOrderOfTheLiteralExchangeSort) {
   RandomCities random(20261215);
   for (int round = 0; round < 1500; ++round) {
@@ -86,13 +97,71 @@ TEST(DoSortCities, LeavesTheOrderOfTheLiteralExchangeSort) {
     for (SortField field : kAllFields) {
       const std::vector<TCity> cities = random.List(count, field);
       for (bool descending : {false, true}) {
-        Cities fast = ListOf(cities);
-        Cities literal = ListOf(cities);
-        DoSortCities(fast, field, descending);
-        LiteralExchangeSort(literal, field, descending);
-        ASSERT_EQ(Contents(fast), Contents(literal))
-            << "round " << round << ", field " << static_cast<int>(field) << ", descending "
-            << descending;
+        ASSERT_TRUE(SortsAsTheLiteralSort(cities, field, descending)) << "round " << round;
+      }
+    }
+  }
+}
+
+// Lists shaped so that one group of equal keys fills them, or a few groups
+// take turns along them. A descending sort plays each group's queue in one of
+// three ways by the group's size: by the places of all its members, in
+// blocks of eight, up to 256 members; by inserting into the queue's array up
+// to 4096; by searching a tree for each member's slot above that. The sizes
+// sit at those edges, and a city without a density splits some lists into
+// stretches that see extra passes. The largest lists go by population only,
+// as the literal sort takes the square of their length.
+struct ShapeCase {
+  const char* what;
+  std::int32_t (*key)(std::int32_t position, std::int32_t count);
+  bool largest;  // also on the largest list, whose groups only it makes large
+};
+
+TEST(DoSortCities, LeavesTheOrderOfTheLiteralExchangeSortOnShapedLists) {
+  const std::vector<ShapeCase> shapes = {
+      {"all keys equal", [](std::int32_t, std::int32_t) { return 0; }, true},
+      {"ascending runs of three", [](std::int32_t i, std::int32_t) { return i / 3; }, false},
+      {"descending runs of three", [](std::int32_t i, std::int32_t n) { return (n - i) / 3; },
+       false},
+      {"two keys taking turns", [](std::int32_t i, std::int32_t) { return i % 2; }, true},
+      {"five keys taking turns", [](std::int32_t i, std::int32_t) { return i * 3 % 5; }, false},
+  };
+  struct Size {
+    std::int32_t count;
+    std::vector<SortField> fields;
+  };
+  const std::vector<SortField> all = {SortField::kName, SortField::kPopulation,
+                                      SortField::kDensity};
+  const std::vector<Size> sizes = {
+      {7, all},
+      {8, all},
+      {9, all},
+      {17, all},
+      {256, all},
+      {257, all},
+      {513, all},
+      {4096, {SortField::kPopulation}},
+      {4097, {SortField::kPopulation}},
+      {8194, {SortField::kPopulation}},
+  };
+  for (const ShapeCase& shape : shapes) {
+    for (const Size& size : sizes) {
+      const std::int32_t count = size.count;
+      if (count == 8194 && !shape.largest) continue;
+      std::vector<TCity> cities;
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t key = shape.key(i, count);
+        cities.push_back(City(
+            std::string(1, static_cast<char>('a' + key % 26)) + std::to_string(key), 0, i, key, 1));
+      }
+      for (SortField field : size.fields) {
+        std::vector<TCity> list = cities;
+        // By density, the city without an area splits the list in two.
+        if (field == SortField::kDensity) list[count / 3].Square = 0;
+        for (bool descending : {false, true}) {
+          ASSERT_TRUE(SortsAsTheLiteralSort(list, field, descending))
+              << shape.what << ", " << count << " cities";
+        }
       }
     }
   }

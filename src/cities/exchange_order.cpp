@@ -35,11 +35,15 @@
 // the one pass leaves b, a.
 //
 // Reading the queue off takes the c of every member, counted with
-// PositionsTaken as the groups are taken in order of key, and one play of
-// each group's queue (QueuePlay below) instead of k + P turns.
+// PositionsTaken as the groups are taken from the greatest key down (the
+// cities in front of a member less those taken before it), and one play of
+// each group's queue instead of k + P turns: with every member's place in
+// the queue kept (AppendGroupByPlaces below), or with the queue's array and
+// a cursor (InsertMembers, QueuePlay).
 
 #include "cities/exchange_order.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,15 +57,13 @@ namespace {
 
 // Buffers reused from stretch to stretch and from group to group.
 struct Workspace {
-  platform::LargeVector<KeyedPosition> sorted;
   platform::LargeVector<KeyedPosition> scratch;
-  // By position in the stretch, for cities whose key others share: how many
-  // cities with a smaller key stand in front.
-  platform::LargeVector<std::int32_t> smaller;
   PositionsTaken taken;
-  std::vector<std::int32_t> slots;  // per group member: where it stands in the queue's array
-  std::vector<std::int32_t> array;  // the queue's array of one group
-  PrefixCounts counts;
+  std::vector<std::int32_t> slots;   // per group member: where it stands in the queue's array
+  std::vector<std::int32_t> array;   // the queue's array of one group
+  std::vector<std::int32_t> joins;   // per group member: when it joins the queue
+  std::vector<std::int16_t> places;  // per group member: its place in the queue
+  FreeSlots free_slots;
 };
 
 // The queue of one group of equal keys, as described in the header, is kept
@@ -74,101 +76,162 @@ struct QueuePlay {
   bool all_at_end;     // every member was inserted at the array's end
 };
 
-// Records the index at which each member is inserted into the array.
+// Records the index at which each member is inserted into the array. The
+// cursor's steps between two joins are a remainder of the turns, which does
+// not wait for the cursor; a cursor past the array's end is the same place as
+// its start, as the queue goes round.
 QueuePlay PlayQueue(std::span<const std::int32_t> joins, std::int64_t moves,
                     std::vector<std::int32_t>& inserted_at) {
-  const auto size = static_cast<std::int32_t>(joins.size());
+  const auto size = static_cast<std::uint32_t>(joins.size());
   inserted_at.resize(size);
-  std::int64_t cursor = 0;
-  std::int64_t time = 0;
+  inserted_at[0] = 0;
+  std::uint32_t cursor = 1;
   bool all_at_end = true;
-  for (std::int32_t i = 0; i < size; ++i) {
-    if (joins[i] > time) {
-      if (i > 0) cursor = (cursor + (joins[i] - time)) % i;
-      time = joins[i];
-    }
-    inserted_at[i] = static_cast<std::int32_t>(cursor);
-    all_at_end = all_at_end && cursor == i;
+  for (std::uint32_t length = 1; length < size; ++length) {
+    cursor += static_cast<std::uint32_t>(joins[length] - joins[length - 1]) % length;
+    if (cursor > length) cursor -= length;
+    inserted_at[length] = static_cast<std::int32_t>(cursor);
+    all_at_end = all_at_end && cursor == length;
     ++cursor;
   }
-  if (moves > time) cursor += moves - time;
-  return {cursor % size, all_at_end};
+  return {(cursor + (moves - joins[size - 1]) % size) % size, all_at_end};
 }
 
 // The array once every member is in: a member's final place is fixed by the
 // insertions after its own, so they are undone last first, each taking the
 // free slot its index names.
 void PlaceMembers(std::span<const KeyedPosition> members, std::span<const std::int32_t> inserted_at,
-                  bool all_at_end, PrefixCounts& free_slots, std::vector<std::int32_t>& array) {
+                  bool all_at_end, FreeSlots& free_slots, std::vector<std::int32_t>& array) {
   const auto size = static_cast<std::int32_t>(members.size());
   array.resize(size);
   if (all_at_end) {
     for (std::int32_t i = 0; i < size; ++i) array[i] = members[i].position;
     return;
   }
-  free_slots.Reset(size, 1);
+  free_slots.Reset(size);
   for (std::int32_t i = size - 1; i >= 0; --i) {
-    const std::int32_t slot = free_slots.FindNth(inserted_at[i]);
-    array[slot] = members[i].position;
-    free_slots.Add(slot, -1);
+    array[free_slots.Take(inserted_at[i])] = members[i].position;
   }
+}
+
+// How a group's queue is played, by its size. Up to the first bound every
+// member's place in the queue is kept, and all of them move at each join:
+// the work grows with the square of the size, but as short additions over an
+// array in the cache, eight at a time. Up to the second, members go straight
+// into the queue's array, each join moving the members after its slot by
+// one; above it the array is filled from the slots recorded for each member,
+// a search over a tree each.
+constexpr std::size_t kMostToPlaceTogether = 256;
+constexpr std::size_t kMostToInsert = 4096;
+// The places are 16-bit numbers; a place plus a turn stays below twice the
+// queue's length.
+static_assert(kMostToPlaceTogether <= std::size_t{1} << 14);
+constexpr std::size_t kPlaceLanes = 8;
+
+// Appends the group in the queue's order reversed, from each member's place
+// in the queue, counted from its front: the turns before a join take the
+// member at place p to p - turns, modulo the queue's length, and the member
+// that joins takes the last place.
+void AppendGroupByPlaces(std::span<const KeyedPosition> members,
+                         std::span<const std::int32_t> joins, std::int64_t moves,
+                         std::vector<std::int16_t>& places,
+                         platform::LargeVector<std::int32_t>& order) {
+  const auto size = static_cast<std::int32_t>(members.size());
+  // Whole blocks of lanes, so that the loop below has no remainder to do
+  // one by one; the lanes past the queue's end move as the others and are
+  // overwritten as members join.
+  places.assign((members.size() + kPlaceLanes - 1) / kPlaceLanes * kPlaceLanes, 0);
+  for (std::int32_t length = 1; length < size; ++length) {
+    // Adding length - turns and taking away length once where it reaches
+    // length is taking the turns away modulo the length.
+    const auto step =
+        static_cast<std::int16_t>(length - (joins[length] - joins[length - 1]) % length);
+    // All in 16 bits, so that the compiler keeps eight lanes to a register.
+    const auto length16 = static_cast<std::int16_t>(length);
+    const std::size_t lanes = (length + kPlaceLanes - 1) / kPlaceLanes * kPlaceLanes;
+    for (std::size_t member = 0; member < lanes; ++member) {
+      const auto moved = static_cast<std::int16_t>(places[member] + step);
+      places[member] = static_cast<std::int16_t>(moved >= length16 ? moved - length16 : moved);
+    }
+    places[length] = length16;
+  }
+  const auto turns = static_cast<std::int32_t>((moves - joins[size - 1]) % size);
+  const std::size_t first = order.size();
+  order.resize(first + members.size());
+  for (std::int32_t member = 0; member < size; ++member) {
+    std::int32_t place = places[member] - turns;
+    if (place < 0) place += size;
+    order[first + size - 1 - place] = members[member].position;
+  }
+}
+
+// The queue's array, built by inserting each member where it joins;
+// returns the cursor at the end. The cursor's steps between two joins are a
+// remainder of the turns, which does not wait for the cursor.
+std::int64_t InsertMembers(std::span<const KeyedPosition> members,
+                           std::span<const std::int32_t> joins, std::int64_t moves,
+                           std::vector<std::int32_t>& array) {
+  const auto size = static_cast<std::uint32_t>(members.size());
+  array.resize(size);
+  array[0] = members[0].position;
+  std::uint32_t cursor = 1;
+  for (std::uint32_t length = 1; length < size; ++length) {
+    cursor += static_cast<std::uint32_t>(joins[length] - joins[length - 1]) % length;
+    if (cursor > length) cursor -= length;
+    std::copy_backward(array.begin() + cursor, array.begin() + length, array.begin() + length + 1);
+    array[cursor++] = members[length].position;
+  }
+  return (cursor + (moves - joins[size - 1]) % size) % size;
 }
 
 // Appends the group in the queue's order reversed.
 void AppendGroup(std::span<const KeyedPosition> members, std::span<const std::int32_t> joins,
                  std::int64_t moves, Workspace& work, platform::LargeVector<std::int32_t>& order) {
-  const QueuePlay play = PlayQueue(joins, moves, work.slots);
-  PlaceMembers(members, work.slots, play.all_at_end, work.counts, work.array);
+  if (members.size() <= kMostToPlaceTogether) {
+    AppendGroupByPlaces(members, joins, moves, work.places, order);
+    return;
+  }
+  std::int64_t front = 0;
+  if (members.size() <= kMostToInsert) {
+    front = InsertMembers(members, joins, moves, work.array);
+  } else {
+    const QueuePlay play = PlayQueue(joins, moves, work.slots);
+    PlaceMembers(members, work.slots, play.all_at_end, work.free_slots, work.array);
+    front = play.front;
+  }
   const auto size = static_cast<std::int64_t>(work.array.size());
   for (std::int64_t i = size - 1; i >= 0; --i) {
     // front + i is below twice the size: one wrap at most.
-    const std::int64_t at = play.front + i;
+    const std::int64_t at = front + i;
     order.push_back(work.array[at < size ? at : at - size]);
   }
 }
 
+// Groups are taken by decreasing key, so that each group's order follows the
+// greater keys' at once. A member's cities of smaller keys in front of it are
+// all those in front of it but the ones taken: the greater keys and the
+// members of its group before it.
 void AppendDescending(std::span<const KeyedPosition> sorted, std::int32_t first,
                       std::int64_t extra_passes, Workspace& work,
                       platform::LargeVector<std::int32_t>& order) {
   const auto length = static_cast<std::int32_t>(sorted.size());
-
-  // Where each group of equal keys starts.
-  platform::LargeVector<std::int32_t> group_start;
-  for (std::int32_t i = 0; i < length; ++i) {
-    if (i == 0 || sorted[i].key != sorted[i - 1].key) group_start.push_back(i);
-  }
-  const auto groups = static_cast<std::int32_t>(group_start.size());
-  group_start.push_back(length);
-
-  // Groups go in by increasing key, so the positions taken when a group is
-  // reached are those of the smaller keys.
-  work.smaller.resize(length);
   work.taken.Reset(length);
-  for (std::int32_t group = 0; group < groups; ++group) {
-    const std::span<const KeyedPosition> members(sorted.begin() + group_start[group],
-                                                 sorted.begin() + group_start[group + 1]);
-    if (members.size() > 1) {
-      for (const KeyedPosition& member : members) {
-        work.smaller[member.position - first] = work.taken.CountBelow(member.position - first);
-      }
-    }
-    for (const KeyedPosition& member : members) work.taken.Take(member.position - first);
-  }
-
-  std::vector<std::int32_t> joins;
-  for (std::int32_t group = groups - 1; group >= 0; --group) {
-    const std::span<const KeyedPosition> members(sorted.begin() + group_start[group],
-                                                 sorted.begin() + group_start[group + 1]);
+  for (std::int32_t end = length; end > 0;) {
+    std::int32_t start = end - 1;
+    while (start > 0 && sorted[start - 1].key == sorted[start].key) --start;
+    const std::span<const KeyedPosition> members = sorted.subspan(start, end - start);
     if (members.size() == 1) {
       order.push_back(members[0].position);
-      continue;
+      work.taken.Take(members[0].position - first);
+    } else {
+      work.joins.resize(members.size());
+      for (std::size_t member = 0; member < members.size(); ++member) {
+        const std::int32_t offset = members[member].position - first;
+        work.joins[member] = offset - work.taken.Take(offset);
+      }
+      AppendGroup(members, work.joins, extra_passes + start, work, order);
     }
-    joins.clear();
-    for (const KeyedPosition& member : members) {
-      joins.push_back(work.smaller[member.position - first]);
-    }
-    const std::int64_t smaller_in_stretch = group_start[group];
-    AppendGroup(members, joins, extra_passes + smaller_in_stretch, work, order);
+    end = start;
   }
 }
 
@@ -184,37 +247,28 @@ void AppendSortedStretch(std::span<const KeyedPosition> sorted, std::int32_t fir
   AppendDescending(sorted, first, extra_passes, work, order);
 }
 
-void AppendStretch(std::span<const std::optional<std::uint64_t>> keys, std::int32_t first,
-                   std::int32_t last, bool descending, Workspace& work,
-                   platform::LargeVector<std::int32_t>& order) {
-  work.sorted.clear();
-  work.sorted.reserve(static_cast<std::size_t>(last - first) + 1);
-  for (std::int32_t position = first; position <= last; ++position) {
-    work.sorted.push_back({*keys[position], position});
-  }
-  SortByKey(work.sorted, work.scratch);
-  const std::int64_t extra_passes = static_cast<std::int64_t>(keys.size()) - 1 - last;
-  AppendSortedStretch(work.sorted, first, extra_passes, descending, work, order);
-}
-
 }  // namespace
 
-platform::LargeVector<std::int32_t> ExchangeSortOrder(
-    std::span<const std::optional<std::uint64_t>> keys, bool descending) {
-  const auto count = static_cast<std::int32_t>(keys.size());
+platform::LargeVector<std::int32_t> ExchangeSortOrder(platform::LargeVector<KeyedPosition> keyed,
+                                                      std::int32_t count, bool descending) {
   platform::LargeVector<std::int32_t> order;
   order.reserve(count);
   Workspace work;
-  std::int32_t first = 0;
-  while (first < count) {
-    if (!keys[first]) {
-      order.push_back(first++);
+  std::size_t next = 0;  // the first entry not yet placed
+  for (std::int32_t first = 0; first < count;) {
+    if (next == keyed.size() || keyed[next].position != first) {
+      order.push_back(first++);  // no key
       continue;
     }
-    std::int32_t last = first;
-    while (last + 1 < count && keys[last + 1]) ++last;
-    AppendStretch(keys, first, last, descending, work, order);
+    std::size_t end = next + 1;
+    while (end < keyed.size() && keyed[end].position == keyed[end - 1].position + 1) ++end;
+    const std::span<KeyedPosition> stretch(keyed.begin() + static_cast<std::ptrdiff_t>(next),
+                                           keyed.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::int32_t last = stretch.back().position;
+    SortByKey(stretch, work.scratch);
+    AppendSortedStretch(stretch, first, std::int64_t{count} - 1 - last, descending, work, order);
     first = last + 1;
+    next = end;
   }
   return order;
 }

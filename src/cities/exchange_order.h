@@ -23,7 +23,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "cities/key_sort.h"
@@ -31,12 +30,13 @@
 
 namespace tarvila {
 
-// `keys[i]` is the key of the city at position i, coded so that comparing the
-// codes as unsigned numbers compares the keys; empty when the key cannot be
-// computed. Returns the new order: element i is the old position of the city
-// that ends at position i.
-platform::LargeVector<std::int32_t> ExchangeSortOrder(
-    std::span<const std::optional<std::uint64_t>> keys, bool descending);
+// `keyed` holds, in order of position, the position and key of every city of
+// the `count` whose key can be computed, the key coded so that comparing the
+// codes as unsigned numbers compares the keys; the other cities have none.
+// Returns the new order: element i is the old position of the city that ends
+// at position i. The entries are the sort's room, let go on return.
+platform::LargeVector<std::int32_t> ExchangeSortOrder(platform::LargeVector<KeyedPosition> keyed,
+                                                      std::int32_t count, bool descending);
 
 // The same for a list in which every city has a key, from the cities' keys
 // and positions already in order of key and position.

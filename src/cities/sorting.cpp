@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cities/exchange_order.h"
+#include "cities/key_sort.h"
 #include "cities/name_ranking.h"
 #include "console/numbers.h"
 
@@ -50,11 +51,17 @@ std::optional<std::uint64_t> NumberKey(const TCity& city, SortField field) {
   return std::nullopt;
 }
 
-platform::LargeVector<std::optional<std::uint64_t>> NumberKeys(std::span<const TCity> cities,
-                                                               SortField field) {
-  platform::LargeVector<std::optional<std::uint64_t>> keys(cities.size());
-  for (std::size_t i = 0; i < cities.size(); ++i) keys[i] = NumberKey(cities[i], field);
-  return keys;
+// The cities that have a key, with their keys, in order of position: the
+// entries that the sort then orders in place.
+platform::LargeVector<KeyedPosition> KeyedCities(std::span<const TCity> cities, SortField field) {
+  platform::LargeVector<KeyedPosition> keyed;
+  keyed.reserve(cities.size());
+  for (std::size_t i = 0; i < cities.size(); ++i) {
+    if (const std::optional<std::uint64_t> key = NumberKey(cities[i], field)) {
+      keyed.push_back({*key, static_cast<std::int32_t>(i)});
+    }
+  }
+  return keyed;
 }
 
 // The keys are let go before the cities move.
@@ -64,7 +71,8 @@ platform::LargeVector<std::int32_t> SortOrder(std::span<const TCity> cities, Sor
   if (field == SortField::kName) {
     return ExchangeSortOrderOfSorted(RankedNames(cities), descending);
   }
-  return ExchangeSortOrder(NumberKeys(cities, field), descending);
+  return ExchangeSortOrder(KeyedCities(cities, field), static_cast<std::int32_t>(cities.size()),
+                           descending);
 }
 
 // A title, then one line per choice; the choices are numbered from 0.
