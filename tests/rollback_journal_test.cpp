@@ -152,8 +152,8 @@ TEST(RollbackJournal, AJournalCutShortOrDamagedIsRemovedAndTheFileKept) {
   journals.insert(journals.end(),
                   {
                       {"header never written: zeros", std::string(48, '\0') + whole.substr(48)},
-                      {"another magic", damaged(7, '\x1B')},
-                      {"version 2", damaged(8, '\x02')},
+                      {"the header written in part",
+                       whole.substr(0, 5) + std::string(43, '\0') + whole.substr(48)},
                       {"the word after the version set", damaged(12, '\x01')},
                       {"a start past the old length", damaged(24 + 7, '\x01')},
                       {"an old length that the kept bytes do not fill", damaged(16, '\xFF')},
@@ -173,6 +173,41 @@ TEST(RollbackJournal, AJournalCutShortOrDamagedIsRemovedAndTheFileKept) {
     EXPECT_EQ(ReadFile(folder.database), old_image);
     EXPECT_EQ(folder.notes, std::vector<std::u16string>{});
     EXPECT_EQ(folder.scratch.Entries(), std::vector<std::string>{"City.dat"});
+  }
+}
+
+// A file that only has the journal's name, as a report the user exported
+// under it, or a journal of a later version of the program, is nobody's to
+// remove: the open fails, saying why, and leaves both files as they are.
+TEST(RollbackJournal, AFileOfTheJournalsNameThatIsNoJournalIsKept) {
+  const std::string whole = JournalImage(DatabaseImage(kOld), 72);
+  std::string other_magic = whole;
+  other_magic[7] = '\x1B';
+  std::string later_version = whole;
+  later_version[8] = '\x02';
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"a report", "old\r\n  Тел.код: 1\r\n"},
+      {"another magic", other_magic},
+      {"a later version", later_version},
+  };
+  for (const auto& [what, content] : files) {
+    SCOPED_TRACE(what);
+    Folder folder;
+    WriteFile(folder.database, DatabaseImage(kOld));
+    WriteFile(folder.journal, content);
+    try {
+      SaveCities(TestFileSystem(), TypedPath(folder.database), kNew, folder.Notes());
+      ADD_FAILURE() << "saved beside it";
+    } catch (const EInOutError& failure) {
+      EXPECT_TRUE(failure.Reason().find(u"не журнал этой программы") != std::u16string::npos);
+    }
+    EXPECT_THROW(LoadCities(TestFileSystem(), TypedPath(folder.database)), EInOutError);
+    EXPECT_EQ(ReadFile(folder.database), DatabaseImage(kOld));
+    EXPECT_EQ(ReadFile(folder.journal), content);
+    // Nor where there is no database yet.
+    std::filesystem::remove(folder.database);
+    EXPECT_THROW(SaveCities(TestFileSystem(), TypedPath(folder.database), kNew), EInOutError);
+    EXPECT_EQ(ReadFile(folder.journal), content);
   }
 }
 

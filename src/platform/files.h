@@ -133,7 +133,8 @@ class SavePlace {
   // where there is none. Refused with kUntrustedJournal where it is no
   // regular file of one name (a link, say), or belongs to someone whom the
   // target's owner, group and permissions would not let write the target:
-  // another's file must not become the target's content.
+  // another's file must not become the target's content. Where there is no
+  // target, whose it is does not matter: nothing will be put back from it.
   virtual Opened<File> OpenJournal() = 0;
   // Removes the journal, where there is one, and puts its removal on disk.
   virtual int RemoveJournal() = 0;

@@ -451,8 +451,8 @@ class PosixSavePlace final : public SavePlace {
     auto file = std::make_unique<DescriptorFile>(fd);
     struct stat journal;
     if (::fstat(fd, &journal) != 0) return {nullptr, Failure()};
-    if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 || !status_ ||
-        !MayHaveWritten(journal, *status_, journal_)) {
+    if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 ||
+        (status_ && !MayHaveWritten(journal, *status_, journal_))) {
       return {nullptr, kUntrustedJournal};
     }
     return {std::move(file), 0};

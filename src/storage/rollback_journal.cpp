@@ -30,6 +30,9 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::u16string_view kRolledBack =
     u"сохранение было прервано; прежнее содержимое файла восстановлено из журнала";
 constexpr std::u16string_view kNotRolledBack = u"прерванное сохранение не отменено: ";
+constexpr std::u16string_view kNoJournal =
+    u"файл с именем журнала сохранения рядом с файлом — не журнал этой программы; оставлен как "
+    u"был, переименуйте его";
 constexpr std::u16string_view kUntrusted =
     u"журнал сохранения рядом с файлом — ссылка или файл другого пользователя; не использован";
 
@@ -139,6 +142,27 @@ std::optional<Kept> WholeJournal(platform::File& journal) {
   return kept;
 }
 
+// Whether what lies at the journal's name may be a journal of this program's
+// that was cut short: its first bytes are the magic's, or the zeros that held
+// the header's place, or a mixture of the two, as a header written only in
+// part leaves them, and a magic that is whole is followed by this version. A
+// file of the user's that merely has the name is none, and is kept.
+bool MayBeJournal(platform::File& journal) {
+  std::uint64_t size = 0;
+  CheckFileOperation(journal.Size(size));
+  Header header{};
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kVersionOffset + kVersionSize));
+  CheckFileOperation(journal.Seek(0));
+  ReadExactly(journal, header.data(), count);
+  for (std::size_t i = 0; i < std::min(count, kMagic.size()); ++i) {
+    if (header[kMagicOffset + i] != 0 && header[kMagicOffset + i] != kMagic[i]) return false;
+  }
+  const bool whole_magic = std::equal(kMagic.begin(), kMagic.end(), header.begin() + kMagicOffset);
+  const std::uint64_t version = GetLittleEndian(&header[kVersionOffset], kVersionSize);
+  return !whole_magic || version == 0 || version == kVersion;
+}
+
 // Writes the journal's kept bytes back into the place's file and cuts it to
 // its old length.
 void PutBack(platform::SavePlace& place, platform::File& journal, const Kept& kept) {
@@ -157,13 +181,9 @@ void PutBack(platform::SavePlace& place, platform::File& journal, const Kept& ke
   CheckFileOperation(file.Close());
 }
 
-// True where a journal was there: put back and removed, or removed.
+// True where a journal was put back and removed; false where there was none,
+// or one that was cut short, or one beside no file, which is removed.
 bool RollBack(platform::SavePlace& place) {
-  if (!place.TargetExists()) {
-    // Its file is gone: the journal can make nothing whole again.
-    CheckFileOperation(place.RemoveJournal());
-    return false;
-  }
   auto [journal, error] = place.OpenJournal();
   if (error == platform::kUntrustedJournal) {
     throw EInOutError(inout_code::kAccessDenied, std::u16string(kUntrusted));
@@ -171,10 +191,15 @@ bool RollBack(platform::SavePlace& place) {
   CheckFileOperation(error);
   if (!journal) return false;
   const std::optional<Kept> kept = WholeJournal(*journal);
-  if (kept) PutBack(place, *journal, *kept);
+  if (!kept && !MayBeJournal(*journal)) {
+    throw EInOutError(inout_code::kAccessDenied, std::u16string(kNoJournal));
+  }
+  // Its file gone, the journal can make nothing whole again.
+  const bool put_back = kept && place.TargetExists();
+  if (put_back) PutBack(place, *journal, *kept);
   CheckFileOperation(journal->Close());
   CheckFileOperation(place.RemoveJournal());
-  return kept.has_value();
+  return put_back;
 }
 
 // Raised through the content's writer by FirstDifference once it knows: the
