@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/byte_builder.h"
 #include "console/numbers.h"
 #include "platform/text_case.h"
 
@@ -15,8 +16,6 @@ namespace tarvila {
 namespace {
 
 constexpr std::u16string_view kEmptyList = u"Список городов пуст!";
-// Enough for the longest block; a block that needs more grows the room.
-constexpr std::size_t kBlockRoom = 4096;
 
 // People per square kilometre; empty when it cannot be computed.
 std::optional<double> Density(const TCity& city) {
@@ -46,14 +45,15 @@ class CityWriter::ItemByItem {
   char16_t decimal_separator_;
 };
 
-// The quick way: the lines of a write built whole in the output's bytes and
-// handed over at once. Texts copy their whole room, a name's characters
-// their whole seven bytes each, integers and real numbers the room of their
-// longest text; each write asks its cursor for that room first.
+// The quick way: the lines of a write built whole in the output's bytes,
+// right where the writer collects them. Texts copy their whole room, a
+// name's characters their whole seven bytes each, integers and real numbers
+// the room of their longest text; each write asks its cursor for that room
+// first.
 class CityWriter::BuiltWhole {
  public:
   explicit BuiltWhole(CityWriter& city_writer)
-      : city_writer_(city_writer), cursor_(city_writer.block_.Start()) {}
+      : city_writer_(city_writer), cursor_(city_writer.writer_.StartDirectLines()) {}
 
   // Taken only where every text fits its room.
   void Put(const Text& text) {
@@ -88,7 +88,7 @@ class CityWriter::BuiltWhole {
     cursor_.AdvanceTo(at);
   }
   void EndLine() { Put(city_writer_.line_end_); }
-  void EndWrite() { city_writer_.writer_.WriteDirectLines(city_writer_.block_.Built(cursor_)); }
+  void EndWrite() { city_writer_.writer_.EndDirectLines(cursor_); }
 
  private:
   static constexpr std::size_t kIntegerRoom = 24;
@@ -113,8 +113,7 @@ CityWriter::CityWriter(TextWriter& writer, char16_t decimal_separator, Way way)
       square_(PrepareFixedLine(u"  Площадь: %f кв.км")),
       density_(PrepareFixedLine(u"  Плотность населения: %f чел./кв.км")),
       after_number_(writer.Prepare(u". ")),
-      line_end_(writer.Prepare(u"\r\n")),
-      block_(kBlockRoom) {
+      line_end_(writer.Prepare(u"\r\n")) {
   if (way == Way::kQuickest) PrepareQuickWay();
 }
 

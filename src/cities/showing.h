@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cities/city.h"
-#include "console/byte_builder.h"
 #include "console/dialogue.h"
 #include "console/text_writer.h"
 #include "platform/encoding.h"
@@ -87,7 +86,6 @@ class CityWriter {
   // The quick way's; empty when the lines go item by item.
   std::optional<TextWriter::DirectLines> direct_;
   std::string separator_;  // the decimal separator in the output's bytes
-  ByteBuilder block_;
 };
 
 // Whether a city's name holds a text in any letter case: both in upper case,
