@@ -34,9 +34,12 @@ report=report.txt
 
 # The growth table's sessions, and its figures kept for the lines that compare
 # the two largest sizes: ns per city by size and session, memory ratio by size.
-scale_sessions=(load.in sort-exit.in print.in find-cyrillic.in)
-scale_labels=("read, exit" "read, sort, exit" "read, print" "read, find \"$cyrillic_search\"")
-declare -A ns_per_city memory_ratio
+# The last one is no session: the CSV import (see scale_commands).
+scale_sessions=(load.in sort-exit.in sort-name-exit.in print.in find-cyrillic.in)
+scale_labels=("read, exit" "read, sort by population descending, exit"
+  "read, sort by name descending, exit" "read, print" "read, find \"$cyrillic_search\""
+  "import CSV (--import-csv --replace)")
+declare -A ns_per_city memory_ratio import_memory_ratio
 
 scale_asked() { [ -n "${SCALE:-}" ] && [ "$SCALE" != 0 ]; }
 
@@ -93,6 +96,7 @@ write_sessions() {
   session read sort 0 1 print exit >sort-name-print.in
   session read sort 3 1 exit >sort-exit.in
   session read sort 3 0 exit >sort-ascending-exit.in
+  session read sort 0 1 exit >sort-name-exit.in
   session read sort 3 1 save exit >sort-save.in
   session read export "$report" exit >export.in
   session exit >exit.in
@@ -443,7 +447,8 @@ runs_for() {
 
 scale_folder() { echo "$work/scale-$1-$seed"; }
 
-# A folder for n cities whose City.dat is generated once and kept for later runs.
+# A folder for n cities whose City.dat, and its CSV export for the import, are
+# generated once and kept for later runs.
 prepare_scale_folder() {
   local folder
   folder=$(scale_folder "$1")
@@ -455,8 +460,25 @@ prepare_scale_folder() {
     "$build/tarvila_make_cities" "$1" "$seed" City.dat.tmp
     mv City.dat.tmp City.dat
   fi
+  if [ ! -f cities.csv ]; then
+    LC_ALL=$utf8_locale "$tarvila" --export-csv cities.csv.tmp
+    mv cities.csv.tmp cities.csv
+  fi
   write_sessions
   cd "$work"
+}
+
+# The CSV import of a scale folder, into a file of its own.
+import_command() {
+  printf 'LC_ALL=%s %q --file imported.dat --import-csv cities.csv --replace' "$utf8_locale" "$tarvila"
+}
+
+# The memory of the import at n cities, against the size of their City.dat.
+import_memory() {
+  local peak_kb
+  peak_kb=$(peak_kb "$(import_command)")
+  rm -f imported.dat
+  awk -v kb="$peak_kb" -v size="$(stat -c %s City.dat)" 'BEGIN { printf "%.2f", kb * 1024 / size }'
 }
 
 # One row of the growth table: the sessions on n cities.
@@ -465,16 +487,20 @@ scale_row() {
   runs=$(runs_for "$n")
   cd "$(scale_folder "$n")"
   for input in "${scale_sessions[@]}"; do commands+=("$(session_command "$input")"); done
+  commands+=("$(import_command)")
   mapfile -t times < <(RUNS=$runs medians "${commands[@]}")
-  for i in "${!scale_sessions[@]}"; do
+  rm -f imported.dat
+  for i in "${!scale_labels[@]}"; do
     ns_per_city[$n,$i]=$(awk -v s="${times[$i]}" -v n="$n" 'BEGIN { printf "%.1f", s * 1e9 / n }')
   done
   peak_kb=$(peak_memory_kb)
   size=$(stat -c %s City.dat)
   memory_ratio[$n]=$(awk -v kb="$peak_kb" -v size="$size" 'BEGIN { printf "%.2f", kb * 1024 / size }')
   memory=$(awk -v kb="$peak_kb" -v size="$size" 'BEGIN { printf "%.1f MB / %.1f MB", kb / 1024, size / 1048576 }')
-  echo "| $n | $runs | ${ns_per_city[$n,0]} | ${ns_per_city[$n,1]} | ${ns_per_city[$n,2]} |" \
-    "${ns_per_city[$n,3]} | $memory = ${memory_ratio[$n]} |"
+  import_memory_ratio[$n]=$(import_memory)
+  local row="| $n | $runs |"
+  for i in "${!scale_labels[@]}"; do row+=" ${ns_per_city[$n,$i]} |"; done
+  echo "$row $memory = ${memory_ratio[$n]} | ${import_memory_ratio[$n]} |"
   cd "$work"
 }
 
@@ -494,6 +520,17 @@ growth_lines() {
     done
   fi
   echo "peak memory of read, sort, save at N = $last against City.dat: ${memory_ratio[$last]} (goal: at most 2)"
+  echo "peak memory of the CSV import at N = $last against City.dat: ${import_memory_ratio[$last]} (goal: at most 1.2)"
+}
+
+# The import's memory just past a doubling of the list, where a list that
+# grows by doubling holds the most room it does not use.
+past_doubling_line() {
+  local n=$((2 ** 23 + 1))
+  prepare_scale_folder "$n"
+  cd "$(scale_folder "$n")"
+  echo "peak memory of the CSV import at N = $n (2^23 + 1) against City.dat: $(import_memory) (goal: at most 1.2)"
+  cd "$work"
 }
 
 scale_table() {
@@ -509,11 +546,14 @@ scale_table() {
   echo "Growth with the list: $(nproc) cores, $(date -u +%F); sessions under LC_ALL=$utf8_locale;"
   echo "times are medians per city, in ns, of at least the runs given; memory is GNU time's peak"
   echo
-  echo "| N | runs (at least) | read, exit | read, sort, exit | read, print | read, find \"$cyrillic_search\" | peak memory of read, sort, save / City.dat |"
-  echo "|---|---|---|---|---|---|---|"
+  local header="| N | runs (at least) |" label
+  for label in "${scale_labels[@]}"; do header+=" $label |"; done
+  echo "$header peak memory of read, sort, save / City.dat | of the CSV import / City.dat |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
   for n in "${sizes[@]}"; do scale_row "$n"; done
   echo
   growth_lines "${sizes[@]}"
+  [ -n "${SCALE_SIZES:-}" ] || past_doubling_line
 }
 
 main() {
