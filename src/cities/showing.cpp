@@ -55,9 +55,16 @@ class CityWriter::BuiltWhole {
   explicit BuiltWhole(CityWriter& city_writer)
       : city_writer_(city_writer), cursor_(city_writer.writer_.StartDirectLines()) {}
 
-  // Taken only where every text fits its room.
+  // Taken only where every text fits its room. A text's pieces are as many
+  // every time it is written, so each test below goes the same way at each
+  // place of the layout; a line end copies 16 bytes, not the whole room.
   void Put(const Text& text) {
-    std::memcpy(cursor_.Room(Text::kRoom), text.room.data(), Text::kRoom);
+    char* const at = cursor_.Room(Text::kRoom);
+    constexpr std::size_t kPiece = Text::kPiece;
+    std::memcpy(at, text.room.data(), kPiece);
+    if (text.pieces > 1) std::memcpy(at + kPiece, text.room.data() + kPiece, kPiece);
+    if (text.pieces > 2) std::memcpy(at + 2 * kPiece, text.room.data() + 2 * kPiece, kPiece);
+    if (text.pieces > 3) std::memcpy(at + 3 * kPiece, text.room.data() + 3 * kPiece, kPiece);
     cursor_.Advance(text.prepared.bytes.size());
   }
   void Put(std::int64_t number) {
@@ -98,7 +105,9 @@ class CityWriter::BuiltWhole {
 };
 
 CityWriter::Text::Text(PreparedText text)
-    : prepared(std::move(text)), fits_room(prepared.bytes.size() <= kRoom) {
+    : prepared(std::move(text)),
+      fits_room(prepared.bytes.size() <= kRoom),
+      pieces(std::max<std::size_t>(1, (prepared.bytes.size() + kPiece - 1) / kPiece)) {
   if (fits_room) std::ranges::copy(prepared.bytes, room.begin());
 }
 

@@ -42,14 +42,16 @@ class CityWriter {
 
  private:
   // A text prepared for the output, kept twice: as the writer writes it,
-  // and in room of a fixed size for the quick way, which copies the whole
-  // room and moves on by the text's size.
+  // and in room of a fixed size for the quick way, which copies the pieces
+  // of the room that the text fills and moves on by the text's size.
   struct Text {
     explicit Text(PreparedText text);
-    static constexpr std::size_t kRoom = 64;
+    static constexpr std::size_t kPiece = 16;
+    static constexpr std::size_t kRoom = 4 * kPiece;
     PreparedText prepared;
     std::array<char, kRoom> room{};
     bool fits_room;
+    std::size_t pieces;  // of kPiece bytes, at least one
   };
   // A template of FormatFixed, prepared on both sides of its placeholder.
   struct FixedLine {
