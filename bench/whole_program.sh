@@ -103,8 +103,9 @@ write_sessions() {
 }
 
 # The command that runs the program on a session's input, under a locale.
+# Its output goes to /dev/null, or to the file given third.
 session_command() {
-  printf 'LC_ALL=%s %q <%s >/dev/null' "${2:-$utf8_locale}" "$tarvila" "$1"
+  printf 'LC_ALL=%s %q <%s >%q' "${2:-$utf8_locale}" "$tarvila" "$1" "${3:-/dev/null}"
 }
 
 # Medians in seconds of each command, in the order given: of at least RUNS
@@ -167,19 +168,20 @@ floors="$build/tarvila_floors"
 # bytes as the output has, and that number, by the output's name.
 declare -A output_bytes
 
-# Runs a command (a session or the program with arguments) once, keeping the
-# size and the first bytes of what it writes to `file`, or to standard output.
+# Keeps the size and the first bytes of a file that a command has written, by
+# the name given, and removes the file.
 keep_output() {
-  local name=$1 command=$2 file=${3:-}
-  if [ -n "$file" ]; then
-    bash -c "$command" >/dev/null
-  else
-    file=$name.full
-    bash -c "$command" >"$file"
-  fi
+  local name=$1 file=$2
   output_bytes[$name]=$(stat -c %s "$file")
   head -c 262144 "$file" >"$name.head"
   rm -f "$file"
+}
+
+# The same of what a session writes to standard output, in `locale`.
+keep_session_output() {
+  local name=$1 input=$2 locale=${3:-$utf8_locale}
+  bash -c "$(session_command "$input" "$locale" "$name.full")"
+  keep_output "$name" "$name.full"
 }
 
 # The floor of a session that reads the list and writes an output of `name`
@@ -313,15 +315,20 @@ comparison_table() {
 # What the floors copy from, and how many bytes they make: each output made
 # once by the program itself.
 prepare_outputs() {
-  keep_output listing "$(session_command print.in)"
-  locale_installed "$koi8_locale" && keep_output listing-koi8 "$(session_command print.in "$koi8_locale")"
-  keep_output found-cyrillic "$(session_command find-cyrillic.in)"
-  keep_output found-latin "$(session_command find-latin.in)"
-  keep_output sorted-population "$(session_command sort-population-print.in)"
-  keep_output sorted-name "$(session_command sort-name-print.in)"
-  keep_output report "$(session_command export.in)" "$report"
+  keep_session_output listing print.in
+  if locale_installed "$koi8_locale"; then
+    keep_session_output listing-koi8 print.in "$koi8_locale"
+  fi
+  keep_session_output found-cyrillic find-cyrillic.in
+  keep_session_output found-latin find-latin.in
+  keep_session_output sorted-population sort-population-print.in
+  keep_session_output sorted-name sort-name-print.in
+  bash -c "$(session_command export.in)"
+  keep_output report "$report"
+  # Kept whole: the import reads it.
   LC_ALL=$utf8_locale "$tarvila" --export-csv cities-export.csv
-  keep_output csv "cat cities-export.csv"
+  output_bytes[csv]=$(stat -c %s cities-export.csv)
+  head -c 262144 cities-export.csv >csv.head
 }
 
 # Saves go to copies of the list in folders of their own, so that City.dat
@@ -362,7 +369,7 @@ SQL
     "LC_ALL=$utf8_locale $tarvila --file imported.dat --import-csv cities-export.csv --replace" \
     "$floors read cities-export.csv write-saved $database_size City.dat imported.dat" \
     "at most 1.3" "$sqlite_import" "sqlite3 .import" "at most 1" "at most 1.2"
-  rm -f out.csv imported.dat imported.db import.sql
+  rm -f out.csv imported.dat imported.db import.sql cities-export.csv
 }
 
 # Starting costs little next to a large list, so it is timed on none, over more runs.
