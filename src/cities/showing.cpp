@@ -46,10 +46,10 @@ class CityWriter::ItemByItem {
 };
 
 // The quick way: the lines of a write built whole in the output's bytes,
-// right where the writer collects them. Texts copy their whole room, a
-// name's characters their whole seven bytes each, integers and real numbers
-// the room of their longest text; each write asks its cursor for that room
-// first.
+// right where the writer collects them. Texts copy the pieces of their room
+// that they fill, a name's characters their whole seven bytes each, integers
+// and real numbers the room of their longest text; each write asks its
+// cursor for that room first.
 class CityWriter::BuiltWhole {
  public:
   explicit BuiltWhole(CityWriter& city_writer)
