@@ -384,61 +384,74 @@ start_row() {
 
 # ---- what each command costs on a list of one city ----
 
-# Adds a command to fixed_cost_table's lists: its label, its session, and the
-# floor's steps after reading the list (none for what only writes to /dev/null).
+# Adds a command to fixed_cost_table's lists: its label, the command, its
+# floor (empty for what only writes to /dev/null), and what both are set
+# against: "session" for a session, set against the session that only reads
+# the list and the floor that only reads it, or "start" for the program
+# run with options alone, set against its --version and the floor program
+# with nothing to do.
 fixed() {
   labels+=("$1")
-  sessions+=("$2")
-  floor_steps+=("$3")
+  fixed_commands+=("$2")
+  fixed_floors+=("$3")
+  bases+=("$4")
 }
 
-# A command's fixed cost: its session on a list of one city, less the
-# session that only reads that list, less what its floor adds to reading it
-# (a durable save's syncs, which no program avoids).
+# A command's fixed cost: its run on a list of one city, less the run that
+# only starts the program (and reads that list), less what its floor adds to
+# the floor's own start (a durable save's syncs, which no program avoids).
 fixed_cost_table() {
-  local folder=one-city label i times
+  local folder=one-city i times
   mkdir -p "$folder"
   cd "$folder"
   [ -f City.dat ] || "$build/tarvila_make_cities" 1 "$seed" City.dat
   write_sessions
   LC_ALL=$utf8_locale "$tarvila" --export-csv one.csv
-  local size
-  size=$(stat -c %s City.dat)
-  local labels=() sessions=() floor_steps=()
-  fixed "print" "$(session_command print.in)" ""
-  fixed "find \"$cyrillic_search\"" "$(session_command find-cyrillic.in)" ""
-  fixed "find \"$latin_search\"" "$(session_command find-latin.in)" ""
-  fixed "sort by population descending, print" "$(session_command sort-population-print.in)" ""
-  fixed "sort by name descending, print" "$(session_command sort-name-print.in)" ""
-  fixed "export to a file" "$(session_command export.in)" ""
-  fixed "save" "$(session_command save.in)" "save City.dat"
+  local labels=() fixed_commands=() fixed_floors=() bases=()
+  fixed "print" "$(session_command print.in)" "" session
+  fixed "find \"$cyrillic_search\"" "$(session_command find-cyrillic.in)" "" session
+  fixed "find \"$latin_search\"" "$(session_command find-latin.in)" "" session
+  fixed "sort by population descending, print" "$(session_command sort-population-print.in)" "" \
+    session
+  fixed "sort by name descending, print" "$(session_command sort-name-print.in)" "" session
+  fixed "export to a file" "$(session_command export.in)" "" session
+  fixed "save" "$(session_command save.in)" "$floors read City.dat save City.dat" session
   fixed "--export-csv" "LC_ALL=$utf8_locale $tarvila --export-csv out.csv" \
-    "write-saved $(stat -c %s one.csv) one.csv out.csv"
+    "$floors read City.dat write-saved $(stat -c %s one.csv) one.csv out.csv" start
   fixed "--import-csv --replace" \
     "LC_ALL=$utf8_locale $tarvila --file imported.dat --import-csv one.csv --replace" \
-    "write-saved $size City.dat imported.dat"
-  local commands=("$(session_command load.in)" "$floors read City.dat")
+    "$floors read one.csv write-saved $(stat -c %s City.dat) City.dat imported.dat" start
+  # The bases first: the session that only reads, its floor, the program's
+  # --version, the floor program with nothing to do.
+  local commands=("$(session_command load.in)" "$floors read City.dat"
+    "LC_ALL=$utf8_locale $tarvila --version" "$floors look")
   for i in "${!labels[@]}"; do
-    commands+=("${sessions[$i]}")
-    [ -n "${floor_steps[$i]}" ] && commands+=("$floors read City.dat ${floor_steps[$i]}")
+    commands+=("${fixed_commands[$i]}")
+    [ -n "${fixed_floors[$i]}" ] && commands+=("${fixed_floors[$i]}")
   done
   mapfile -t times < <(exact_medians "${FIXED_RUNS:-100}" "${commands[@]}")
-  awk -v load="${times[0]}" -v runs="${FIXED_RUNS:-100}" 'BEGIN {
-    print "Fixed costs: each command on a list of one city, less \"read, exit\" on it"
-    printf "(%.2f ms), less what its floor adds to reading the list; medians of %d runs\n",
-      load * 1000, runs }'
+  awk -v load="${times[0]}" -v version="${times[2]}" -v runs="${FIXED_RUNS:-100}" 'BEGIN {
+    print "Fixed costs: each command on a list of one city, less the run that only starts"
+    printf "(a session, \"read, exit\": %.2f ms; with options, --version: %.2f ms), less what its\n",
+      load * 1000, version * 1000
+    printf "floor adds to the floor program'"'"'s own start; medians of %d runs\n", runs }'
   echo
-  echo "| command | session | floor | fixed cost | goal |"
+  echo "| command | run | floor | fixed cost | goal |"
   echo "|---|---|---|---|---|"
-  local at=2
+  local at=4 base base_floor
   for i in "${!labels[@]}"; do
-    local session=${times[$at]} floor=${times[1]}
+    if [ "${bases[$i]}" = session ]; then
+      base=${times[0]} base_floor=${times[1]}
+    else
+      base=${times[2]} base_floor=${times[3]}
+    fi
+    local run=${times[$at]} floor=$base_floor
     at=$((at + 1))
-    if [ -n "${floor_steps[$i]}" ]; then floor=${times[$at]}; at=$((at + 1)); fi
-    awk -v label="${labels[$i]}" -v s="$session" -v load="${times[0]}" -v f="$floor" \
-      -v read="${times[1]}" 'BEGIN {
+    if [ -n "${fixed_floors[$i]}" ]; then floor=${times[$at]}; at=$((at + 1)); fi
+    awk -v label="${labels[$i]}" -v s="$run" -v base="$base" -v f="$floor" \
+      -v base_floor="$base_floor" 'BEGIN {
       printf "| %s | %.2f ms | %.2f ms | %.2f ms | at most 1 ms |\n",
-        label, s * 1000, f * 1000, (s - load - (f - read)) * 1000 }'
+        label, s * 1000, f * 1000, (s - base - (f - base_floor)) * 1000 }'
   done
   rm -f out.csv imported.dat "$report" one.csv
   cd "$work"
