@@ -407,6 +407,9 @@ fixed_cost_table() {
   [ -f City.dat ] || "$build/tarvila_make_cities" 1 "$seed" City.dat
   write_sessions
   LC_ALL=$utf8_locale "$tarvila" --export-csv one.csv
+  bash -c "$(session_command export.in)"
+  local report_size
+  report_size=$(stat -c %s "$report")
   local labels=() fixed_commands=() fixed_floors=() bases=()
   fixed "print" "$(session_command print.in)" "" session
   fixed "find \"$cyrillic_search\"" "$(session_command find-cyrillic.in)" "" session
@@ -414,7 +417,8 @@ fixed_cost_table() {
   fixed "sort by population descending, print" "$(session_command sort-population-print.in)" "" \
     session
   fixed "sort by name descending, print" "$(session_command sort-name-print.in)" "" session
-  fixed "export to a file" "$(session_command export.in)" "" session
+  fixed "export to a file" "$(session_command export.in)" \
+    "$floors read City.dat write $report_size City.dat $report" session
   fixed "save" "$(session_command save.in)" "$floors read City.dat save City.dat" session
   fixed "--export-csv" "LC_ALL=$utf8_locale $tarvila --export-csv out.csv" \
     "$floors read City.dat write-saved $(stat -c %s one.csv) one.csv out.csv" start
