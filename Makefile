@@ -70,13 +70,15 @@ test-release:
 	cd $(RELEASE_DIR) && ctest --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) BUILD_TYPE=Release tools/windows_tests.sh $(RELEASE_DIR) $(WINDOWS_RELEASE_DIR)
 
-# The whole program on a million cities against cat, cp and sqlite3; needs
-# hyperfine and sqlite3. CITIES=<n> sets the size of the list, RUNS=<n> the
-# least number of runs. SCALE=1 times it on 10^4 to 10^7 cities instead
+# The whole program on a million cities beside each session's floor (the
+# least its work can cost, bench/floors.cpp) and against cat, cp and sqlite3;
+# needs hyperfine, GNU time and sqlite3. CITIES=<n> sets the size of the list,
+# RUNS=<n> the least number of runs, FIXED_RUNS=<n> the runs of each command
+# on one city. SCALE=1 times it on 10^4 to 10^7 cities instead
 # (SCALE_SIZES="<n> ..." for other sizes) to show how it grows with the list.
 bench: build
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvila_make_cities tarvila_write_floor
-	SCALE='$(SCALE)' SCALE_SIZES='$(SCALE_SIZES)' RUNS='$(RUNS)' \
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tarvila_make_cities tarvila_floors
+	SCALE='$(SCALE)' SCALE_SIZES='$(SCALE_SIZES)' RUNS='$(RUNS)' FIXED_RUNS='$(FIXED_RUNS)' \
 	  bench/whole_program.sh $(BUILD_DIR) $(CITIES)
 
 # Micro-benchmarks of the hot pieces; they need Google Benchmark (libbenchmark-dev).

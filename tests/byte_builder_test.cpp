@@ -44,5 +44,33 @@ TEST(ByteBuilder, KeepsWhatEachWriteMeantWhereverItGrows) {
   }
 }
 
+// Collecting: what is kept stays whole while the buffer grows under a
+// cursor built on after it, what that cursor builds counts only once kept,
+// and dropping the first bytes keeps the rest, as a writer writing out
+// all but an unfinished line does.
+TEST(ByteBuilder, KeepsCollectedBytesWhileBuildingOnAndDropping) {
+  for (const std::size_t capacity : {0, 1, 5, 4096}) {
+    SCOPED_TRACE(capacity);
+    ByteBuilder builder(capacity);
+    builder.Append("prompt> ");
+    ByteBuilder::Cursor cursor = builder.End();
+    std::memcpy(cursor.Room(64), std::string(64, 'x').data(), 64);
+    cursor.Advance(3);
+    EXPECT_EQ(builder.Kept(), "prompt> ");  // built, not kept yet
+    builder.Keep(cursor);
+    EXPECT_EQ(builder.Kept(), "prompt> xxx");
+    cursor = builder.End();
+    cursor.Append("\r\nnext");
+    builder.Keep(cursor);
+    builder.Drop(std::string_view("prompt> xxx\r\n").size());
+    EXPECT_EQ(builder.Kept(), "next");
+    builder.Append(std::string(5000, 'y'));
+    builder.Drop(builder.Kept().size());
+    EXPECT_EQ(builder.Kept(), "");
+    builder.Append("again");
+    EXPECT_EQ(builder.Kept(), "again");
+  }
+}
+
 }  // namespace
 }  // namespace tarvila::test

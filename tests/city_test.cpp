@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -63,6 +65,18 @@ TEST(Cities, RemovingKeepsTheOrderOfTheOthers) {
   EXPECT_EQ(cities.Count(), 0);
   cities.Append(City("E"));
   EXPECT_EQ(Contents(cities), (std::vector{City("E")}));
+}
+
+// Blank cities are blank in every byte, also where the list's memory held
+// cities before: whatever reaches the file from a gap or a name's unused
+// room was put there on purpose. Removing keeps the memory of the last places.
+TEST(Cities, BlankCitiesAreZerosWhereOthersWereBefore) {
+  Cities cities = ListOf({City("A"), City(std::string(50, 'x'), 65535, -1, -1, -1)});
+  cities.RemoveAt(1);
+  const std::span<TCity> room = cities.AppendBlank(1);
+  const std::array<char, sizeof(TCity)> zeros{};
+  EXPECT_EQ(std::memcmp(room.data(), zeros.data(), zeros.size()), 0);
+  EXPECT_EQ(Contents(cities), (std::vector{City("A"), TCity{}}));
 }
 
 // Large lists are reordered another way, by regions first; both must put

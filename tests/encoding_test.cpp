@@ -171,11 +171,18 @@ TEST(ShownName, ShowsEscapedBytesAsReplacementCharacters) {
 const char* const kChinese = IconvOrWindows("GB18030", "CP936");
 
 TEST(TextCodec, KnowsWhichEncodingsHaveOneCharacterPerByte) {
-  for (const char* encoding : {"CP1251", "KOI8-R", "CP866", "ISO-8859-5"}) {
+  // CP1252 leaves five bytes unassigned, which start no longer character.
+  for (const char* encoding : {"CP1251", "KOI8-R", "CP866", "ISO-8859-5", "CP1252"}) {
     EXPECT_NE(TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
   }
   Names many_bytes = {"UTF-8", kChinese, "SHIFT_JIS"};
-  if (IconvOrWindows(true, false)) many_bytes.push_back("UTF-16LE");
+  if (IconvOrWindows(true, false)) {
+    // iconv joins an accent with the letter before it in these, so a byte
+    // decodes to one character or none by what follows it...
+    many_bytes.insert(many_bytes.end(), {"CP1258", "TCVN5712-1"});
+    // ...and in these, bytes of their own shift what the bytes after mean.
+    many_bytes.insert(many_bytes.end(), {"UTF-7", "ISO-2022-JP", "IBM930", "UTF-16LE"});
+  }
   for (const char* encoding : many_bytes) {
     EXPECT_EQ(TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -43,6 +44,14 @@ void Cities::Reserve(std::size_t count) {
 }
 
 std::span<TCity> Cities::AppendBlank(std::size_t count) {
+  const std::span<TCity> room = AppendUnfilled(count);
+  // Value-initialized, as a growing vector makes them: zeros in every byte,
+  // the gaps between the fields too.
+  std::uninitialized_value_construct(room.begin(), room.end());
+  return room;
+}
+
+std::span<TCity> Cities::AppendUnfilled(std::size_t count) {
   const std::size_t size = cities_.size();
   if (count > kMaxCount - size) throw EOutOfMemory();
   AllocateOrRaise([&] { cities_.resize(size + count); });

@@ -72,6 +72,10 @@ class Cities {
   // place; raises EOutOfMemory, leaving the list as it was, when there is no
   // room.
   std::span<TCity> AppendBlank(std::size_t count);
+  // The same, but the cities hold whatever bytes their memory held, for a
+  // caller that overwrites every byte of them at once, as a read of their
+  // records does; a list whose filling fails is to be thrown away.
+  std::span<TCity> AppendUnfilled(std::size_t count);
   // The cities after the position move down by one place.
   void RemoveAt(std::int32_t position);
   void Exchange(std::int32_t a, std::int32_t b);
@@ -86,7 +90,7 @@ class Cities {
   std::uint64_t Revision() const { return revision_; }
 
  private:
-  platform::LargeVector<TCity> cities_;
+  std::vector<TCity, platform::UnfilledLargeBlockAllocator<TCity>> cities_;
   std::uint64_t revision_ = 0;
 };
 

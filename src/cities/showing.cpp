@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/byte_builder.h"
 #include "console/numbers.h"
 #include "platform/text_case.h"
 
@@ -15,8 +16,6 @@ namespace tarvila {
 namespace {
 
 constexpr std::u16string_view kEmptyList = u"Список городов пуст!";
-// Enough for the longest block; a block that needs more grows the room.
-constexpr std::size_t kBlockRoom = 4096;
 
 // People per square kilometre; empty when it cannot be computed.
 std::optional<double> Density(const TCity& city) {
@@ -46,18 +45,26 @@ class CityWriter::ItemByItem {
   char16_t decimal_separator_;
 };
 
-// The quick way: the lines of a write built whole in the output's bytes and
-// handed over at once. Texts copy their whole room, a name's characters
-// their whole seven bytes each, integers and real numbers the room of their
-// longest text; each write asks its cursor for that room first.
+// The quick way: the lines of a write built whole in the output's bytes,
+// right where the writer collects them. Texts copy the pieces of their room
+// that they fill, a name's characters their whole seven bytes each, integers
+// and real numbers the room of their longest text; each write asks its
+// cursor for that room first.
 class CityWriter::BuiltWhole {
  public:
   explicit BuiltWhole(CityWriter& city_writer)
-      : city_writer_(city_writer), cursor_(city_writer.block_.Start()) {}
+      : city_writer_(city_writer), cursor_(city_writer.writer_.StartDirectLines()) {}
 
-  // Taken only where every text fits its room.
+  // Taken only where every text fits its room. A text's pieces are as many
+  // every time it is written, so each test below goes the same way at each
+  // place of the layout; a line end copies 16 bytes, not the whole room.
   void Put(const Text& text) {
-    std::memcpy(cursor_.Room(Text::kRoom), text.room.data(), Text::kRoom);
+    char* const at = cursor_.Room(Text::kRoom);
+    constexpr std::size_t kPiece = Text::kPiece;
+    std::memcpy(at, text.room.data(), kPiece);
+    if (text.pieces > 1) std::memcpy(at + kPiece, text.room.data() + kPiece, kPiece);
+    if (text.pieces > 2) std::memcpy(at + 2 * kPiece, text.room.data() + 2 * kPiece, kPiece);
+    if (text.pieces > 3) std::memcpy(at + 3 * kPiece, text.room.data() + 3 * kPiece, kPiece);
     cursor_.Advance(text.prepared.bytes.size());
   }
   void Put(std::int64_t number) {
@@ -88,7 +95,7 @@ class CityWriter::BuiltWhole {
     cursor_.AdvanceTo(at);
   }
   void EndLine() { Put(city_writer_.line_end_); }
-  void EndWrite() { city_writer_.writer_.WriteDirectLines(city_writer_.block_.Built(cursor_)); }
+  void EndWrite() { city_writer_.writer_.EndDirectLines(cursor_); }
 
  private:
   static constexpr std::size_t kIntegerRoom = 24;
@@ -98,7 +105,9 @@ class CityWriter::BuiltWhole {
 };
 
 CityWriter::Text::Text(PreparedText text)
-    : prepared(std::move(text)), fits_room(prepared.bytes.size() <= kRoom) {
+    : prepared(std::move(text)),
+      fits_room(prepared.bytes.size() <= kRoom),
+      pieces(std::max<std::size_t>(1, (prepared.bytes.size() + kPiece - 1) / kPiece)) {
   if (fits_room) std::ranges::copy(prepared.bytes, room.begin());
 }
 
@@ -113,8 +122,7 @@ CityWriter::CityWriter(TextWriter& writer, char16_t decimal_separator, Way way)
       square_(PrepareFixedLine(u"  Площадь: %f кв.км")),
       density_(PrepareFixedLine(u"  Плотность населения: %f чел./кв.км")),
       after_number_(writer.Prepare(u". ")),
-      line_end_(writer.Prepare(u"\r\n")),
-      block_(kBlockRoom) {
+      line_end_(writer.Prepare(u"\r\n")) {
   if (way == Way::kQuickest) PrepareQuickWay();
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cities/city.h"
-#include "console/byte_builder.h"
 #include "console/dialogue.h"
 #include "console/text_writer.h"
 #include "platform/encoding.h"
@@ -43,14 +42,16 @@ class CityWriter {
 
  private:
   // A text prepared for the output, kept twice: as the writer writes it,
-  // and in room of a fixed size for the quick way, which copies the whole
-  // room and moves on by the text's size.
+  // and in room of a fixed size for the quick way, which copies the pieces
+  // of the room that the text fills and moves on by the text's size.
   struct Text {
     explicit Text(PreparedText text);
-    static constexpr std::size_t kRoom = 64;
+    static constexpr std::size_t kPiece = 16;
+    static constexpr std::size_t kRoom = 4 * kPiece;
     PreparedText prepared;
     std::array<char, kRoom> room{};
     bool fits_room;
+    std::size_t pieces;  // of kPiece bytes, at least one
   };
   // A template of FormatFixed, prepared on both sides of its placeholder.
   struct FixedLine {
@@ -87,7 +88,6 @@ class CityWriter {
   // The quick way's; empty when the lines go item by item.
   std::optional<TextWriter::DirectLines> direct_;
   std::string separator_;  // the decimal separator in the output's bytes
-  ByteBuilder block_;
 };
 
 // Whether a city's name holds a text in any letter case: both in upper case,

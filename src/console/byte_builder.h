@@ -3,6 +3,10 @@
 // checks: a piece may be copied in a fixed, larger size than it has (a few
 // moves where a copy of its own size is a call), and only its own size is
 // kept. Where the room left is too small the buffer grows first.
+//
+// The builder can also collect: it keeps the bytes up to a cursor, and a
+// cursor taken at their end builds on after them, so that bytes are built
+// where they will be written from.
 #pragma once
 
 #include <algorithm>
@@ -44,18 +48,37 @@ class ByteBuilder {
 
   explicit ByteBuilder(std::size_t capacity) : bytes_(capacity) {}
 
-  // A cursor at the start; what earlier cursors built is dropped.
-  Cursor Start() { return Cursor(this, bytes_.data(), bytes_.data() + bytes_.size()); }
+  // A cursor at the start; what earlier cursors built is dropped, and so is
+  // what was kept.
+  Cursor Start() {
+    kept_ = 0;
+    return End();
+  }
   // What `cursor` has built since its Start.
   std::string_view Built(const Cursor& cursor) const {
     return {bytes_.data(), static_cast<std::size_t>(cursor.at_ - bytes_.data())};
   }
+
+  // A cursor after the kept bytes; whatever it builds is not kept until Keep.
+  Cursor End() { return Cursor(this, bytes_.data() + kept_, bytes_.data() + bytes_.size()); }
+  // Keeps the bytes up to `cursor`, one of this builder's since the last
+  // change of what is kept.
+  void Keep(const Cursor& cursor) { kept_ = static_cast<std::size_t>(cursor.at_ - bytes_.data()); }
+  void Append(std::string_view bytes) {
+    Cursor cursor = End();
+    cursor.Append(bytes);
+    Keep(cursor);
+  }
+  std::string_view Kept() const { return {bytes_.data(), kept_}; }
+  // The first `count` kept bytes go, and the others move to the start.
+  void Drop(std::size_t count);
 
  private:
   // The cursor moved to a buffer with at least `size` bytes of room at it.
   Cursor Grown(Cursor cursor, std::size_t size);
 
   std::vector<char> bytes_;
+  std::size_t kept_ = 0;
 };
 
 }  // namespace tarvila

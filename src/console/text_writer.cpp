@@ -15,6 +15,9 @@ constexpr char kLineFeed = '\n';
 // file takes a quarter of the write calls it took in blocks of 64 KiB, and a
 // block still stays in the processor's cache.
 constexpr std::size_t kOutputBlock = 256 * 1024;
+// Room enough for a question or a short answer; a long listing grows it
+// once to a block and a little more.
+constexpr std::size_t kFirstRoom = 4096;
 
 }  // namespace
 
@@ -30,7 +33,8 @@ TextWriter::TextWriter(platform::ByteSink& output, std::string_view output_encod
       ansi_codec_(ansi_encoding),
       output_is_ansi_(platform::SameEncoding(output_encoding, ansi_encoding)),
       names_on_terminal_(output.IsTerminal()),
-      line_end_(Prepare(u"\r\n")) {}
+      line_end_(Prepare(u"\r\n")),
+      collected_(kFirstRoom) {}
 
 void TextWriter::Put(TypedText text) {
   if (!names_on_terminal_) return Put(text.text);
@@ -41,23 +45,23 @@ void TextWriter::Put(TypedText text) {
 
 void TextWriter::Put(AnsiText text) {
   if (output_is_ansi_ && !names_on_terminal_) {
-    collected_ += text.bytes;
+    collected_.Append(text.bytes);
   } else if (const AnsiToOutputTable* table = AnsiToOutput()) {
     for (const char c : text.bytes) {
       const OutputCharacter& character = (*table)[static_cast<unsigned char>(c)];
-      collected_.append(character.bytes.data(), character.size);
+      collected_.Append({character.bytes.data(), character.size});
     }
   } else {
     std::u16string name = ansi_codec_.Decode(text.bytes);
     if (names_on_terminal_) std::ranges::transform(name, name.begin(), ShownOnTerminal);
-    collected_ += output_codec_.Encode(name);
+    collected_.Append(output_codec_.Encode(name));
   }
 }
 
 void TextWriter::Put(std::int64_t number) {
   char digits[24];
   const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
-  collected_.append(digits, result.ptr);
+  collected_.Append({std::begin(digits), result.ptr});
 }
 
 // Where every byte of 8-bit text is a character of its own, a name is written
@@ -96,7 +100,7 @@ std::optional<TextWriter::DirectLines> TextWriter::WritesDirectLines() {
 void TextWriter::EndWrite() {
   // A terminal shows every write at once; elsewhere output is collected in
   // blocks and written out before the program waits for input.
-  if (!output_.IsTerminal() && collected_.size() < kOutputBlock) return;
+  if (!output_.IsTerminal() && collected_.Kept().size() < kOutputBlock) return;
   if (const int error = WriteCollected(UnfinishedLineSize())) {
     throw EInOutError::FromSystemError(error);
   }
@@ -111,10 +115,11 @@ int TextWriter::WriteCollected() {
 }
 
 int TextWriter::WriteCollected(std::size_t held_back) {
-  if (collected_.size() == held_back) return 0;
-  const std::size_t size = collected_.size() - held_back;
-  const int error = output_.Write(collected_.data(), size);
-  collected_.erase(0, size);
+  const std::string_view collected = collected_.Kept();
+  if (collected.size() == held_back) return 0;
+  const std::size_t size = collected.size() - held_back;
+  const int error = output_.Write(collected.data(), size);
+  collected_.Drop(size);
   handed_over_ += size;
   return error;
 }
@@ -125,14 +130,17 @@ std::size_t TextWriter::UnfinishedLineSize() const {
 }
 
 std::string_view TextWriter::UnfinishedLine() const {
-  const std::size_t line_end = collected_.rfind(kLineFeed);
-  return std::string_view(collected_).substr(line_end == std::string::npos ? 0 : line_end + 1);
+  const std::string_view collected = collected_.Kept();
+  const std::size_t line_end = collected.rfind(kLineFeed);
+  return collected.substr(line_end == std::string_view::npos ? 0 : line_end + 1);
 }
 
 std::string TextWriter::TakeUnfinishedLine(int& error) {
   error = WriteCollected(UnfinishedLineSize());
-  handed_over_ += collected_.size();
-  return std::exchange(collected_, {});
+  std::string line(collected_.Kept());
+  collected_.Drop(line.size());
+  handed_over_ += line.size();
+  return line;
 }
 
 std::string TextWriter::CopyUnfinishedLine(int& error) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/byte_builder.h"
 #include "platform/encoding.h"
 #include "platform/streams.h"
 
@@ -75,8 +76,8 @@ class TextWriter {
   // writing through this writer only.
   PreparedText Prepare(std::u16string_view text) const { return {output_codec_.Encode(text)}; }
 
-  // A long listing may build its lines itself, in the output's bytes, and
-  // hand them over whole, instead of item by item: where the output is
+  // A long listing may build its lines itself, in the output's bytes, right
+  // where they are collected, instead of item by item: where the output is
   // collected rather than shown at once, keeps ASCII as it is, and takes
   // 8-bit text unchanged or byte by byte. Empty otherwise.
   struct DirectLines {
@@ -84,9 +85,13 @@ class TextWriter {
     const AnsiToOutputTable* ansi_bytes;
   };
   std::optional<DirectLines> WritesDirectLines();
-  // Whole lines, already in the output encoding; ends like every write.
-  void WriteDirectLines(std::string_view bytes) {
-    collected_ += bytes;
+  // Where the lines of one write are built, after what is collected; the
+  // cursor is good until the next of this writer's writes.
+  ByteBuilder::Cursor StartDirectLines() { return collected_.End(); }
+  // Keeps the whole lines built up to `cursor`, already in the output
+  // encoding; ends like every write.
+  void EndDirectLines(const ByteBuilder::Cursor& cursor) {
+    collected_.Keep(cursor);
     EndWrite();
   }
 
@@ -107,7 +112,7 @@ class TextWriter {
   std::string CopyUnfinishedLine(int& error);
 
   // How many bytes this writer has been given so far, written or collected.
-  std::uint64_t Count() const { return handed_over_ + collected_.size(); }
+  std::uint64_t Count() const { return handed_over_ + collected_.Kept().size(); }
 
   bool ToTerminal() const { return output_.IsTerminal(); }
   // The encoding of AnsiText, such as names.
@@ -116,8 +121,8 @@ class TextWriter {
   const platform::TextCodec& Output() const { return output_codec_; }
 
  private:
-  void Put(std::u16string_view text) { collected_ += output_codec_.Encode(text); }
-  void Put(const PreparedText& text) { collected_ += text.bytes; }
+  void Put(std::u16string_view text) { collected_.Append(output_codec_.Encode(text)); }
+  void Put(const PreparedText& text) { collected_.Append(text.bytes); }
   void Put(TypedText text);
   void Put(AnsiText text);
   void Put(std::int64_t number);
@@ -137,7 +142,7 @@ class TextWriter {
   // Filled on the first name written; empty when 8-bit text is not one
   // character per byte.
   std::optional<std::unique_ptr<AnsiToOutputTable>> ansi_to_output_;
-  std::string collected_;
+  ByteBuilder collected_;
   std::uint64_t handed_over_ = 0;  // written, or taken by TakeUnfinishedLine
   bool holds_back_unfinished_line_ = false;
 };

@@ -102,25 +102,60 @@ std::string EncodeWithConverter(iconv_t encoder, std::u16string_view text) {
       encoder, bytes, [](std::string_view) { return '?'; }, Utf16CharacterBytes);
 }
 
-// The converter is asked rather than told by name: each byte alone must
-// decode to one unit, and each pair of bytes must decode to the units of its
-// two bytes, or else some bytes start longer characters.
-std::optional<std::array<char16_t, 256>> ByteCharacterTable(iconv_t decoder) {
-  std::array<char16_t, 256> table{};
+// What the converter makes of one byte alone, from its first state and with
+// no flush after: the one unit it gives at once, U+FFFD where it refuses the
+// byte, and nothing where it asks for more (the byte starts a longer
+// character), holds the byte back (to join it with the next, as converters
+// that compose accents do), shifts state without a character, or gives
+// more than one unit.
+std::optional<char16_t> LoneByteUnit(iconv_t decoder, char byte) {
+  char16_t units[2];
+  char* in = &byte;
+  std::size_t in_left = 1;
+  char* out = reinterpret_cast<char*>(units);
+  std::size_t out_left = sizeof units;
+  iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(decoder, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) {
+    if (errno == EILSEQ) return kReplacementCharacter;
+    return std::nullopt;
+  }
+  if (out_left != sizeof units - sizeof(char16_t)) return std::nullopt;
+  return units[0];
+}
+
+// Whether the converter refuses `byte` whatever byte follows it, rather than
+// taking the two as one character.
+bool RefusedBeforeEveryByte(iconv_t decoder, unsigned byte,
+                            const std::array<char16_t, 256>& table) {
   std::string pairs;
-  for (unsigned first = 0; first < table.size(); ++first) {
-    const std::u16string alone = DecodeWithConverter(decoder, std::string(1, char(first)));
-    if (alone.size() != 1) return std::nullopt;
-    table[first] = alone.front();
-    for (unsigned second = 0; second < table.size(); ++second) {
-      pairs.push_back(static_cast<char>(first));
-      pairs.push_back(static_cast<char>(second));
-    }
+  for (unsigned next = 0; next < table.size(); ++next) {
+    pairs.push_back(static_cast<char>(byte));
+    pairs.push_back(static_cast<char>(next));
   }
   const std::u16string decoded = DecodeWithConverter(decoder, pairs);
-  if (decoded.size() != pairs.size()) return std::nullopt;
+  if (decoded.size() != pairs.size()) return false;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (decoded[i] != table[static_cast<unsigned char>(pairs[i])]) return std::nullopt;
+    if (decoded[i] != table[static_cast<unsigned char>(pairs[i])]) return false;
+  }
+  return true;
+}
+
+// The converter is asked rather than told by name. A byte it turns into one
+// unit at once, holding nothing back and asking for nothing more, is that
+// character whatever follows; the few it refuses alone might still start a
+// longer character, and are tried before every byte. Asking for each pair of
+// bytes instead costs milliseconds, more than the listings it speeds up.
+std::optional<std::array<char16_t, 256>> ByteCharacterTable(iconv_t decoder) {
+  std::array<char16_t, 256> table{};
+  for (unsigned byte = 0; byte < table.size(); ++byte) {
+    const std::optional<char16_t> unit = LoneByteUnit(decoder, static_cast<char>(byte));
+    if (!unit) return std::nullopt;
+    table[byte] = *unit;
+  }
+  for (unsigned byte = 0; byte < table.size(); ++byte) {
+    if (table[byte] == kReplacementCharacter && !RefusedBeforeEveryByte(decoder, byte, table)) {
+      return std::nullopt;
+    }
   }
   return table;
 }

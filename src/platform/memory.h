@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tarvila::platform {
@@ -38,5 +41,25 @@ struct LargeBlockAllocator {
 // virtual machine a fault costs more than filling the page.
 template <typename T>
 using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+
+// The same for storage whose owner writes every byte of what it grows by
+// right after, as a read of a file's records does: an element made without
+// a value is left as the memory held it, instead of being written with zeros
+// that are overwritten at once. Only for plain values that any bytes make.
+template <typename T>
+struct UnfilledLargeBlockAllocator : LargeBlockAllocator<T> {
+  UnfilledLargeBlockAllocator() = default;
+  template <typename U>
+  explicit UnfilledLargeBlockAllocator(const UnfilledLargeBlockAllocator<U>&) {}
+
+  template <typename U>
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+  }
+  template <typename U, typename... Arguments>
+  void construct(U* at, Arguments&&... arguments) {
+    std::construct_at(at, std::forward<Arguments>(arguments)...);
+  }
+};
 
 }  // namespace tarvila::platform

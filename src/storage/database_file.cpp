@@ -115,10 +115,12 @@ TCity DecodeCity(std::span<const unsigned char, kSize> record) {
 namespace {
 
 // Reads the records into the list's own room, a block at a time so that
-// each block's names are checked while it is still in the cache.
+// each block's names are checked while it is still in the cache. The room is
+// not cleared first: the read writes every byte of it, or fails, and then
+// the list is thrown away.
 void ReadRecordsInPlace(platform::File& file, std::uint64_t count, Cities& cities) {
   ForEachRecordBlock(count, [&](std::uint64_t first, std::uint64_t records) {
-    const std::span<TCity> room = cities.AppendBlank(records);
+    const std::span<TCity> room = cities.AppendUnfilled(records);
     ReadExactly(file, reinterpret_cast<unsigned char*>(room.data()), records * kSize);
     for (std::size_t i = 0; i < room.size(); ++i) {
       if (room[i].Name.length > kNameCapacity) RaiseDamagedRecord(first + i, room[i].Name.length);
