@@ -20,7 +20,7 @@
 
 #include "cities/city.h"
 #include "platform/encoding.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "platform/text_case.h"
 #include "storage/database_file.h"
 
@@ -112,7 +112,7 @@ int Run(std::int64_t count, std::uint64_t seed, const std::string& dat_path,
     cities.Append(RandomCity(draw, ansi));
     if (csv.is_open()) csv << CsvLine(cities.At(static_cast<std::int32_t>(i)), ansi, utf8);
   }
-  const platform::SystemFileSystem files("UTF-8");
+  const files::SystemFileSystem files("UTF-8");
   SaveCities(files, utf8.Decode(dat_path), cities);
   if (csv.is_open() && !csv.flush()) return 1;
   return 0;

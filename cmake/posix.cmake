@@ -3,34 +3,35 @@
 # and hardened, and its unit, end-to-end, terminal, install and package tests.
 
 target_sources(tarvila_core PRIVATE
-  src/platform/candidate_columns.cpp
+  src/terminal/candidate_columns.cpp
   src/platform/command_line_posix.cpp
-  src/platform/completion.cpp
+  src/terminal/completion.cpp
   src/platform/descriptors_posix.cpp
   src/platform/encoding_iconv.cpp
-  src/platform/extended_attributes_posix.cpp
-  src/platform/files_posix.cpp
-  src/platform/file_system_identity_posix.cpp
-  src/platform/history_file_posix.cpp
+  src/files/extended_attributes_posix.cpp
+  src/files/files_posix.cpp
+  src/files/file_system_identity_posix.cpp
+  src/terminal/history_file_posix.cpp
   src/platform/interruptible_waits_posix.cpp
   src/platform/memory_posix.cpp
-  src/platform/pager_posix.cpp
-  src/platform/removal_on_signal_posix.cpp
+  src/terminal/pager_posix.cpp
+  src/files/removal_on_signal_posix.cpp
   src/platform/streams_posix.cpp
   src/platform/system_posix.cpp
   src/platform/text_case_posix.cpp
-  src/platform/typed_text_posix.cpp
-  src/platform/users_terminal_posix.cpp
+  src/terminal/typed_text_posix.cpp
+  src/terminal/line_editing_posix.cpp
+  src/terminal/users_terminal_posix.cpp
 )
 if(TARVILA_LINE_EDITING)
   target_sources(tarvila_core PRIVATE
-    src/platform/editor_settings.cpp
-    src/platform/key_sequences.cpp
-    src/platform/line_editor_libedit.cpp)
+    src/terminal/editor_settings.cpp
+    src/terminal/key_sequences.cpp
+    src/terminal/line_editor_libedit.cpp)
   target_include_directories(tarvila_core PRIVATE ${LIBEDIT_INCLUDE_DIR})
   target_link_libraries(tarvila_core PRIVATE ${LIBEDIT_LIBRARY})
 else()
-  target_sources(tarvila_core PRIVATE src/platform/line_editor_none.cpp)
+  target_sources(tarvila_core PRIVATE src/terminal/line_editor_none.cpp)
 endif()
 # Without two shared libraries to map and relocate the program starts about
 # half a millisecond sooner. The instrumented builds keep them shared.

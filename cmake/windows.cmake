@@ -10,15 +10,16 @@ target_sources(tarvila_core PRIVATE
   src/platform/console_control_windows.cpp
   src/platform/console_streams_windows.cpp
   src/platform/encoding_windows.cpp
-  src/platform/file_identity_windows.cpp
-  src/platform/file_locks_windows.cpp
-  src/platform/files_windows.cpp
+  src/files/file_identity_windows.cpp
+  src/files/file_locks_windows.cpp
+  src/files/files_windows.cpp
   src/platform/handles_windows.cpp
   src/platform/interruptible_waits_windows.cpp
-  src/platform/line_editor_none.cpp
+  src/terminal/line_editor_none.cpp
   src/platform/memory_windows.cpp
-  src/platform/pager_windows.cpp
-  src/platform/removal_on_close_windows.cpp
+  src/terminal/line_editing_windows.cpp
+  src/terminal/pager_windows.cpp
+  src/files/removal_on_close_windows.cpp
   src/platform/streams_windows.cpp
   src/platform/system_windows.cpp
   src/platform/text_case_windows.cpp

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/errors.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
 
@@ -29,7 +29,7 @@ std::u16string Path(const std::string& ascii_path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const tarvila::test::ScratchDirectory scratch;
-  static const tarvila::platform::SystemFileSystem files("UTF-8");
+  static const tarvila::files::SystemFileSystem files("UTF-8");
   const std::string loaded_path = scratch / "City.dat";
   const std::string saved_path = scratch / "Again.dat";
   tarvila::test::WriteFile(loaded_path, std::string(reinterpret_cast<const char*>(data), size));

@@ -11,7 +11,7 @@
 
 #include "console/dialogue.h"
 #include "memory_streams.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "scratch_directory.h"
 #include "session/tarvila.h"
 
@@ -96,7 +96,7 @@ bool EndsWithReport(std::string_view output) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const SessionDirectory directory;
-  static const tarvila::platform::SystemFileSystem files("UTF-8");
+  static const tarvila::files::SystemFileSystem files("UTF-8");
   const std::string input = ConfinedInput(data, size);
   WatchedSource source(input);
   MemorySink output;

@@ -1,6 +1,6 @@
 // What Tab does on a line: the candidates of each kind of line, what the
 // first and the second Tab make of them, and how a listing shows them.
-#include "platform/completion.h"
+#include "terminal/completion.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 #include "scratch_directory.h"
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 using test::ScratchDirectory;
@@ -39,7 +39,7 @@ class CompletionTest : public ::testing::Test {
 const std::vector<std::string> kWords = {"add",   "clear", "exit", "export",
                                          "print", "save",  "show", "sort"};
 
-ByteSource::LineRequest CommandLine() {
+platform::ByteSource::LineRequest CommandLine() {
   return {.prompt = ">", .command = true, .words = kWords};
 }
 
@@ -47,23 +47,23 @@ ByteSource::LineRequest CommandLine() {
 // or the texts listed, one blank between them.
 struct Press {
   std::string typed;
-  TabAction::Kind kind;
+  terminal::TabAction::Kind kind;
   std::string result = "";
 };
 
-std::string ResultOf(const TabAction& action) {
+std::string ResultOf(const terminal::TabAction& action) {
   std::string result = action.insertion;
-  for (const Candidate& candidate : action.candidates) {
+  for (const terminal::Candidate& candidate : action.candidates) {
     result += (result.empty() ? "" : " ") + candidate.text;
   }
   return result;
 }
 
 TEST_F(CompletionTest, TheFirstTabAddsWhatTheCandidatesShareAndASecondOneListsThem) {
-  using Kind = TabAction::Kind;
+  using Kind = terminal::TabAction::Kind;
   struct Case {
     const char* what;
-    ByteSource::LineRequest line;
+    platform::ByteSource::LineRequest line;
     std::vector<Press> presses;
   };
   const Case cases[] = {
@@ -92,9 +92,9 @@ TEST_F(CompletionTest, TheFirstTabAddsWhatTheCandidatesShareAndASecondOneListsTh
        {{"pr", Kind::kRefuse}, {"", Kind::kRefuse}}},
   };
   for (const Case& c : cases) {
-    TabCompletion completion;
+    terminal::TabCompletion completion;
     for (const Press& press : c.presses) {
-      const TabAction action = completion.Press(c.line, press.typed);
+      const terminal::TabAction action = completion.Press(c.line, press.typed);
       EXPECT_EQ(action.kind, press.kind) << c.what << ", at \"" << press.typed << '"';
       EXPECT_EQ(ResultOf(action), press.result) << c.what << ", at \"" << press.typed << '"';
     }
@@ -102,16 +102,16 @@ TEST_F(CompletionTest, TheFirstTabAddsWhatTheCandidatesShareAndASecondOneListsTh
 }
 
 TEST_F(CompletionTest, ANewLineStartsWithAFirstTab) {
-  TabCompletion completion;
-  EXPECT_EQ(completion.Press(CommandLine(), "s").kind, TabAction::Kind::kBeep);
+  terminal::TabCompletion completion;
+  EXPECT_EQ(completion.Press(CommandLine(), "s").kind, terminal::TabAction::Kind::kBeep);
   completion.StartLine();
-  EXPECT_EQ(completion.Press(CommandLine(), "s").kind, TabAction::Kind::kBeep);
-  EXPECT_EQ(completion.Press(CommandLine(), "s").kind, TabAction::Kind::kList);
+  EXPECT_EQ(completion.Press(CommandLine(), "s").kind, terminal::TabAction::Kind::kBeep);
+  EXPECT_EQ(completion.Press(CommandLine(), "s").kind, terminal::TabAction::Kind::kList);
 }
 
 // A folder of names a user may find in a download folder.
-std::vector<FolderEntry> ListedFolder(const std::string& path, std::string_view) {
-  const std::map<std::string, std::vector<FolderEntry>> folders = {
+std::vector<terminal::FolderEntry> ListedFolder(const std::string& path, std::string_view) {
+  const std::map<std::string, std::vector<terminal::FolderEntry>> folders = {
       {".",
        {{"."},
         {".."},
@@ -133,7 +133,7 @@ std::vector<FolderEntry> ListedFolder(const std::string& path, std::string_view)
       {"./~/", {{"literal.txt"}}},
   };
   const auto found = folders.find(path);
-  return found == folders.end() ? std::vector<FolderEntry>{} : found->second;
+  return found == folders.end() ? std::vector<terminal::FolderEntry>{} : found->second;
 }
 
 TEST_F(CompletionTest, FileNamesAreOfferedAsAShellOffersThemWithoutControlCharacters) {
@@ -162,7 +162,7 @@ TEST_F(CompletionTest, FileNamesAreOfferedAsAShellOffersThemWithoutControlCharac
   for (const Case& c : cases) {
     std::vector<std::string> texts;
     std::vector<std::string> shown;
-    for (const Candidate& candidate : FileCandidates(c.typed, ListedFolder)) {
+    for (const terminal::Candidate& candidate : terminal::FileCandidates(c.typed, ListedFolder)) {
       texts.push_back(candidate.text);
       shown.push_back(candidate.shown);
     }
@@ -188,20 +188,20 @@ TEST_F(CompletionTest, ANameInTheHomeFolderKeepsItsTilde) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> texts;
-    for (const Candidate& candidate : FileCandidates(c.typed, ListedFolder, c.home)) {
+    for (const terminal::Candidate& candidate : terminal::FileCandidates(c.typed, ListedFolder, c.home)) {
       texts.push_back(candidate.text);
     }
     EXPECT_THAT(texts, ElementsAreArray(c.texts)) << '"' << c.typed << "\" in " << c.home;
   }
-  TabCompletion completion(ListedFolder, "/home/u");
+  terminal::TabCompletion completion(ListedFolder, "/home/u");
   EXPECT_EQ(ResultOf(completion.Press({.prompt = "?", .file_name = true}, "~/n")), "otes.txt");
 }
 
 TEST_F(CompletionTest, AnAnswerThatNamesAFileCompletesFromTheFolder) {
-  TabCompletion completion(ListedFolder);
-  const ByteSource::LineRequest export_name = {.prompt = "?", .file_name = true};
+  terminal::TabCompletion completion(ListedFolder);
+  const platform::ByteSource::LineRequest export_name = {.prompt = "?", .file_name = true};
   EXPECT_EQ(ResultOf(completion.Press(export_name, "cit")), "ies-202");
-  EXPECT_EQ(completion.Press(export_name, "cities-202").kind, TabAction::Kind::kList);
+  EXPECT_EQ(completion.Press(export_name, "cities-202").kind, terminal::TabAction::Kind::kList);
   EXPECT_EQ(ResultOf(completion.Press(export_name, "reports/o")), "ld/");
 }
 
@@ -219,9 +219,9 @@ TEST_F(CompletionTest, TheCommonStartEndsOnAWholeCharacter) {
       {{"Магадан.txt", "Майкоп.txt"}, "Ма"},
   };
   for (const Case& c : cases) {
-    std::vector<Candidate> candidates;
+    std::vector<terminal::Candidate> candidates;
     for (const std::string& text : c.texts) candidates.push_back({text, text});
-    EXPECT_EQ(CommonPrefix(candidates), c.common) << c.common;
+    EXPECT_EQ(terminal::CommonPrefix(candidates), c.common) << c.common;
   }
 }
 
@@ -234,7 +234,7 @@ TEST_F(CompletionTest, TheSystemsListingTellsFoldersAndLinksToFoldersApart) {
   ASSERT_EQ(symlink("miass.txt", (scratch / "miass-link").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", (scratch / "m-dangling").c_str()), 0);
   std::map<std::string, bool> folders;
-  for (const FolderEntry& entry : ReadFolder(scratch.path() + "/", "m")) {
+  for (const terminal::FolderEntry& entry : terminal::ReadFolder(scratch.path() + "/", "m")) {
     folders[entry.name] = entry.folder;
   }
   const std::map<std::string, bool> expected = {
@@ -242,13 +242,13 @@ TEST_F(CompletionTest, TheSystemsListingTellsFoldersAndLinksToFoldersApart) {
       {"miass-link", false}, {"miass.txt", false},
   };
   EXPECT_EQ(folders, expected);
-  EXPECT_THAT(ReadFolder(scratch / "missing", ""), IsEmpty());
+  EXPECT_THAT(terminal::ReadFolder(scratch / "missing", ""), IsEmpty());
 }
 
 TEST_F(CompletionTest, AListingIsSortedInColumnsOfCharactersWithControlCharactersAsQuestionMarks) {
   // Each shown name stands for its own text: the listing shows what the
   // names show, whatever they complete to.
-  const std::vector<Candidate> candidates = {
+  const std::vector<terminal::Candidate> candidates = {
       {"cities/murmansk.txt", "murmansk.txt"},
       {"cities/Майкоп.txt", "Майкоп.txt"},
       {"cities/maps/", "maps/"},
@@ -256,9 +256,9 @@ TEST_F(CompletionTest, AListingIsSortedInColumnsOfCharactersWithControlCharacter
       {"cities/tab", "tab\there"},
   };
   // Twelve columns wide and two blanks: two columns fit in 30.
-  EXPECT_THAT(ListingRows(candidates, 30),
+  EXPECT_THAT(terminal::ListingRows(candidates, 30),
               ElementsAre("K?ln.txt      tab?here", "maps/         Майкоп.txt", "murmansk.txt"));
-  EXPECT_THAT(ListingRows(candidates, 20),
+  EXPECT_THAT(terminal::ListingRows(candidates, 20),
               ElementsAre("K?ln.txt", "maps/", "murmansk.txt", "tab?here", "Майкоп.txt"));
 }
 
@@ -274,7 +274,7 @@ TEST(ListingAsksFirst, OverAHundredNamesOrMoreRowsThanTheWindowShowsBelowTheLine
       {5, 22, 24, false},   {5, 23, 24, true},   {1, 1, 1, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ListingAsksFirst(c.count, c.rows, c.window_height), c.asks)
+    EXPECT_EQ(terminal::ListingAsksFirst(c.count, c.rows, c.window_height), c.asks)
         << c.count << " names in " << c.rows << " rows of " << c.window_height;
   }
 }
@@ -291,9 +291,9 @@ TEST(ListingAnswer, TakesYesAndNoInEitherKeyboardLayoutAndIgnoresTheRest) {
       {L'q', std::nullopt}, {L'\t', std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ListingAnswer(c.key), c.yes) << static_cast<int>(c.key);
+    EXPECT_EQ(terminal::ListingAnswer(c.key), c.yes) << static_cast<int>(c.key);
   }
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

@@ -16,13 +16,13 @@
 #include "platform/console_control_windows.h"
 #include "e2e/storage_sessions.h"
 #include "platform/console_streams_windows.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "platform/interruptible_waits_windows.h"
-#include "platform/removal_on_close_windows.h"
+#include "files/removal_on_close_windows.h"
 #include "scratch_directory.h"
 #include "test_files.h"
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 // ---- the conversions at the console's edge ----
@@ -53,7 +53,7 @@ TEST(Utf8Pieces, HoldsACharacterSplitBetweenWritesForItsRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Utf8Pieces pieces;
+    platform::Utf8Pieces pieces;
     std::u16string shown;
     for (const std::string& piece : c.pieces) shown += pieces.Take(piece);
     EXPECT_EQ(shown, c.shown);
@@ -80,7 +80,7 @@ TEST(Utf16Pieces, HoldsASurrogateSplitBetweenReadsForItsPair) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Utf16Pieces pieces;
+    platform::Utf16Pieces pieces;
     std::string bytes;
     for (const std::u16string& piece : c.pieces) bytes += pieces.Take(piece);
     EXPECT_EQ(bytes, c.bytes);
@@ -102,11 +102,11 @@ TEST(ConsoleInterrupts, NotesCtrlCAndCtrlBreakAndLeavesTheRestToOthers) {
       {"logging off", CTRL_LOGOFF_EVENT, FALSE},
       {"shutting down", CTRL_SHUTDOWN_EVENT, FALSE},
   };
-  ConsoleInterrupts interrupts;
+  platform::ConsoleInterrupts interrupts;
   interrupts.Take();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(NoteConsoleInterrupt(c.event), c.claimed);
+    EXPECT_EQ(platform::NoteConsoleInterrupt(c.event), c.claimed);
     EXPECT_EQ(interrupts.Requested(), c.claimed == TRUE);
     EXPECT_EQ(interrupts.Await(0), c.claimed == TRUE);
     EXPECT_EQ(interrupts.Take(), c.claimed == TRUE);
@@ -386,11 +386,11 @@ class TestConsole {
   HANDLE output_ = INVALID_HANDLE_VALUE;
 };
 
-std::string ReadAll(ByteSource& source, std::size_t capacity) {
+std::string ReadAll(platform::ByteSource& source, std::size_t capacity) {
   std::string bytes;
   std::vector<char> buffer(capacity);
   for (;;) {
-    const ByteSource::ReadResult result = source.Read(buffer.data(), buffer.size());
+    const platform::ByteSource::ReadResult result = source.Read(buffer.data(), buffer.size());
     EXPECT_EQ(result.error, 0);
     bytes.append(buffer.data(), result.count);
     if (result.count == 0 || bytes.ends_with('\n')) return bytes;
@@ -400,7 +400,7 @@ std::string ReadAll(ByteSource& source, std::size_t capacity) {
 TEST(ConsoleStreams, ReadWhatIsTypedAsUtf8WhateverTheCodePage) {
   TestConsole console;
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
-  const std::unique_ptr<ByteSource> source = OpenConsoleSource(console.input(), nullptr);
+  const std::unique_ptr<platform::ByteSource> source = platform::OpenConsoleSource(console.input(), nullptr);
   EXPECT_TRUE(source->IsTerminal());
   console.Type(L"Біла Церква «ґ» —\r");
   // Read in small pieces too, as a long line is.
@@ -417,7 +417,7 @@ TEST(ConsoleStreams, ReadWhatIsTypedAsUtf8WhateverTheCodePage) {
 TEST(ConsoleStreams, WriteUtf8SplitAnywhereAsItsCharacters) {
   TestConsole console;
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
-  const std::unique_ptr<ByteSink> sink = OpenConsoleSink(console.output());
+  const std::unique_ptr<platform::ByteSink> sink = platform::OpenConsoleSink(console.output());
   EXPECT_TRUE(sink->IsTerminal());
   const std::string text = "\r\nБіла Церква «ґ» —\r\n";
   for (const char c : text) ASSERT_EQ(sink->Write(&c, 1), 0);
@@ -427,7 +427,7 @@ TEST(ConsoleStreams, WriteUtf8SplitAnywhereAsItsCharacters) {
 TEST(ConsoleStreams, ReaderDrawsTheQuestionOnTheConsole) {
   TestConsole console;
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
-  const std::unique_ptr<ByteSource> source = OpenConsoleSource(console.input(), console.output());
+  const std::unique_ptr<platform::ByteSource> source = platform::OpenConsoleSource(console.input(), console.output());
   EXPECT_TRUE(source->DrawsPrompt());
   source->PrepareLine({.prompt = "\r\nВведіть назву: "});
   console.Type(L"Київ\r");
@@ -440,7 +440,7 @@ TEST(ConsoleStreams, ReaderDrawsTheQuestionOnTheConsole) {
 TEST(ConsoleStreams, CtrlCIsNotedForTheReaderInsteadOfEndingTheProgram) {
   TestConsole console;
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
-  const std::unique_ptr<ByteSource> source = OpenConsoleSource(console.input(), nullptr);
+  const std::unique_ptr<platform::ByteSource> source = platform::OpenConsoleSource(console.input(), nullptr);
   console.Type(L"перший\r");
   EXPECT_EQ(ReadAll(*source, 64), "перший\r\n");
   EXPECT_FALSE(source->InterruptRequested());
@@ -596,7 +596,7 @@ TEST(ConsoleSession, CtrlCEndsAWaitForAnotherRunsLock) {
   const std::string path = scratch / "City.dat";
   test::WriteFile(path, std::string(72, '\0'));
   // Another session's load, under way all along.
-  const Opened<File> other = test::TestFileSystem().OpenToLoad(test::TypedPath(path));
+  const files::Opened<files::File> other = test::TestFileSystem().OpenToLoad(test::TypedPath(path));
   ASSERT_EQ(other.error, 0);
   TestConsole console;
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
@@ -640,22 +640,22 @@ TEST(ConsoleSession, TheSavesHandlerLetsCtrlCEndASavesWaitForALock) {
   TestConsole console;
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
   const InputFromConsole input(console.input());
-  ConsoleInterrupts interrupts;  // the session's
+  platform::ConsoleInterrupts interrupts;  // the session's
   const test::ScratchDirectory scratch;
   const std::u16string path = test::TypedPath(scratch / "City.dat");
-  std::optional<Opened<SavePlace>> import = test::TestFileSystem().FindSavePlace(path);
+  std::optional<files::Opened<files::SavePlace>> import = test::TestFileSystem().FindSavePlace(path);
   ASSERT_EQ(import->error, 0);
   test::WriteFile(scratch / "City.dat", "");
-  std::optional<Opened<SavePlace>> other = test::TestFileSystem().FindSavePlace(path);
+  std::optional<files::Opened<files::SavePlace>> other = test::TestFileSystem().FindSavePlace(path);
   ASSERT_EQ(other->error, 0);
   std::future<int> content =
       std::async(std::launch::async, [&] { return import->handle->OpenContent().error; });
   std::future<BOOL> handler =
-      std::async(std::launch::async, [] { return GetSavesReadyForConsoleEvent(CTRL_C_EVENT); });
+      std::async(std::launch::async, [] { return files::GetSavesReadyForConsoleEvent(CTRL_C_EVENT); });
   const bool ended = content.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   EXPECT_TRUE(ended) << "the key never reached the wait";
-  if (!ended) NoteConsoleInterrupt(CTRL_C_EVENT);  // for the test to end
-  EXPECT_EQ(content.get(), kWaitGivenUp);
+  if (!ended) platform::NoteConsoleInterrupt(CTRL_C_EVENT);  // for the test to end
+  EXPECT_EQ(content.get(), platform::kWaitGivenUp);
   // The key goes on to the session's handler once both saves have ended.
   import.reset();
   other.reset();
@@ -702,4 +702,4 @@ TEST(ConsoleSession, PagesALongListingThroughTheUsersPager) {
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

@@ -42,7 +42,7 @@ const NameConversion& Names() {
 
 // One run of a command in a folder, its diagnostics kept.
 struct CommandRun {
-  explicit CommandRun(const platform::FileSystem& files, std::string folder, std::u16string csv)
+  explicit CommandRun(const files::FileSystem& files, std::string folder, std::u16string csv)
       : run{lines, files, TypedPath(folder + "/City.dat"), std::move(csv), Names()} {}
   MemorySink diagnostics;
   Diagnostics lines{diagnostics, "UTF-8", u"\n"};

@@ -1,5 +1,5 @@
 // Which lines of the user's settings the line-editing library is handed.
-#include "platform/editor_settings.h"
+#include "terminal/editor_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 TEST(EditorSettings, GivesTheLibraryNoTerminalSizeItCannotDrawIn) {
@@ -44,9 +44,9 @@ TEST(EditorSettings, GivesTheLibraryNoTerminalSizeItCannotDrawIn) {
   for (const Case& c : cases) {
     std::string line;
     for (const std::string_view word : c.words) line += std::string(word) + " ";
-    EXPECT_EQ(IsHarmlessSetting(c.words), c.harmless) << line;
+    EXPECT_EQ(terminal::IsHarmlessSetting(c.words), c.harmless) << line;
   }
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

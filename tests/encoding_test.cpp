@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 template <typename T>
@@ -53,7 +53,7 @@ TEST(TextCodec, DecodesAndReplacesEachInvalidSequence) {
       {"UTF-8", "", u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TextCodec(c.encoding).Decode(c.bytes), c.text) << c.encoding << " " << c.bytes;
+    EXPECT_EQ(platform::TextCodec(c.encoding).Decode(c.bytes), c.text) << c.encoding << " " << c.bytes;
   }
 }
 
@@ -80,18 +80,18 @@ TEST(TextCodec, EncodesAndReplacesEachMissingCharacter) {
       {"CP1251", u"é", IconvOrWindows<Bytes>("?", "e")},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TextCodec(c.encoding).Encode(c.text), c.bytes) << c.encoding;
+    EXPECT_EQ(platform::TextCodec(c.encoding).Encode(c.text), c.bytes) << c.encoding;
   }
 }
 
 TEST(TextCodec, LongTextsConvertWhole) {
   std::u16string text;
   for (int i = 0; i < 20'000; ++i) text += u"ж日";
-  const TextCodec cp1251("CP1251");
+  const platform::TextCodec cp1251("CP1251");
   const std::string bytes = cp1251.Encode(text);
   ASSERT_EQ(bytes.size(), 40'000u);
   EXPECT_EQ(bytes.substr(0, 4), "\xE6?\xE6?");
-  const TextCodec utf8("UTF-8");
+  const platform::TextCodec utf8("UTF-8");
   EXPECT_EQ(utf8.Decode(utf8.Encode(text)), text);
 }
 
@@ -116,15 +116,15 @@ TEST(TextCodec, DecodesNamesKeepingInvalidBytes) {
       {"UTF-8", "", u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TextCodec(c.encoding).DecodeName(c.bytes), c.text) << c.encoding << " " << c.bytes;
+    EXPECT_EQ(platform::TextCodec(c.encoding).DecodeName(c.bytes), c.text) << c.encoding << " " << c.bytes;
   }
 }
 
 // The C locale promises only ASCII: every high byte is kept.
 TEST(TextCodec, DecodesAsciiNamesKeepingHighBytes) {
   if (IconvOrWindows(false, true)) GTEST_SKIP() << "Windows names files in UTF-16";
-  EXPECT_EQ(TextCodec("ASCII").DecodeName("in\xE9.csv"), u"in\xDCE9.csv");
-  EXPECT_EQ(TextCodec("ANSI_X3.4-1968").DecodeName("\x80\xFF"), u"\xDC80\xDCFF");
+  EXPECT_EQ(platform::TextCodec("ASCII").DecodeName("in\xE9.csv"), u"in\xDCE9.csv");
+  EXPECT_EQ(platform::TextCodec("ANSI_X3.4-1968").DecodeName("\x80\xFF"), u"\xDC80\xDCFF");
 }
 
 TEST(TextCodec, EncodesNamesGivingEscapedBytesBack) {
@@ -139,7 +139,7 @@ TEST(TextCodec, EncodesNamesGivingEscapedBytesBack) {
       {"CP1251", u"a日\xDCE9", "a?\xE9"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TextCodec(c.encoding).EncodeName(c.text), c.bytes) << c.encoding;
+    EXPECT_EQ(platform::TextCodec(c.encoding).EncodeName(c.text), c.bytes) << c.encoding;
   }
 }
 
@@ -156,15 +156,15 @@ TEST(TextCodec, NamesRoundTripByteForByte) {
   }
   bytes += "\xF0\x9F\x98\x80 Тверь \xED\xA0\x80\xED\xB0\x80 \xF4\x90\x80\x80 \xC0\x80";
   for (const char* encoding : {"UTF-8", "ASCII", "CP1251", "KOI8-R", "GB18030"}) {
-    const TextCodec codec(encoding);
+    const platform::TextCodec codec(encoding);
     EXPECT_EQ(codec.EncodeName(codec.DecodeName(bytes)), bytes) << encoding;
   }
 }
 
 TEST(ShownName, ShowsEscapedBytesAsReplacementCharacters) {
-  EXPECT_EQ(ShownName(u"out\xDCE9.csv"), u"out\uFFFD.csv");
-  EXPECT_EQ(ShownName(u"\xDC80\xDCFF"), u"\uFFFD\uFFFD");
-  EXPECT_EQ(ShownName(u"café \U00010000"), u"café \U00010000");
+  EXPECT_EQ(platform::ShownName(u"out\xDCE9.csv"), u"out\uFFFD.csv");
+  EXPECT_EQ(platform::ShownName(u"\xDC80\xDCFF"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(platform::ShownName(u"café \U00010000"), u"café \U00010000");
 }
 
 // The Chinese national encoding goes by its code page's name on Windows.
@@ -173,7 +173,7 @@ const char* const kChinese = IconvOrWindows("GB18030", "CP936");
 TEST(TextCodec, KnowsWhichEncodingsHaveOneCharacterPerByte) {
   // CP1252 leaves five bytes unassigned, which start no longer character.
   for (const char* encoding : {"CP1251", "KOI8-R", "CP866", "ISO-8859-5", "CP1252"}) {
-    EXPECT_NE(TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
+    EXPECT_NE(platform::TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
   }
   Names many_bytes = {"UTF-8", kChinese, "SHIFT_JIS"};
   if (IconvOrWindows(true, false)) {
@@ -184,9 +184,9 @@ TEST(TextCodec, KnowsWhichEncodingsHaveOneCharacterPerByte) {
     many_bytes.insert(many_bytes.end(), {"UTF-7", "ISO-2022-JP", "IBM930", "UTF-16LE"});
   }
   for (const char* encoding : many_bytes) {
-    EXPECT_EQ(TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
+    EXPECT_EQ(platform::TextCodec(encoding).ByteCharacters(), nullptr) << encoding;
   }
-  const TextCodec codec("CP1251");
+  const platform::TextCodec codec("CP1251");
   const auto& cp1251 = *codec.ByteCharacters();
   EXPECT_EQ(cp1251[0x41], u'A');
   EXPECT_EQ(cp1251[0xC0], u'А');
@@ -196,19 +196,19 @@ TEST(TextCodec, KnowsWhichEncodingsHaveOneCharacterPerByte) {
 
 TEST(TextCodec, KnowsWhichEncodingsKeepAscii) {
   for (const char* encoding : {"UTF-8", "CP1251", "KOI8-R", kChinese}) {
-    EXPECT_TRUE(TextCodec(encoding).KeepsAscii()) << encoding;
+    EXPECT_TRUE(platform::TextCodec(encoding).KeepsAscii()) << encoding;
   }
   Names others = {"UTF-7", "IBM037"};
   if (IconvOrWindows(true, false)) others.push_back("UTF-16LE");
   for (const char* encoding : others) {
-    EXPECT_FALSE(TextCodec(encoding).KeepsAscii()) << encoding;
+    EXPECT_FALSE(platform::TextCodec(encoding).KeepsAscii()) << encoding;
   }
   // Texts such encodings carry are converted in full, ASCII or not.
-  EXPECT_EQ(TextCodec("IBM037").Encode(u"ok"), "\x96\x92");
-  EXPECT_EQ(TextCodec("IBM037").Decode("\x96\x92"), u"ok");
+  EXPECT_EQ(platform::TextCodec("IBM037").Encode(u"ok"), "\x96\x92");
+  EXPECT_EQ(platform::TextCodec("IBM037").Decode("\x96\x92"), u"ok");
   if (IconvOrWindows(true, false)) {
-    EXPECT_EQ(TextCodec("UTF-16LE").Encode(u"ok"), std::string("o\0k\0", 4));
-    EXPECT_EQ(TextCodec("UTF-16LE").Decode(std::string("o\0k\0", 4)), u"ok");
+    EXPECT_EQ(platform::TextCodec("UTF-16LE").Encode(u"ok"), std::string("o\0k\0", 4));
+    EXPECT_EQ(platform::TextCodec("UTF-16LE").Decode(std::string("o\0k\0", 4)), u"ok");
   }
 }
 
@@ -217,7 +217,7 @@ TEST(TextCodec, RefusesAnUnknownEncoding) {
   Names unknown = {"NO-SUCH-ENCODING"};
   if (IconvOrWindows(false, true)) unknown.insert(unknown.end(), {"UTF-16LE", "CP", "CP99999"});
   for (const char* encoding : unknown) {
-    EXPECT_THROW(TextCodec{encoding}, std::runtime_error) << encoding;
+    EXPECT_THROW(platform::TextCodec{encoding}, std::runtime_error) << encoding;
   }
 }
 
@@ -228,11 +228,11 @@ TEST(SameEncoding, IgnoresSpellingDifferences) {
           {{"CP1251", "cp1251"}, {"WINDOWS-1251", "CP1251"}, {"utf8", "UTF-8"}},
           {{"CP1251", "windows-1251"}, {"UTF-8", "CP65001"}, {"KOI8-R", "CP20866"}});
   for (const auto& [one, other] : same) {
-    EXPECT_TRUE(SameEncoding(one, other)) << one << " " << other;
+    EXPECT_TRUE(platform::SameEncoding(one, other)) << one << " " << other;
   }
-  EXPECT_FALSE(SameEncoding("UTF-8", "CP1251"));
-  EXPECT_FALSE(SameEncoding("KOI8-R", "KOI8-U"));
+  EXPECT_FALSE(platform::SameEncoding("UTF-8", "CP1251"));
+  EXPECT_FALSE(platform::SameEncoding("KOI8-R", "KOI8-U"));
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

@@ -4,9 +4,9 @@
 
 namespace tarvila::test {
 
-using platform::File;
-using platform::Opened;
-using platform::SavePlace;
+using files::File;
+using files::Opened;
+using files::SavePlace;
 
 struct FaultyFileSystem::Faults {
   struct Failure {
@@ -75,7 +75,7 @@ class FaultyFile final : public File {
     const int closed = file_->Close();
     return error != 0 ? error : closed;
   }
-  int Identify(platform::FileIdentity& identity) const override {
+  int Identify(files::FileIdentity& identity) const override {
     return file_->Identify(identity);
   }
 
@@ -171,7 +171,7 @@ const char* NameOf(FileOperation kind) {
   return "?";
 }
 
-FaultyFileSystem::FaultyFileSystem(const platform::FileSystem& files, std::string folder)
+FaultyFileSystem::FaultyFileSystem(const files::FileSystem& files, std::string folder)
     : files_(files), folder_(folder.begin(), folder.end()), faults_(std::make_shared<Faults>()) {}
 
 FaultyFileSystem::~FaultyFileSystem() = default;
@@ -214,11 +214,11 @@ Opened<File> FaultyFileSystem::OpenForWriting(std::u16string_view path) const {
   return OpenUnlessFailing(*faults_, faults_, [&] { return files_.OpenForWriting(Rooted(path)); });
 }
 
-int FaultyFileSystem::Identify(std::u16string_view path, platform::FileIdentity& identity) const {
+int FaultyFileSystem::Identify(std::u16string_view path, files::FileIdentity& identity) const {
   return files_.Identify(Rooted(path), identity);
 }
 
-int FaultyFileSystem::Stamp(std::u16string_view path, platform::FileStamp& stamp) const {
+int FaultyFileSystem::Stamp(std::u16string_view path, files::FileStamp& stamp) const {
   return files_.Stamp(Rooted(path), stamp);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarvila::test {
 
@@ -38,11 +38,11 @@ inline constexpr std::array kFileOperations = {
 
 const char* NameOf(FileOperation kind);
 
-class FaultyFileSystem final : public platform::FileSystem {
+class FaultyFileSystem final : public files::FileSystem {
  public:
   // A relative path is taken inside `folder`, as the program takes it inside
   // its working folder.
-  FaultyFileSystem(const platform::FileSystem& files, std::string folder);
+  FaultyFileSystem(const files::FileSystem& files, std::string folder);
   ~FaultyFileSystem() override;
 
   // The `number`th operation of `kind`, counting from 1 since the file system
@@ -57,21 +57,21 @@ class FaultyFileSystem final : public platform::FileSystem {
   // The kinds of the operations attempted, in their order.
   const std::vector<FileOperation>& Operations() const;
 
-  platform::Opened<platform::File> OpenForUpdate(std::u16string_view path) const override;
-  platform::Opened<platform::File> OpenToLoad(std::u16string_view path) const override;
-  platform::Opened<platform::File> OpenForReading(std::u16string_view path) const override;
-  platform::Opened<platform::File> OpenForWriting(std::u16string_view path) const override;
-  platform::Opened<platform::SavePlace> FindSavePlace(std::u16string_view path) const override;
+  files::Opened<files::File> OpenForUpdate(std::u16string_view path) const override;
+  files::Opened<files::File> OpenToLoad(std::u16string_view path) const override;
+  files::Opened<files::File> OpenForReading(std::u16string_view path) const override;
+  files::Opened<files::File> OpenForWriting(std::u16string_view path) const override;
+  files::Opened<files::SavePlace> FindSavePlace(std::u16string_view path) const override;
   int FindJournal(std::u16string_view path, bool& left) const override;
-  int Identify(std::u16string_view path, platform::FileIdentity& identity) const override;
-  int Stamp(std::u16string_view path, platform::FileStamp& stamp) const override;
+  int Identify(std::u16string_view path, files::FileIdentity& identity) const override;
+  int Stamp(std::u16string_view path, files::FileStamp& stamp) const override;
 
   struct Faults;
 
  private:
   std::u16string Rooted(std::u16string_view path) const;
 
-  const platform::FileSystem& files_;
+  const files::FileSystem& files_;
   std::u16string folder_;
   // Shared with the files and places handed out, which may outlive a call.
   std::shared_ptr<Faults> faults_;

@@ -116,7 +116,7 @@ std::string NewImage() {
 // anything is written, though a refused temporary file or rename would lead
 // to the same result later.
 void ExpectByRename(const std::string& path) {
-  const platform::Opened<platform::SavePlace> place =
+  const files::Opened<files::SavePlace> place =
       TestFileSystem().FindSavePlace(TypedPath(path));
   if (!place.handle || !place.handle->ByRename()) throw std::runtime_error("not by rename");
 }
@@ -610,7 +610,7 @@ TEST(FileReplacement, SavesAtOnceLeaveOneWholeList) {
     // file system's name converter serves one thread at a time.
     const auto save = [&](const Cities& cities) {
       try {
-        SaveCities(platform::SystemFileSystem("UTF-8"), TypedPath(path), cities);
+        SaveCities(files::SystemFileSystem("UTF-8"), TypedPath(path), cities);
       } catch (const std::exception&) {
         ++failures;
       }
@@ -620,7 +620,7 @@ TEST(FileReplacement, SavesAtOnceLeaveOneWholeList) {
       std::thread b(save, std::cref(second));
       std::thread reader([&] {
         try {
-          const platform::SystemFileSystem files("UTF-8");
+          const files::SystemFileSystem files("UTF-8");
           if (!whole(LoadCities(files, TypedPath(path)))) ++torn_loads;
         } catch (const std::exception&) {
           ++torn_loads;

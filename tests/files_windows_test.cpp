@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_identity_windows.h"
-#include "platform/files.h"
+#include "files/file_identity_windows.h"
+#include "files/files.h"
 #include "scratch_directory.h"
 #include "test_files.h"
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 using test::ReadFile;
@@ -78,11 +78,11 @@ TEST(WindowsFiles, AReadOnlyFileIsReadWhole) {
   for (const bool to_load : {true, false}) {
     SCOPED_TRACE(to_load ? "to load" : "for reading");
     const std::u16string path = TypedPath(scratch / "kept.dat");
-    const Opened<File> opened =
+    const files::Opened<files::File> opened =
         to_load ? TestFileSystem().OpenToLoad(path) : TestFileSystem().OpenForReading(path);
     ASSERT_EQ(opened.error, 0);
     char bytes[8] = {};
-    const ByteSource::ReadResult read = opened.handle->Read(bytes, sizeof bytes);
+    const platform::ByteSource::ReadResult read = opened.handle->Read(bytes, sizeof bytes);
     EXPECT_EQ(read.error, 0);
     EXPECT_EQ(std::string(bytes, read.count), "kept");
     EXPECT_EQ(opened.handle->Close(), 0);
@@ -92,7 +92,7 @@ TEST(WindowsFiles, AReadOnlyFileIsReadWhole) {
 TEST(WindowsFiles, TheDatabaseMayBeReadAndWrittenByOthersWhileOpen) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", "old");
-  const Opened<File> opened = TestFileSystem().OpenForUpdate(TypedPath(scratch / "City.dat"));
+  const files::Opened<files::File> opened = TestFileSystem().OpenForUpdate(TypedPath(scratch / "City.dat"));
   ASSERT_EQ(opened.error, 0);
   EXPECT_EQ(OtherProgramOpens(scratch / "City.dat", GENERIC_READ | GENERIC_WRITE), 0u);
   EXPECT_EQ(opened.handle->Close(), 0);
@@ -101,7 +101,7 @@ TEST(WindowsFiles, TheDatabaseMayBeReadAndWrittenByOthersWhileOpen) {
 TEST(WindowsFiles, AReportMayBeReadButNotWrittenByOthersWhileOpen) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "report.txt", "old report");
-  const Opened<File> opened = TestFileSystem().OpenForWriting(TypedPath(scratch / "report.txt"));
+  const files::Opened<files::File> opened = TestFileSystem().OpenForWriting(TypedPath(scratch / "report.txt"));
   ASSERT_EQ(opened.error, 0);
   EXPECT_EQ(OtherProgramOpens(scratch / "report.txt", GENERIC_READ), 0u);
   EXPECT_EQ(OtherProgramOpens(scratch / "report.txt", GENERIC_WRITE),
@@ -117,11 +117,11 @@ TEST(WindowsFiles, ATemporaryFileTakesTheFilesPlaceOnlyWhenRenamed) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", "old");
   {
-    const Opened<SavePlace> dropped =
+    const files::Opened<files::SavePlace> dropped =
         TestFileSystem().FindSavePlace(TypedPath(scratch / "City.dat"));
     ASSERT_EQ(dropped.error, 0);
     EXPECT_TRUE(dropped.handle->ByRename());
-    const Opened<File> temporary = dropped.handle->CreateTemporary();
+    const files::Opened<files::File> temporary = dropped.handle->CreateTemporary();
     ASSERT_EQ(temporary.error, 0);
     EXPECT_EQ(temporary.handle->Write("lost", 4), 0);
     EXPECT_EQ(temporary.handle->Close(), 0);
@@ -131,9 +131,9 @@ TEST(WindowsFiles, ATemporaryFileTakesTheFilesPlaceOnlyWhenRenamed) {
 
   for (const char* name : {"City.dat", "New.dat"}) {
     SCOPED_TRACE(name);
-    const Opened<SavePlace> kept = TestFileSystem().FindSavePlace(TypedPath(scratch / name));
+    const files::Opened<files::SavePlace> kept = TestFileSystem().FindSavePlace(TypedPath(scratch / name));
     ASSERT_EQ(kept.error, 0);
-    const Opened<File> temporary = kept.handle->CreateTemporary();
+    const files::Opened<files::File> temporary = kept.handle->CreateTemporary();
     ASSERT_EQ(temporary.error, 0);
     EXPECT_EQ(temporary.handle->Write("new", 3), 0);
     EXPECT_EQ(temporary.handle->Sync(), 0);
@@ -149,9 +149,9 @@ TEST(WindowsFiles, ATemporaryFileTakesTheFilesPlaceOnlyWhenRenamed) {
 TEST(WindowsFiles, ATargetWrittenInPlaceIsReservedThenCut) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", "old content");
-  const Opened<SavePlace> place = TestFileSystem().FindSavePlace(TypedPath(scratch / "City.dat"));
+  const files::Opened<files::SavePlace> place = TestFileSystem().FindSavePlace(TypedPath(scratch / "City.dat"));
   ASSERT_EQ(place.error, 0);
-  const Opened<File> target = place.handle->OpenTarget();
+  const files::Opened<files::File> target = place.handle->OpenTarget();
   ASSERT_EQ(target.error, 0);
   EXPECT_EQ(target.handle->Reserve(20), 0);
   EXPECT_EQ(target.handle->Write("new", 3), 0);
@@ -164,7 +164,7 @@ TEST(WindowsFiles, ReadsTheWholeFileAndKnowsItsSize) {
   const ScratchDirectory scratch;
   const std::string bytes(100'000, '\xC0');
   WriteFile(scratch / "City.dat", bytes);
-  const Opened<File> opened = TestFileSystem().OpenForUpdate(TypedPath(scratch / "City.dat"));
+  const files::Opened<files::File> opened = TestFileSystem().OpenForUpdate(TypedPath(scratch / "City.dat"));
   ASSERT_EQ(opened.error, 0);
   std::uint64_t size = 0;
   EXPECT_EQ(opened.handle->Size(size), 0);
@@ -209,7 +209,7 @@ TEST(WindowsFiles, ANewFileMustHaveEveryAttributeTheOldOneKeeps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(AttributesLost(c.old_attributes, c.new_attributes), c.lost);
+    EXPECT_EQ(files::AttributesLost(c.old_attributes, c.new_attributes), c.lost);
   }
 }
 
@@ -268,7 +268,7 @@ class DeepFolder {
   std::vector<std::wstring> made_;
 };
 
-std::string ReadAll(File& file) {
+std::string ReadAll(files::File& file) {
   std::string bytes;
   char buffer[256];
   for (;;) {
@@ -287,23 +287,23 @@ TEST(WindowsFiles, FilesInAFolderBeyondTheShortPathLimitOpenAndSave) {
     const DeepFolder folder(scratch.path(), length);
     const std::u16string path = folder.Typed(L"City.dat");
     {
-      const Opened<File> written = TestFileSystem().OpenForWriting(path);
+      const files::Opened<files::File> written = TestFileSystem().OpenForWriting(path);
       ASSERT_EQ(written.error, 0);
       EXPECT_EQ(written.handle->Write("old", 3), 0);
       EXPECT_EQ(written.handle->Close(), 0);
     }
-    FileIdentity identity;
+    files::FileIdentity identity;
     EXPECT_EQ(TestFileSystem().Identify(path, identity), 0);
-    const Opened<SavePlace> place = TestFileSystem().FindSavePlace(path);
+    const files::Opened<files::SavePlace> place = TestFileSystem().FindSavePlace(path);
     ASSERT_EQ(place.error, 0);
     ASSERT_TRUE(place.handle->ByRename());
-    const Opened<File> temporary = place.handle->CreateTemporary();
+    const files::Opened<files::File> temporary = place.handle->CreateTemporary();
     ASSERT_EQ(temporary.error, 0);
     EXPECT_EQ(temporary.handle->Write("new", 3), 0);
     EXPECT_EQ(temporary.handle->Close(), 0);
     EXPECT_EQ(place.handle->RenameOverTarget(), 0);
     EXPECT_EQ(place.handle->SyncFolder(), 0);
-    const Opened<File> read = TestFileSystem().OpenForReading(path);
+    const files::Opened<files::File> read = TestFileSystem().OpenForReading(path);
     ASSERT_EQ(read.error, 0);
     EXPECT_EQ(ReadAll(*read.handle), "new");
     EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"City.dat"});
@@ -311,4 +311,4 @@ TEST(WindowsFiles, FilesInAFolderBeyondTheShortPathLimitOpenAndSave) {
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

@@ -1,6 +1,6 @@
 // The command history kept between runs: where it lives, what makes it
 // unusable, and how it is written.
-#include "platform/history_file.h"
+#include "terminal/history_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 
 #include "scratch_directory.h"
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 using tarvila::test::ReadFile;
@@ -55,7 +55,7 @@ TEST(HistoryFilePath, FollowsTheVariablesInOrder) {
       const auto found = c.environment.find(name);
       return found == c.environment.end() ? nullptr : found->second.c_str();
     };
-    EXPECT_EQ(HistoryFilePath(lookup), c.path) << c.what;
+    EXPECT_EQ(terminal::HistoryFilePath(lookup), c.path) << c.what;
   }
 }
 
@@ -73,18 +73,18 @@ class HistoryFileTest : public ::testing::Test {
 
 TEST_F(HistoryFileTest, StartsEmptyAndMakesItsFoldersAndAFileForTheOwnerAlone) {
   const std::string path = scratch_ / "state/tarvila/history";
-  auto history = HistoryFile::Open(path);
+  auto history = terminal::HistoryFile::Open(path);
   ASSERT_TRUE(history);
   EXPECT_TRUE(history->Lines().empty());
-  EXPECT_EQ(history->Add("print"), HistoryWrite::kWritten);
-  EXPECT_EQ(history->Add("find"), HistoryWrite::kWritten);
+  EXPECT_EQ(history->Add("print"), terminal::HistoryWrite::kWritten);
+  EXPECT_EQ(history->Add("find"), terminal::HistoryWrite::kWritten);
   EXPECT_EQ(ReadFile(path), "print\nfind\n");
   struct stat status {};
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   // Nothing is left beside it.
   EXPECT_THAT(scratch_.Entries(), ElementsAre("state"));
-  EXPECT_EQ(HistoryFile::Open(path)->Lines(), (std::vector<std::string>{"print", "find"}));
+  EXPECT_EQ(terminal::HistoryFile::Open(path)->Lines(), (std::vector<std::string>{"print", "find"}));
 }
 
 TEST_F(HistoryFileTest, RefusesWhatIsNoTextFile) {
@@ -93,10 +93,10 @@ TEST_F(HistoryFileTest, RefusesWhatIsNoTextFile) {
   WriteFile(scratch_ / "binary", std::string("print\0\1", 7));
   WriteFile(scratch_ / "latin1", "K\xf6ln\n");
   WriteFile(scratch_ / "file", "print\n");
-  EXPECT_FALSE(HistoryFile::Open(folder)) << "a folder";
-  EXPECT_FALSE(HistoryFile::Open(scratch_ / "binary")) << "a NUL byte";
-  EXPECT_FALSE(HistoryFile::Open(scratch_ / "latin1")) << "not the locale's encoding";
-  EXPECT_FALSE(HistoryFile::Open(scratch_ / "file/history")) << "a file in place of a folder";
+  EXPECT_FALSE(terminal::HistoryFile::Open(folder)) << "a folder";
+  EXPECT_FALSE(terminal::HistoryFile::Open(scratch_ / "binary")) << "a NUL byte";
+  EXPECT_FALSE(terminal::HistoryFile::Open(scratch_ / "latin1")) << "not the locale's encoding";
+  EXPECT_FALSE(terminal::HistoryFile::Open(scratch_ / "file/history")) << "a file in place of a folder";
 }
 
 TEST_F(HistoryFileTest, KeepsTheNewestThousandLinesAndWhatAnotherRunAdded) {
@@ -104,27 +104,27 @@ TEST_F(HistoryFileTest, KeepsTheNewestThousandLinesAndWhatAnotherRunAdded) {
   std::string old_lines;
   for (int i = 0; i < 1000; ++i) old_lines += "old " + std::to_string(i) + "\n";
   WriteFile(path, old_lines);
-  auto first = HistoryFile::Open(path);
-  auto second = HistoryFile::Open(path);
+  auto first = terminal::HistoryFile::Open(path);
+  auto second = terminal::HistoryFile::Open(path);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->Lines().size(), 1000u);
-  EXPECT_EQ(first->Add("first run"), HistoryWrite::kWritten);
-  EXPECT_EQ(second->Add("second run"), HistoryWrite::kWritten);
-  const auto lines = HistoryFile::Open(path)->Lines();
-  ASSERT_EQ(lines.size(), kHistoryFileLines);
+  EXPECT_EQ(first->Add("first run"), terminal::HistoryWrite::kWritten);
+  EXPECT_EQ(second->Add("second run"), terminal::HistoryWrite::kWritten);
+  const auto lines = terminal::HistoryFile::Open(path)->Lines();
+  ASSERT_EQ(lines.size(), terminal::kHistoryFileLines);
   EXPECT_EQ(lines.front(), "old 2");
   EXPECT_THAT(std::vector(lines.end() - 2, lines.end()), ElementsAre("first run", "second run"));
 }
 
 TEST_F(HistoryFileTest, AWriteThatFailsKeepsTheCommandForTheNextOne) {
   const std::string folder = scratch_ / "state";
-  auto history = HistoryFile::Open(folder + "/history");
+  auto history = terminal::HistoryFile::Open(folder + "/history");
   ASSERT_TRUE(history);
   // A file where the folder must go: no write, even for root.
   WriteFile(folder, "");
-  EXPECT_EQ(history->Add("print"), HistoryWrite::kFailed);
+  EXPECT_EQ(history->Add("print"), terminal::HistoryWrite::kFailed);
   ASSERT_EQ(unlink(folder.c_str()), 0);
-  EXPECT_EQ(history->Add("find"), HistoryWrite::kWritten);
+  EXPECT_EQ(history->Add("find"), terminal::HistoryWrite::kWritten);
   EXPECT_EQ(ReadFile(folder + "/history"), "print\nfind\n");
 }
 
@@ -133,13 +133,13 @@ TEST_F(HistoryFileTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
   if (geteuid() != 0) GTEST_SKIP() << "making a device needs root";
   const std::string path = scratch_ / "history";
   ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  EXPECT_FALSE(HistoryFile::Open(path)) << "no history lasts in a device";
+  EXPECT_FALSE(terminal::HistoryFile::Open(path)) << "no history lasts in a device";
   // A device in place of the file by the time of the write.
   ASSERT_EQ(unlink(path.c_str()), 0);
-  auto history = HistoryFile::Open(path);
+  auto history = terminal::HistoryFile::Open(path);
   ASSERT_TRUE(history);
   ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-  EXPECT_EQ(history->Add("print"), HistoryWrite::kFailed);
+  EXPECT_EQ(history->Add("print"), terminal::HistoryWrite::kFailed);
   struct stat status {};
   ASSERT_EQ(lstat(path.c_str(), &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
@@ -152,9 +152,9 @@ TEST_F(HistoryFileTest, ASymbolicLinkStaysOneAndItsFileTakesTheHistory) {
   WriteFile(kept + "/history", "print\n");
   const std::string path = scratch_ / "history";
   ASSERT_EQ(symlink("kept/history", path.c_str()), 0);
-  auto history = HistoryFile::Open(path);
+  auto history = terminal::HistoryFile::Open(path);
   ASSERT_TRUE(history);
-  EXPECT_EQ(history->Add("find"), HistoryWrite::kWritten);
+  EXPECT_EQ(history->Add("find"), terminal::HistoryWrite::kWritten);
   struct stat status {};
   ASSERT_EQ(lstat(path.c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
@@ -172,10 +172,10 @@ TEST_F(HistoryFileTest, RootMakesItsFoldersAndFileForTheOwnerOfTheHome) {
   ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
   ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
   const std::string path = home + "/.local/state/tarvila/history";
-  auto history = HistoryFile::Open(path);
+  auto history = terminal::HistoryFile::Open(path);
   ASSERT_TRUE(history);
-  EXPECT_EQ(history->Add("print"), HistoryWrite::kWritten);
-  EXPECT_EQ(history->Add("find"), HistoryWrite::kWritten);  // over a file that is there now
+  EXPECT_EQ(history->Add("print"), terminal::HistoryWrite::kWritten);
+  EXPECT_EQ(history->Add("find"), terminal::HistoryWrite::kWritten);  // over a file that is there now
   EXPECT_EQ(ReadFile(path), "print\nfind\n");
   struct Made {
     std::string path;
@@ -194,18 +194,18 @@ TEST_F(HistoryFileTest, RootMakesItsFoldersAndFileForTheOwnerOfTheHome) {
 TEST_F(HistoryFileTest, ALockHeldByAnotherProgramEndsTheWaitAndTheCommandWaitsForTheNextWrite) {
   const std::string path = scratch_ / "history";
   WriteFile(path, "help\n");
-  auto history = HistoryFile::Open(path);
+  auto history = terminal::HistoryFile::Open(path);
   ASSERT_TRUE(history);
   // Another open of the file is another holder to flock, as another program is.
   const int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  EXPECT_EQ(history->Add("print"), HistoryWrite::kBusy) << "the wait ends by its limit";
-  EXPECT_EQ(history->Add("find", [] { return true; }), HistoryWrite::kBusy)
+  EXPECT_EQ(history->Add("print"), terminal::HistoryWrite::kBusy) << "the wait ends by its limit";
+  EXPECT_EQ(history->Add("find", [] { return true; }), terminal::HistoryWrite::kBusy)
       << "the wait ends when interrupted";
   EXPECT_EQ(ReadFile(path), "help\n");
   close(holder);
-  EXPECT_EQ(history->Add("sort"), HistoryWrite::kWritten);
+  EXPECT_EQ(history->Add("sort"), terminal::HistoryWrite::kWritten);
   EXPECT_EQ(ReadFile(path), "help\nprint\nfind\nsort\n");
 }
 
@@ -245,16 +245,16 @@ TEST_F(HistoryFileTest, RootFollowsNoLinkThatTheOwnerOfTheHomePlanted) {
     ASSERT_EQ(chown(home.c_str(), kUser, kGroup), 0);
     const std::string path = home + "/.local/state/tarvila/history";
     // Made by the user before the link, as a session would have made it.
-    auto history = HistoryFile::Open(path);
+    auto history = terminal::HistoryFile::Open(path);
     ASSERT_TRUE(history) << c.what;
-    EXPECT_EQ(history->Add("print"), HistoryWrite::kWritten) << c.what;
+    EXPECT_EQ(history->Add("print"), terminal::HistoryWrite::kWritten) << c.what;
     const std::string link = home + "/" + c.link;
     std::filesystem::remove_all(link);
     ASSERT_EQ(symlink(c.target.c_str(), link.c_str()), 0);
     ASSERT_EQ(lchown(link.c_str(), kUser, kGroup), 0);
 
-    EXPECT_EQ(history->Add("find"), HistoryWrite::kFailed) << c.what;
-    EXPECT_FALSE(HistoryFile::Open(path) && c.target == secret) << c.what << ": read";
+    EXPECT_EQ(history->Add("find"), terminal::HistoryWrite::kFailed) << c.what;
+    EXPECT_FALSE(terminal::HistoryFile::Open(path) && c.target == secret) << c.what << ": read";
     EXPECT_EQ(ReadFile(secret), "root line\n\nroot line 2\n") << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(system)) << c.what;
     std::filesystem::remove_all(home);
@@ -263,4 +263,4 @@ TEST_F(HistoryFileTest, RootFollowsNoLinkThatTheOwnerOfTheHomePlanted) {
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 TEST(InHomeFolder, TakesOnlyALeadingTildeAndSlashForTheHome) {
@@ -32,9 +32,9 @@ TEST(InHomeFolder, TakesOnlyALeadingTildeAndSlashForTheHome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(InHomeFolder(std::u16string_view(c.typed), std::u16string_view(c.home)), c.path);
+    EXPECT_EQ(platform::InHomeFolder(std::u16string_view(c.typed), std::u16string_view(c.home)), c.path);
   }
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

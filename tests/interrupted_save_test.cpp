@@ -43,7 +43,7 @@ std::string Expected(const Interruption& interruption) {
   return DatabaseImage(kOld) + DatabaseImage(interruption.saved);
 }
 
-void Save(const platform::FileSystem& files, const Interruption& interruption) {
+void Save(const files::FileSystem& files, const Interruption& interruption) {
   if (interruption.append) {
     AppendCities(files, u"City.dat", interruption.saved);
   } else {

@@ -1,15 +1,15 @@
 // The typed keys that begin with ESC: where a key's sequence ends, and what
 // the editor gets for it.
-#include "platform/key_sequences.h"
+#include "terminal/key_sequences.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
-using Kind = KeySequenceScan::Kind;
+using Kind = terminal::KeySequenceScan::Kind;
 
 std::string Shown(std::wstring_view keys) {
   std::string shown;
@@ -80,7 +80,7 @@ TEST(KeySequences, ScansTheStartOfTheTypedKeys) {
       {L"\x1b\x1b" + kRunOfParameters.substr(1), Kind::kWhole, 33},
   };
   for (const Case& c : cases) {
-    const KeySequenceScan scan = ScanKeySequence(c.keys);
+    const terminal::KeySequenceScan scan = terminal::ScanKeySequence(c.keys);
     const std::string what = Shown(c.keys.substr(0, 40));
     EXPECT_STREQ(Name(scan.kind), Name(c.kind)) << what;
     if (c.kind == Kind::kWhole) {
@@ -111,9 +111,9 @@ TEST(KeySequences, GivesTheEditorItsKeyOrNothing) {
       {L"\x1b[" + std::wstring(30, L'1'), L""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(EditorKeysFor(c.sequence), c.editor_keys) << Shown(c.sequence);
+    EXPECT_EQ(terminal::EditorKeysFor(c.sequence), c.editor_keys) << Shown(c.sequence);
   }
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

@@ -35,8 +35,8 @@ struct OtherRun {
   }
   int Error() const { return load.error != 0 ? load.error : save.error; }
 
-  platform::Opened<platform::File> load;
-  platform::Opened<platform::SavePlace> save;
+  files::Opened<files::File> load;
+  files::Opened<files::SavePlace> save;
 };
 
 const TCity kTver = City("\xD2\xE2\xE5\xF0\xFC", 4822, 1135, 424, 152);
@@ -118,8 +118,8 @@ bool StillWaiting(const std::future<T>& future) {
   return future.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
 }
 
-platform::FileIdentity IdentityOf(const std::string& path) {
-  platform::FileIdentity identity;
+files::FileIdentity IdentityOf(const std::string& path) {
+  files::FileIdentity identity;
   EXPECT_EQ(TestFileSystem().Identify(TypedPath(path), identity), 0);
   return identity;
 }
@@ -130,7 +130,7 @@ TEST(LockWait, ASaveWaitsForALoadThenReplacesTheFileWhole) {
   const ScratchDirectory scratch;
   const std::string path = scratch / "City.dat";
   SaveCities(TestFileSystem(), TypedPath(path), ListOf({kMoscow}));
-  const platform::FileIdentity old_file = IdentityOf(path);
+  const files::FileIdentity old_file = IdentityOf(path);
   std::optional<OtherRun> reader(std::in_place, path, false);
   ASSERT_EQ(reader->Error(), 0);
   std::future<void> save = std::async(std::launch::async, [&] {
@@ -154,7 +154,7 @@ TEST(LockWait, AnImportAddsToWhatASaveUnderWayWrote) {
     const ScratchDirectory scratch;
     const std::string path = scratch / "City.dat";
     if (existed) SaveCities(TestFileSystem(), TypedPath(path), ListOf({kMoscow}));
-    std::optional<platform::Opened<platform::SavePlace>> save =
+    std::optional<files::Opened<files::SavePlace>> save =
         TestFileSystem().FindSavePlace(TypedPath(path));
     ASSERT_EQ(save->error, 0);
     if (!existed) {

@@ -33,7 +33,7 @@ struct PagerScript {
   std::string taken;
 };
 
-class StandInPager final : public platform::PagerProcess {
+class StandInPager final : public terminal::PagerProcess {
  public:
   explicit StandInPager(PagerScript& script) : script_(script) { script_.started = true; }
 
@@ -56,19 +56,19 @@ class StandInPager final : public platform::PagerProcess {
   std::size_t taken_ = 0;
 };
 
-class StandInTerminal final : public platform::PagingTerminal {
+class StandInTerminal final : public terminal::PagingTerminal {
  public:
-  StandInTerminal(std::optional<platform::WindowSize> window, PagerScript* script)
+  StandInTerminal(std::optional<terminal::WindowSize> window, PagerScript* script)
       : window_(window), script_(script) {}
 
-  std::optional<platform::WindowSize> Window() const override { return window_; }
-  std::unique_ptr<platform::PagerProcess> StartPager() override {
+  std::optional<terminal::WindowSize> Window() const override { return window_; }
+  std::unique_ptr<terminal::PagerProcess> StartPager() override {
     if (script_ == nullptr) return nullptr;
     return std::make_unique<StandInPager>(*script_);
   }
 
  private:
-  std::optional<platform::WindowSize> window_;
+  std::optional<terminal::WindowSize> window_;
   PagerScript* script_;
 };
 
@@ -86,13 +86,13 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // A window of 5 rows and 10 columns: 4 rows fit above the next prompt.
-constexpr platform::WindowSize kWindow{.rows = 5, .columns = 10};
+constexpr terminal::WindowSize kWindow{.rows = 5, .columns = 10};
 
 struct ListingCase {
   const char* what;
   std::vector<std::string> writes;   // each one write, as the writer makes them
   std::optional<PagerScript> pager;  // none: no pager can be started
-  std::optional<platform::WindowSize> window = kWindow;
+  std::optional<terminal::WindowSize> window = kWindow;
   // Expected: on the terminal and through the pager once the listing is over.
   bool to_terminal = true;
   bool paged = false;
@@ -242,7 +242,7 @@ TEST(PagedListings, StopWhenTheUserQuitsThePager) {
 }
 
 TEST(ChoosePager, TakesTheProgramsVariableThenPagerThenTheDefault) {
-  using Kind = platform::PagerChoice::Kind;
+  using Kind = terminal::PagerChoice::Kind;
   struct Case {
     const char* what;
     std::optional<std::string> tarvila_pager;
@@ -261,7 +261,7 @@ TEST(ChoosePager, TakesTheProgramsVariableThenPagerThenTheDefault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const platform::PagerChoice choice = platform::ChoosePager(c.tarvila_pager, c.pager);
+    const terminal::PagerChoice choice = terminal::ChoosePager(c.tarvila_pager, c.pager);
     EXPECT_EQ(choice.kind, c.kind);
     EXPECT_EQ(choice.command, c.command);
   }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/pager.h"
+#include "terminal/pager.h"
 #include "platform/streams.h"
 #include "scratch_directory.h"
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 using tarvila::test::ReadFile;
@@ -47,10 +47,10 @@ class Environment {
 
 // The pager that TARVILA_PAGER names, started in `folder`'s terms: the
 // commands below name their files by full paths.
-std::unique_ptr<PagerProcess> StartCommand(const std::string& command,
+std::unique_ptr<terminal::PagerProcess> StartCommand(const std::string& command,
                                            std::string_view encoding = "UTF-8") {
   const Environment environment({{"TARVILA_PAGER", command}});
-  const std::unique_ptr<PagingTerminal> terminal = OpenPagingTerminal(encoding);
+  const std::unique_ptr<terminal::PagingTerminal> terminal = terminal::OpenPagingTerminal(encoding);
   if (terminal == nullptr) return nullptr;
   return terminal->StartPager();
 }
@@ -58,7 +58,7 @@ std::unique_ptr<PagerProcess> StartCommand(const std::string& command,
 TEST(SystemPager, RunsTheCommandAsTheShellDoesWithTheListingOnItsInput) {
   const ScratchDirectory folder;
   const std::string listing = "1. Москва\r\n  Тел.код: 495\r\n";
-  const std::unique_ptr<PagerProcess> pager =
+  const std::unique_ptr<terminal::PagerProcess> pager =
       StartCommand("cat > '" + (folder / "shown by the pager") + "'");
   ASSERT_NE(pager, nullptr);
   EXPECT_EQ(pager->Write(listing.data(), listing.size()), 0);
@@ -92,11 +92,11 @@ TEST(SystemPager, TellsAPagerThatNeverRanFromOneThatQuit) {
   const std::string megabyte(1 << 20, 'x');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::unique_ptr<PagerProcess> pager = StartCommand(c.command);
+    const std::unique_ptr<terminal::PagerProcess> pager = StartCommand(c.command);
     ASSERT_NE(pager, nullptr);
     const int error = pager->Write(megabyte.data(), megabyte.size());
     if (c.pipe_closes) {
-      EXPECT_TRUE(IsClosedPipeError(error)) << error;
+      EXPECT_TRUE(platform::IsClosedPipeError(error)) << error;
     }
     EXPECT_EQ(pager->Finish(), c.ran);
   }
@@ -127,7 +127,7 @@ TEST(SystemPager, LeavesTheInterruptKeysToThePagerWhileItRuns) {
   noting.sa_handler = [](int) {};
   sigemptyset(&noting.sa_mask);
   sigaction(SIGINT, &noting, nullptr);
-  const std::unique_ptr<PagerProcess> pager =
+  const std::unique_ptr<terminal::PagerProcess> pager =
       StartCommand("cat /proc/self/status > '" + (folder / "status") + "'");
   ASSERT_NE(pager, nullptr);
   struct sigaction during {};
@@ -168,7 +168,7 @@ TEST(SystemPager, GivesLessTheDefaultsOptionsWhereTheUserGaveNone) {
     SCOPED_TRACE(c.what);
     const ScratchDirectory folder;
     const Environment environment({{"LESS", c.less}, {"LESSCHARSET", c.charset}});
-    const std::unique_ptr<PagerProcess> pager =
+    const std::unique_ptr<terminal::PagerProcess> pager =
         StartCommand("printenv LESS LESSCHARSET > '" + (folder / "seen") + "'", c.encoding);
     ASSERT_NE(pager, nullptr);
     EXPECT_TRUE(pager->Finish());
@@ -178,7 +178,7 @@ TEST(SystemPager, GivesLessTheDefaultsOptionsWhereTheUserGaveNone) {
 
 TEST(SystemPager, IsNoneWhereTheUserTurnedPagingOff) {
   const Environment environment({{"TARVILA_PAGER", ""}, {"PAGER", "cat"}});
-  EXPECT_EQ(OpenPagingTerminal("UTF-8"), nullptr);
+  EXPECT_EQ(terminal::OpenPagingTerminal("UTF-8"), nullptr);
 }
 
 TEST(ColumnsOnScreen, CountsCharactersAsTheTerminalShowsThem) {
@@ -196,10 +196,10 @@ TEST(ColumnsOnScreen, CountsCharactersAsTheTerminalShowsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ColumnsOnScreen(c.text), c.columns);
+    EXPECT_EQ(terminal::ColumnsOnScreen(c.text), c.columns);
   }
   setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

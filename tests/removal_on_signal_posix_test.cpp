@@ -1,5 +1,5 @@
 // A temporary file and the signals that end the process while it exists.
-#include "platform/removal_on_signal_posix.h"
+#include "files/removal_on_signal_posix.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,8 +17,8 @@
 namespace tarvila::test {
 namespace {
 
-using platform::CancelRemovalOnSignal;
-using platform::RemoveOnDeadlySignal;
+using files::CancelRemovalOnSignal;
+using files::RemoveOnDeadlySignal;
 
 enum class Before { kDefault, kIgnored, kCaught, kCancelled };
 

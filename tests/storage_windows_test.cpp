@@ -21,8 +21,8 @@
 
 #include "city_fixtures.h"
 #include "interrupt_key.h"
-#include "platform/file_locks_windows.h"
-#include "platform/removal_on_close_windows.h"
+#include "files/file_locks_windows.h"
+#include "files/removal_on_close_windows.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
 #include "storage/file_replacement.h"
@@ -126,8 +126,8 @@ TEST(WindowsStorage, AReportCannotReplaceAFileAnotherProgramWrites) {
   EXPECT_EQ(ReadFile(path), "theirs");
 }
 
-platform::FileIdentity IdentityOf(const std::string& path) {
-  platform::FileIdentity identity;
+files::FileIdentity IdentityOf(const std::string& path) {
+  files::FileIdentity identity;
   EXPECT_EQ(TestFileSystem().Identify(TypedPath(path), identity), 0);
   return identity;
 }
@@ -156,7 +156,7 @@ TEST(WindowsStorage, ASaveKeepsTheMarksOfTheDatabase) {
       not_kept_here += std::string(" ") + c.what + ";";
       continue;
     }
-    const platform::FileIdentity old_file = IdentityOf(path);
+    const files::FileIdentity old_file = IdentityOf(path);
     SaveCities(TestFileSystem(), TypedPath(path), ListOf({City("new")}));
     EXPECT_EQ(GetFileAttributesW(Wide(path).c_str()) & c.attributes, c.attributes);
     EXPECT_NE(IdentityOf(path), old_file) << "saved in place, not by rename";
@@ -298,7 +298,7 @@ class SaveHalfWay {
 // The handler's work is undone after each case, even a failed one: the test
 // process goes on where the event would have ended it.
 struct SavesBeginAgainAfterwards {
-  ~SavesBeginAgainAfterwards() { platform::LetSavesBeginAgain(); }
+  ~SavesBeginAgainAfterwards() { files::LetSavesBeginAgain(); }
 };
 
 // The database as the console event leaves it: the old content or the new,
@@ -336,9 +336,9 @@ TEST(WindowsStorage, AConsoleEventEndingTheProcessLeavesTheDatabaseWhole) {
     SaveHalfWay save(path, new_content);
     std::thread handler([&] {
       if (c.handling == Handling::kNoTimeToFinish) {
-        platform::EndSavesForExit(0);
+        files::EndSavesForExit(0);
       } else {
-        EXPECT_FALSE(platform::GetSavesReadyForConsoleEvent(c.event));
+        EXPECT_FALSE(files::GetSavesReadyForConsoleEvent(c.event));
       }
     });
     // Given no time, a save by rename is given up at once; one in place has
@@ -404,7 +404,7 @@ TEST(WindowsLocks, ASaveUnderWayIsKnownByItsHeldNewFile) {
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(beside, INVALID_HANDLE_VALUE);
     if (c.held) {
-      ASSERT_EQ(platform::TryLock(beside, platform::LockKind::kExclusive), 0);
+      ASSERT_EQ(files::TryLock(beside, files::LockKind::kExclusive), 0);
     }
     const int busy = c.waited_for ? platform::kWaitGivenUp : 0;
     EXPECT_EQ(TestFileSystem().OpenToLoad(TypedPath(path)).error, busy);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
@@ -104,4 +104,4 @@ TEST(StandardInput, NulIsAnEmptyFileAndEndsTheSession) {
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

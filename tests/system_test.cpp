@@ -13,15 +13,15 @@
 #include "console/errors.h"
 #include "locales.h"
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 using tarvila::test::LocaleAvailable;
 
 // Reads the facts as the program would under the given LC_ALL.
-SystemFacts FactsUnder(const char* locale) {
+platform::SystemFacts FactsUnder(const char* locale) {
   setenv("LC_ALL", locale, 1);
-  const SystemFacts facts = ReadSystemFacts();
+  const platform::SystemFacts facts = platform::ReadSystemFacts();
   unsetenv("LC_ALL");
   setlocale(LC_ALL, "C");
   return facts;
@@ -41,7 +41,7 @@ TEST_P(ReadSystemFactsTest, FollowsTheUsersLocale) {
   if (std::string(c.locale).starts_with("ru") && !LocaleAvailable(c.locale)) {
     GTEST_SKIP() << "locale " << c.locale << " is not generated";
   }
-  const SystemFacts facts = FactsUnder(c.locale);
+  const platform::SystemFacts facts = FactsUnder(c.locale);
   EXPECT_EQ(facts.console_encoding, c.console_encoding);
   EXPECT_EQ(facts.decimal_separator, c.decimal_separator);
   EXPECT_EQ(facts.ansi_encoding, "CP1251") << "names use one encoding everywhere";
@@ -82,4 +82,4 @@ TEST(EInOutError, PosixErrorsAreNamedByTheirMeaning) {
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

@@ -7,14 +7,14 @@
 #include "console/errors.h"
 #include "platform/system.h"
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 // The tests run under wine in a Russian locale (tools/windows_tests.sh); a
 // Windows of another language has other facts.
 TEST(ReadSystemFacts, FollowsTheUsersRegionalSettings) {
   if (GetACP() != 1251) GTEST_SKIP() << "the system's ANSI code page is not 1251";
-  const SystemFacts facts = ReadSystemFacts();
+  const platform::SystemFacts facts = platform::ReadSystemFacts();
   EXPECT_EQ(facts.ansi_encoding, "CP1251");
   EXPECT_EQ(facts.decimal_separator, u',');
   // The tests' standard output is a pipe, which speaks the ANSI code page.
@@ -41,11 +41,11 @@ TEST(EInOutError, WindowsErrorsKeepTheirOwnNumbers) {
 // the POSIX program names one whose lock another program keeps.
 TEST(FailureReason, AFileAnotherProgramHoldsIsBusy) {
   for (const int native : {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}) {
-    EXPECT_EQ(FailureReason(EInOutError::FromSystemError(native)), kBusyFileDescription)
+    EXPECT_EQ(FailureReason(EInOutError::FromSystemError(native)), platform::kBusyFileDescription)
         << native;
   }
-  EXPECT_NE(FailureReason(EInOutError::FromSystemError(ERROR_DISK_FULL)), kBusyFileDescription);
+  EXPECT_NE(FailureReason(EInOutError::FromSystemError(ERROR_DISK_FULL)), platform::kBusyFileDescription);
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "cities/city.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "storage/database_file.h"
 
 namespace tarvila::test {
 
 // File names are typed in UTF-8.
-inline const platform::FileSystem& TestFileSystem() {
-  static const platform::SystemFileSystem files("UTF-8");
+inline const files::FileSystem& TestFileSystem() {
+  static const files::SystemFileSystem files("UTF-8");
   return files;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 TEST(UpperCaseInPlace, MapsEachUnitToItsCapital) {
@@ -23,10 +23,10 @@ TEST(UpperCaseInPlace, MapsEachUnitToItsCapital) {
   };
   for (const auto& c : cases) {
     std::u16string text = c.text;
-    UpperCaseInPlace(text);
+    platform::UpperCaseInPlace(text);
     EXPECT_EQ(text, c.upper);
   }
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

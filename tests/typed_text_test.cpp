@@ -1,6 +1,6 @@
 // Typed bytes follow the pipe's rule: every byte that begins no valid
 // character becomes one replacement character, nothing is dropped.
-#include "platform/typed_text.h"
+#include "terminal/typed_text.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -9,7 +9,7 @@
 
 #include "locales.h"
 
-namespace tarvila::platform {
+namespace tarvila::test {
 namespace {
 
 class InLocale {
@@ -29,7 +29,7 @@ class InLocale {
 };
 
 std::wstring Decode(const std::string& bytes) {
-  TypedTextDecoder decoder;
+  terminal::TypedTextDecoder decoder;
   std::wstring out;
   for (char byte : bytes) decoder.Feed(byte, out);
   return out;
@@ -63,7 +63,7 @@ TEST(TypedTextDecoder, ReplacesEachInvalidByteInUtf8) {
 
 TEST(TypedTextDecoder, WaitsForTheRestOfACharacterAndForgetsItOnReset) {
   InLocale utf8("C.UTF-8");
-  TypedTextDecoder decoder;
+  terminal::TypedTextDecoder decoder;
   std::wstring out;
   decoder.Feed('\xd0', out);
   EXPECT_EQ(out, L"");
@@ -77,18 +77,18 @@ TEST(TypedTextDecoder, WaitsForTheRestOfACharacterAndForgetsItOnReset) {
 
 TEST(TypedTextDecoder, UsesAQuestionMarkWhereTheLocaleHasNoReplacementCharacter) {
   InLocale plain("C");
-  EXPECT_EQ(ReplacementCharacter(), L'?');
+  EXPECT_EQ(terminal::ReplacementCharacter(), L'?');
   InLocale utf8("C.UTF-8");
-  EXPECT_EQ(ReplacementCharacter(), L'\uFFFD');
+  EXPECT_EQ(terminal::ReplacementCharacter(), L'\uFFFD');
 }
 
 TEST(IsText, RefusesNulAndUndecodableBytes) {
   InLocale utf8("C.UTF-8");
-  EXPECT_TRUE(IsText("print\nfind\n"));
-  EXPECT_TRUE(IsText(""));
-  EXPECT_FALSE(IsText(std::string("print\0", 6)));
-  EXPECT_FALSE(IsText("K\xf6ln"));
-  EXPECT_FALSE(IsText("cut \xd0"));
+  EXPECT_TRUE(terminal::IsText("print\nfind\n"));
+  EXPECT_TRUE(terminal::IsText(""));
+  EXPECT_FALSE(terminal::IsText(std::string("print\0", 6)));
+  EXPECT_FALSE(terminal::IsText("K\xf6ln"));
+  EXPECT_FALSE(terminal::IsText("cut \xd0"));
 }
 
 // A file name must not reach the terminal or the line with a control
@@ -120,10 +120,10 @@ TEST(ControlCharacters, AreFoundAndShownAsQuestionMarksByTheLocalesCharacters) {
       GTEST_SKIP() << "the locale " << c.locale << " is not generated";
     }
     InLocale locale(c.locale);
-    EXPECT_EQ(HoldsControlCharacter(c.bytes), c.control) << c.what;
-    EXPECT_EQ(ShownOnTerminal(c.bytes), c.shown) << c.what;
+    EXPECT_EQ(terminal::HoldsControlCharacter(c.bytes), c.control) << c.what;
+    EXPECT_EQ(terminal::ShownOnTerminal(c.bytes), c.shown) << c.what;
   }
 }
 
 }  // namespace
-}  // namespace tarvila::platform
+}  // namespace tarvila::test

@@ -15,13 +15,13 @@ constexpr std::size_t kPagerBlock = 16 * 1024;
 
 }  // namespace
 
-PagedOutput::PagedOutput(platform::ByteSink& terminal, platform::PagingTerminal& paging,
+PagedOutput::PagedOutput(platform::ByteSink& terminal, terminal::PagingTerminal& paging,
                          std::string_view encoding)
     : terminal_(terminal), paging_(paging), codec_(encoding) {}
 
 void PagedOutput::BeginListing() {
   if (state_ != State::kWriting) return;
-  const std::optional<platform::WindowSize> window = paging_.Window();
+  const std::optional<terminal::WindowSize> window = paging_.Window();
   // A window the system cannot measure is not paged: nothing says the
   // listing is too long for it.
   if (!window || window->rows < 2) return;
@@ -77,7 +77,7 @@ void PagedOutput::CountRows() {
     if (end == std::string::npos) return;
     std::string_view line(held_.data() + counted_, end - counted_);
     if (line.ends_with(kCarriageReturn)) line.remove_suffix(1);
-    const std::size_t columns = platform::ColumnsOnScreen(codec_.Decode(line));
+    const std::size_t columns = terminal::ColumnsOnScreen(codec_.Decode(line));
     rows_ += columns == 0 ? 1 : (columns + width_ - 1) / width_;
     counted_ = end + 1;
   }

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/encoding.h"
-#include "platform/pager.h"
+#include "terminal/pager.h"
 #include "platform/streams.h"
 
 namespace tarvila {
@@ -20,7 +20,7 @@ class PagedOutput final : public platform::ByteSink {
  public:
   // `terminal` is standard output, a terminal whose text is in `encoding`;
   // `paging` its window and pager. Both must outlive this.
-  PagedOutput(platform::ByteSink& terminal, platform::PagingTerminal& paging,
+  PagedOutput(platform::ByteSink& terminal, terminal::PagingTerminal& paging,
               std::string_view encoding);
 
   int Write(const char* bytes, std::size_t size) override;
@@ -51,7 +51,7 @@ class PagedOutput final : public platform::ByteSink {
   int WriteToTerminal(std::string& bytes);
 
   platform::ByteSink& terminal_;
-  platform::PagingTerminal& paging_;
+  terminal::PagingTerminal& paging_;
   platform::TextCodec codec_;
   State state_ = State::kWriting;
   // While holding: the listing so far, how much of it is counted, the rows
@@ -66,7 +66,7 @@ class PagedOutput final : public platform::ByteSink {
   // that the system could not start shows nothing, and that is written out
   // instead; once more has gone into its pipe than the pipe holds, the
   // pager has read from it.
-  std::unique_ptr<platform::PagerProcess> pager_;
+  std::unique_ptr<terminal::PagerProcess> pager_;
   std::string collected_;
   std::string unproven_;
   std::size_t given_ = 0;

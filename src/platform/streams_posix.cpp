@@ -1,14 +1,12 @@
+#include "platform/streams_posix.h"
+
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/descriptors_posix.h"
-#include "platform/line_editor.h"
-#include "platform/streams.h"
-#include "platform/users_terminal_posix.h"
 
 namespace tarvila::platform {
 
@@ -48,32 +46,11 @@ class DescriptorSink final : public ByteSink {
   bool owned_;
 };
 
-// A user at a terminal gets a line editor where one can be had: on the
-// output where that is the terminal, else on the user's terminal beside it,
-// which also takes what the program says to the user alone. Pipes and files
-// are read as they are, and so is a terminal that cannot be reached.
-std::unique_ptr<ByteSource> OpenStandardInput(const std::string& console_encoding,
-                                              StandardStreams& streams) {
-  auto plain = [] { return std::make_unique<DescriptorSource>(STDIN_FILENO); };
-  if (isatty(STDIN_FILENO) != 1) return plain();
-  if (isatty(STDOUT_FILENO) == 1) {
-    if (auto editor = OpenLineEditor(console_encoding, STDOUT_FILENO)) return editor;
-    return plain();
-  }
-  const int terminal = OpenTerminalOf(STDIN_FILENO);
-  if (terminal < 0) return plain();
-  streams.users_terminal = std::make_unique<DescriptorSink>(terminal, true);
-  const int screen = fcntl(terminal, F_DUPFD_CLOEXEC, 0);
-  if (screen < 0) return plain();
-  if (auto editor = OpenLineEditor(console_encoding, screen)) return editor;
-  return plain();
-}
-
 }  // namespace
 
 StandardStreams OpenStandardStreams(const SystemFacts& facts) {
   StandardStreams streams = OpenStandardOutputs(facts);
-  streams.input = OpenStandardInput(facts.console_encoding, streams);
+  streams.input = std::make_unique<DescriptorSource>(STDIN_FILENO);
   streams.input_encoding = facts.console_encoding;
   return streams;
 }
@@ -90,6 +67,10 @@ StandardStreams OpenStandardOutputs(const SystemFacts& facts) {
   // push_back, not `= u"\n"`: g++ 12 -O3 -Wrestrict false positive (GCC bug 105329).
   streams.message_line_end.push_back(u'\n');
   return streams;
+}
+
+std::unique_ptr<ByteSink> OwnedDescriptorSink(int fd) {
+  return std::make_unique<DescriptorSink>(fd, true);
 }
 
 bool IsClosedPipeError(int native_code) {

@@ -83,7 +83,7 @@ int ExportCsv(const CsvRun& run, const CsvStyle& style, platform::ByteSink& outp
 
 int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
   // The CSV is opened first: a mistyped name fails before a large database is read.
-  std::unique_ptr<platform::File> file;
+  std::unique_ptr<files::File> file;
   if (run.csv_path != kStandardStreamPath) {
     auto [opened, error] = run.files.OpenForReading(run.csv_path);
     if (error != 0) return Failed(run, run.csv_path, EInOutError::FromSystemError(error));

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/diagnostics.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "platform/streams.h"
 #include "storage/csv_format.h"
 
@@ -18,7 +18,7 @@ inline constexpr std::u16string_view kStandardStreamPath = u"-";
 
 struct CsvRun {
   const Diagnostics& diagnostics;
-  const platform::FileSystem& files;
+  const files::FileSystem& files;
   std::u16string database_path;
   std::u16string csv_path;
   const NameConversion& names;

@@ -16,7 +16,8 @@
 #include "cities/sorting.h"
 #include "console/message_text.h"
 #include "platform/command_line.h"
-#include "platform/pager.h"
+#include "terminal/line_editing.h"
+#include "terminal/pager.h"
 #include "platform/system.h"
 #include "session/arguments.h"
 #include "session/csv_commands.h"
@@ -77,7 +78,7 @@ void Find(Session& s) {
 // to tell whether another program wrote it since.
 void RememberFile(Session& s) {
   s.stored_revision = s.cities.Revision();
-  platform::FileStamp stamp;
+  files::FileStamp stamp;
   if (s.files.Stamp(s.database_path, stamp) == 0) {
     s.stored_file = stamp;
   } else {
@@ -90,7 +91,7 @@ void RememberFile(Session& s) {
 // replace the file, as it always has; a file gone since loses nothing.
 bool ChangedByAnother(const Session& s) {
   if (!s.stored_file) return false;
-  platform::FileStamp now;
+  files::FileStamp now;
   return s.files.Stamp(s.database_path, now) == 0 && now != *s.stored_file;
 }
 
@@ -313,10 +314,11 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
   // Only the import reads standard input, for "-".
   platform::StandardStreams streams =
       imports ? platform::OpenStandardStreams(facts) : platform::OpenStandardOutputs(facts);
+  if (imports) terminal::OpenLineEditing(streams, facts.console_encoding);
   const Diagnostics diagnostics(*streams.error_output, streams.error_output_encoding,
                                 streams.message_line_end);
   NameUnusedArguments(diagnostics, reading.unused);
-  const platform::SystemFileSystem files(facts.file_name_encoding);
+  const files::SystemFileSystem files(facts.file_name_encoding);
   const NameConversion names(facts.ansi_encoding);
   const CsvRun run{
       .diagnostics = diagnostics,
@@ -338,11 +340,11 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
 
 int Tarvila(int argc, char* argv[]) {
   platform::StandardStreams streams;
-  std::unique_ptr<platform::PagingTerminal> paging;
+  std::unique_ptr<terminal::PagingTerminal> paging;
   std::optional<PagedOutput> paged_output;
   std::optional<Dialogue> dialogue;
   std::optional<Diagnostics> diagnostics;
-  std::optional<platform::SystemFileSystem> files;
+  std::optional<files::SystemFileSystem> files;
   char16_t decimal_separator = u'.';
   std::u16string database_path(kDatabaseFileName);
   std::u16string home_folder;
@@ -363,10 +365,11 @@ int Tarvila(int argc, char* argv[]) {
         break;
     }
     streams = platform::OpenStandardStreams(facts);
+    terminal::OpenLineEditing(streams, facts.console_encoding);
     // A person at the terminal reads a long listing through a pager; a pipe
     // or a file gets the listing's bytes as they are.
     if (streams.input->IsTerminal() && streams.output->IsTerminal()) {
-      paging = platform::OpenPagingTerminal(streams.output_encoding);
+      paging = terminal::OpenPagingTerminal(streams.output_encoding);
       if (paging) paged_output.emplace(*streams.output, *paging, streams.output_encoding);
     }
     platform::ByteSink& output = paged_output ? *paged_output : *streams.output;

@@ -10,7 +10,7 @@
 
 #include "cities/city.h"
 #include "console/dialogue.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "platform/streams.h"
 
 namespace tarvila {
@@ -18,7 +18,7 @@ namespace tarvila {
 // Everything the commands of one run work on.
 struct Session {
   Dialogue& dialogue;
-  const platform::FileSystem& files;
+  const files::FileSystem& files;
   Cities cities;  // starts empty; nothing is saved at the end
   // The database file that "read" and "save" use.
   std::u16string database_path{u"City.dat"};
@@ -28,7 +28,7 @@ struct Session {
   // The list's revision when it last matched City.dat, by a save or a read.
   std::uint64_t stored_revision = 0;
   // The database file as this session last read or saved it; none before.
-  std::optional<platform::FileStamp> stored_file;
+  std::optional<files::FileStamp> stored_file;
   // The command that the user was last warned would lose unsaved changes,
   // right before this line; none after any other.
   enum class Warning { kNone, kExit, kRead } warned_of_changes = Warning::kNone;

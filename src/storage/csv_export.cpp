@@ -137,16 +137,16 @@ class CountingSink final : public platform::ByteSink {
   std::uint64_t count_ = 0;
 };
 
-bool IsTheDatabase(const platform::FileSystem& files, std::u16string_view path,
+bool IsTheDatabase(const files::FileSystem& files, std::u16string_view path,
                    std::u16string_view database_path) {
-  platform::FileIdentity database;
-  platform::FileIdentity target;
+  files::FileIdentity database;
+  files::FileIdentity target;
   return files.Identify(database_path, database) == 0 && files.Identify(path, target) == 0 &&
          target == database;
 }
 
 // The old way, for a target that takes no save: emptied, then written.
-void WriteOver(const platform::FileSystem& files, std::u16string_view path,
+void WriteOver(const files::FileSystem& files, std::u16string_view path,
                std::u16string_view database_path, const Cities& cities, const CsvStyle& style,
                const NameConversion& names) {
   const auto [file, error] = files.OpenForWriting(path);
@@ -177,7 +177,7 @@ void WriteCsvCities(platform::ByteSink& sink, const Cities& cities, const CsvSty
   Write(sink, block.Built(cursor));
 }
 
-void ExportCsvToFile(const platform::FileSystem& files, std::u16string_view path,
+void ExportCsvToFile(const files::FileSystem& files, std::u16string_view path,
                      std::u16string_view database_path, const Cities& cities, const CsvStyle& style,
                      const NameConversion& names) {
   if (IsTheDatabase(files, path, database_path)) {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cities/city.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "platform/streams.h"
 #include "storage/csv_format.h"
 
@@ -20,7 +20,7 @@ void WriteCsvCities(platform::ByteSink& sink, const Cities& cities, const CsvSty
 // can take no save, such as a pipe or a device, is written to as it is.
 // Raises EInOutError when it is not written whole, or when the file is the
 // database file at `database_path`, which then stays whole.
-void ExportCsvToFile(const platform::FileSystem& files, std::u16string_view path,
+void ExportCsvToFile(const files::FileSystem& files, std::u16string_view path,
                      std::u16string_view database_path, const Cities& cities,
                      const CsvStyle& style, const NameConversion& names);
 

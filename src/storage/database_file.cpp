@@ -118,7 +118,7 @@ namespace {
 // each block's names are checked while it is still in the cache. The room is
 // not cleared first: the read writes every byte of it, or fails, and then
 // the list is thrown away.
-void ReadRecordsInPlace(platform::File& file, std::uint64_t count, Cities& cities) {
+void ReadRecordsInPlace(files::File& file, std::uint64_t count, Cities& cities) {
   ForEachRecordBlock(count, [&](std::uint64_t first, std::uint64_t records) {
     const std::span<TCity> room = cities.AppendUnfilled(records);
     ReadExactly(file, reinterpret_cast<unsigned char*>(room.data()), records * kSize);
@@ -128,7 +128,7 @@ void ReadRecordsInPlace(platform::File& file, std::uint64_t count, Cities& citie
   });
 }
 
-void ReadRecordByRecord(platform::File& file, std::uint64_t count, Cities& cities) {
+void ReadRecordByRecord(files::File& file, std::uint64_t count, Cities& cities) {
   std::vector<unsigned char> block = RecordBlock(std::min(count, kRecordsPerBlock));
   ForEachRecordBlock(count, [&](std::uint64_t first, std::uint64_t records) {
     ReadExactly(file, block.data(), records * kSize);
@@ -147,7 +147,7 @@ void ReadRecordByRecord(platform::File& file, std::uint64_t count, Cities& citie
 namespace {
 
 // All cities of the open file, which is closed after.
-Cities ReadCities(const std::unique_ptr<platform::File>& file, LoadWay way) {
+Cities ReadCities(const std::unique_ptr<files::File>& file, LoadWay way) {
   std::uint64_t size = 0;
   CheckFileOperation(file->Size(size));
   const std::uint64_t count = size / kSize;
@@ -178,7 +178,7 @@ void WriteCities(platform::ByteSink& sink, std::span<const TCity> all,
 
 // Saves the lists of cities one after the other, then the encoded cities,
 // which are written as they are.
-void SaveCitiesIn(platform::SavePlace& place, std::initializer_list<std::span<const TCity>> lists,
+void SaveCitiesIn(files::SavePlace& place, std::initializer_list<std::span<const TCity>> lists,
                   const EncodedCities& encoded, const FileNotes& notes) {
   std::uint64_t count = encoded.Count();
   std::uint64_t longest = 0;
@@ -195,13 +195,13 @@ void SaveCitiesIn(platform::SavePlace& place, std::initializer_list<std::span<co
     }
   };
   ReplaceFileContent(place, count * kSize, write_records,
-                     [&](platform::SavePlace& in, std::uint64_t size, const ContentWriter& write) {
+                     [&](files::SavePlace& in, std::uint64_t size, const ContentWriter& write) {
                        WriteInPlaceWithJournal(in, size, write, notes);
                      });
 }
 
 // The place of a save, held, with what an interrupted save overwrote put back.
-std::unique_ptr<platform::SavePlace> RepairedPlace(const platform::FileSystem& files,
+std::unique_ptr<files::SavePlace> RepairedPlace(const files::FileSystem& files,
                                                    std::u16string_view path,
                                                    const FileNotes& notes) {
   auto [place, error] = files.FindSavePlace(path);
@@ -218,7 +218,7 @@ std::unique_ptr<platform::SavePlace> RepairedPlace(const platform::FileSystem& f
 // save that did not end: the load lets go of the file, which the save place
 // holds alone while it puts the old content back, and opens it again.
 template <typename Open>
-std::unique_ptr<platform::File> OpenRepaired(const platform::FileSystem& files,
+std::unique_ptr<files::File> OpenRepaired(const files::FileSystem& files,
                                              std::u16string_view path, const FileNotes& notes,
                                              Open open) {
   for (;;) {
@@ -234,24 +234,24 @@ std::unique_ptr<platform::File> OpenRepaired(const platform::FileSystem& files,
 
 }  // namespace
 
-Cities LoadCities(const platform::FileSystem& files, std::u16string_view path, LoadWay way,
+Cities LoadCities(const files::FileSystem& files, std::u16string_view path, LoadWay way,
                   const FileNotes& notes) {
   return ReadCities(OpenRepaired(files, path, notes, [&] { return files.OpenForUpdate(path); }),
                     way);
 }
 
-Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path,
+Cities LoadCitiesToRead(const files::FileSystem& files, std::u16string_view path,
                         const FileNotes& notes) {
   return ReadCities(OpenRepaired(files, path, notes, [&] { return files.OpenToLoad(path); }),
                     LoadWay::kQuickest);
 }
 
-void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities,
+void SaveCities(const files::FileSystem& files, std::u16string_view path, const Cities& cities,
                 const FileNotes& notes) {
   SaveCitiesIn(*RepairedPlace(files, path, notes), {cities.All()}, EncodedCities(), notes);
 }
 
-void SaveCities(const platform::FileSystem& files, std::u16string_view path,
+void SaveCities(const files::FileSystem& files, std::u16string_view path,
                 const EncodedCities& cities, const FileNotes& notes) {
   SaveCitiesIn(*RepairedPlace(files, path, notes), {}, cities, notes);
 }
@@ -261,7 +261,7 @@ namespace {
 // The cities of the file at the place, to which `added` more are to be
 // appended. Each list is kept apart and written after the other: one list of
 // both would for a moment hold the file's cities twice.
-Cities ReadToAppend(platform::SavePlace& place, std::uint64_t added) {
+Cities ReadToAppend(files::SavePlace& place, std::uint64_t added) {
   const auto [file, error] = place.OpenContent();
   CheckFileOperation(error);
   Cities cities = ReadCities(file, LoadWay::kQuickest);
@@ -272,25 +272,25 @@ Cities ReadToAppend(platform::SavePlace& place, std::uint64_t added) {
 
 }  // namespace
 
-void AppendCities(const platform::FileSystem& files, std::u16string_view path, const Cities& added,
+void AppendCities(const files::FileSystem& files, std::u16string_view path, const Cities& added,
                   const FileNotes& notes) {
-  const std::unique_ptr<platform::SavePlace> place = RepairedPlace(files, path, notes);
+  const std::unique_ptr<files::SavePlace> place = RepairedPlace(files, path, notes);
   const Cities old = ReadToAppend(*place, added.All().size());
   SaveCitiesIn(*place, {old.All(), added.All()}, EncodedCities(), notes);
 }
 
-void AppendCities(const platform::FileSystem& files, std::u16string_view path,
+void AppendCities(const files::FileSystem& files, std::u16string_view path,
                   const EncodedCities& added, const FileNotes& notes) {
-  const std::unique_ptr<platform::SavePlace> place = RepairedPlace(files, path, notes);
+  const std::unique_ptr<files::SavePlace> place = RepairedPlace(files, path, notes);
   const Cities old = ReadToAppend(*place, added.Count());
   SaveCitiesIn(*place, {old.All()}, added, notes);
 }
 
-void RefuseWritingOverTheDatabase(const platform::FileSystem& files,
-                                  std::u16string_view database_path, const platform::File& file) {
-  platform::FileIdentity database;
+void RefuseWritingOverTheDatabase(const files::FileSystem& files,
+                                  std::u16string_view database_path, const files::File& file) {
+  files::FileIdentity database;
   if (files.Identify(database_path, database) != 0) return;  // no database to lose
-  platform::FileIdentity target;
+  files::FileIdentity target;
   CheckFileOperation(file.Identify(target));
   if (target == database) throw EInOutError(inout_code::kAccessDenied, u"это файл базы данных");
 }
@@ -306,7 +306,7 @@ FileNotes DiagnosticNotes(Dialogue& dialogue, std::u16string_view path) {
 
 }  // namespace
 
-bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities,
+bool OpenFile(Dialogue& dialogue, const files::FileSystem& files, Cities& cities,
               std::u16string_view path) {
   Cities loaded;
   try {
@@ -321,7 +321,7 @@ bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cit
   return true;
 }
 
-bool SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
+bool SaveFile(Dialogue& dialogue, const files::FileSystem& files, const Cities& cities,
               std::u16string_view path) {
   try {
     SaveCities(files, path, cities, DiagnosticNotes(dialogue, path));

@@ -27,7 +27,7 @@
 
 #include "cities/city.h"
 #include "console/dialogue.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "storage/encoded_cities.h"
 #include "storage/rollback_journal.h"
 
@@ -64,46 +64,46 @@ enum class LoadWay { kQuickest, kRecordByRecord };
 
 // All cities of the file, or a failure raised: EInOutError for the file,
 // EOutOfMemory for the list.
-Cities LoadCities(const platform::FileSystem& files, std::u16string_view path,
+Cities LoadCities(const files::FileSystem& files, std::u16string_view path,
                   LoadWay way = LoadWay::kQuickest, const FileNotes& notes = {});
 // The same for what only reads the cities, as an export: the file is opened
 // for reading only, so that a file the user may not write is read too, as
 // long as no journal has to be put back into it.
-Cities LoadCitiesToRead(const platform::FileSystem& files, std::u16string_view path,
+Cities LoadCitiesToRead(const files::FileSystem& files, std::u16string_view path,
                         const FileNotes& notes = {});
 // Replaces the file's content with the cities, or raises EInOutError; see
 // ReplaceFileContent for what a failure leaves. Written in place, the file
 // is guarded by a journal.
-void SaveCities(const platform::FileSystem& files, std::u16string_view path, const Cities& cities,
+void SaveCities(const files::FileSystem& files, std::u16string_view path, const Cities& cities,
                 const FileNotes& notes = {});
-void SaveCities(const platform::FileSystem& files, std::u16string_view path,
+void SaveCities(const files::FileSystem& files, std::u16string_view path,
                 const EncodedCities& cities, const FileNotes& notes = {});
 // Appends `added` to the cities of the file at `path`, made where it does
 // not exist, or raises as LoadCities and SaveCities do. The file is held
 // against other saves and loads from before it is read to the end of the
 // save, so that two at once each keep what the other added.
-void AppendCities(const platform::FileSystem& files, std::u16string_view path, const Cities& added,
+void AppendCities(const files::FileSystem& files, std::u16string_view path, const Cities& added,
                   const FileNotes& notes = {});
-void AppendCities(const platform::FileSystem& files, std::u16string_view path,
+void AppendCities(const files::FileSystem& files, std::u16string_view path,
                   const EncodedCities& added, const FileNotes& notes = {});
 
 // Raises EInOutError when `file`, opened to be written over, is the database
 // at `database_path` itself, which would be destroyed. The file that was
 // opened is compared, not its name: a name reaches the database in many
 // spellings and through links. Call it before anything is cut.
-void RefuseWritingOverTheDatabase(const platform::FileSystem& files,
-                                  std::u16string_view database_path, const platform::File& file);
+void RefuseWritingOverTheDatabase(const files::FileSystem& files,
+                                  std::u16string_view database_path, const files::File& file);
 
 // "read"/"open": replaces the list with the cities of the database file at
 // `path`, or keeps it as it was when the file cannot be read whole. True when
 // it was read. The dialogue names the file "City.dat" whatever its path, as
 // scripts expect its lines; the diagnostics, a failure's and the notes',
 // name the path.
-bool OpenFile(Dialogue& dialogue, const platform::FileSystem& files, Cities& cities,
+bool OpenFile(Dialogue& dialogue, const files::FileSystem& files, Cities& cities,
               std::u16string_view path = kDatabaseFileName);
 // "write"/"save": stores the list in the database file at `path`, or says it
 // could not. True when it was stored.
-bool SaveFile(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
+bool SaveFile(Dialogue& dialogue, const files::FileSystem& files, const Cities& cities,
               std::u16string_view path = kDatabaseFileName);
 
 }  // namespace tarvila

@@ -11,14 +11,14 @@ namespace {
 
 // Removes the temporary file, and raises the failure unless the place
 // refused the new file, which may then still be written in place.
-void AbandonRename(platform::SavePlace& place, int error) {
+void AbandonRename(files::SavePlace& place, int error) {
   place.RemoveTemporary();
   if (!place.RefusedByPlace(error)) CheckFileOperation(error);
 }
 
 // Returns false when the place refused the new file or its rename, with the
 // content still to be written.
-bool ReplaceByRename(platform::SavePlace& place, const ContentWriter& write) {
+bool ReplaceByRename(files::SavePlace& place, const ContentWriter& write) {
   const auto [file, error] = place.CreateTemporary();
   if (error != 0) {
     AbandonRename(place, error);
@@ -54,7 +54,7 @@ class SinkAfter final : public platform::ByteSink {
 
 }  // namespace
 
-void WriteInPlaceFrom(platform::File& target, std::uint64_t start, std::uint64_t size,
+void WriteInPlaceFrom(files::File& target, std::uint64_t start, std::uint64_t size,
                       const ContentWriter& write) {
   std::uint64_t old_size = 0;
   CheckFileOperation(target.Size(old_size));
@@ -76,26 +76,26 @@ void WriteInPlaceFrom(platform::File& target, std::uint64_t start, std::uint64_t
   CheckFileOperation(target.Close());
 }
 
-void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write) {
+void WriteInPlace(files::SavePlace& place, std::uint64_t size, const ContentWriter& write) {
   const auto [target, error] = place.OpenTarget();
   CheckFileOperation(error);
   WriteInPlaceFrom(*target, 0, size, write);
 }
 
-void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,
+void ReplaceFileContent(const files::FileSystem& files, std::u16string_view path,
                         std::uint64_t size, const ContentWriter& write) {
   const auto [place, error] = files.FindSavePlace(path);
   CheckFileOperation(error);
   ReplaceFileContent(*place, size, write);
 }
 
-void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write,
+void ReplaceFileContent(files::SavePlace& place, std::uint64_t size, const ContentWriter& write,
                         const InPlaceWriter& in_place) {
   const auto known_size = [size] { return size; };
   ReplaceFileContent(place, known_size, write, in_place);
 }
 
-void ReplaceFileContent(platform::SavePlace& place, const ContentSize& size,
+void ReplaceFileContent(files::SavePlace& place, const ContentSize& size,
                         const ContentWriter& write, const InPlaceWriter& in_place) {
   if (place.ByRename() && ReplaceByRename(place, write)) return;
   in_place(place, size(), write);

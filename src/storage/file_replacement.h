@@ -13,7 +13,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarvila {
 
@@ -24,34 +24,34 @@ using ContentWriter = std::function<void(platform::ByteSink&)>;
 // How the content of `size` bytes goes into the place's file where it is
 // written in place.
 using InPlaceWriter =
-    std::function<void(platform::SavePlace&, std::uint64_t size, const ContentWriter&)>;
+    std::function<void(files::SavePlace&, std::uint64_t size, const ContentWriter&)>;
 
 // Writes the content into `target`, a place's file opened by OpenTarget,
 // then cuts the file to its size, puts it on disk and closes it; the bytes
 // before `start` are taken to be the new content's already and are not
 // written again. A failure before the first write leaves the old content.
-void WriteInPlaceFrom(platform::File& target, std::uint64_t start, std::uint64_t size,
+void WriteInPlaceFrom(files::File& target, std::uint64_t start, std::uint64_t size,
                       const ContentWriter& write);
 // The same into the place's file, from the first byte.
-void WriteInPlace(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write);
+void WriteInPlace(files::SavePlace& place, std::uint64_t size, const ContentWriter& write);
 
 // Replaces the content of the file at `path` with the `size` bytes that
 // `write` produces, or raises EInOutError. A failure leaves the old content
 // when it comes before the rename, or in place before the first write; a
 // failure to put a finished save safely on disk is raised too, though the
 // file then already holds the new content.
-void ReplaceFileContent(const platform::FileSystem& files, std::u16string_view path,
+void ReplaceFileContent(const files::FileSystem& files, std::u16string_view path,
                         std::uint64_t size, const ContentWriter& write);
 // The same in a place already found, which may have been read first, with
 // `in_place` for the writing in place.
-void ReplaceFileContent(platform::SavePlace& place, std::uint64_t size, const ContentWriter& write,
+void ReplaceFileContent(files::SavePlace& place, std::uint64_t size, const ContentWriter& write,
                         const InPlaceWriter& in_place = WriteInPlace);
 
 // The content's size, asked for only where the content is written in place,
 // which takes the room for it first: a content that costs as much to measure
 // as to write is then measured only there.
 using ContentSize = std::function<std::uint64_t()>;
-void ReplaceFileContent(platform::SavePlace& place, const ContentSize& size,
+void ReplaceFileContent(files::SavePlace& place, const ContentSize& size,
                         const ContentWriter& write, const InPlaceWriter& in_place = WriteInPlace);
 
 }  // namespace tarvila

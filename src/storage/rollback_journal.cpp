@@ -99,7 +99,7 @@ std::vector<unsigned char> Block() {
 
 // Calls `take(bytes, size)` for each block of the next `count` bytes of `from`.
 template <typename Take>
-void ReadBlocks(platform::File& from, std::uint64_t count, std::vector<unsigned char>& block,
+void ReadBlocks(files::File& from, std::uint64_t count, std::vector<unsigned char>& block,
                 Take take) {
   while (count > 0) {
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
@@ -115,7 +115,7 @@ void Tell(const FileNotes& notes, std::u16string_view note) {
 
 // The header of a whole journal: its magic, version and length right and its
 // checksum that of what it holds; none for one that was cut short.
-std::optional<Kept> WholeJournal(platform::File& journal) {
+std::optional<Kept> WholeJournal(files::File& journal) {
   std::uint64_t size = 0;
   CheckFileOperation(journal.Size(size));
   if (size < kHeaderSize) return std::nullopt;
@@ -147,7 +147,7 @@ std::optional<Kept> WholeJournal(platform::File& journal) {
 // the header's place, or a mixture of the two, as a header written only in
 // part leaves them, and a magic that is whole is followed by this version. A
 // file of the user's that merely has the name is none, and is kept.
-bool MayBeJournal(platform::File& journal) {
+bool MayBeJournal(files::File& journal) {
   std::uint64_t size = 0;
   CheckFileOperation(journal.Size(size));
   Header header{};
@@ -165,10 +165,10 @@ bool MayBeJournal(platform::File& journal) {
 
 // Writes the journal's kept bytes back into the place's file and cuts it to
 // its old length.
-void PutBack(platform::SavePlace& place, platform::File& journal, const Kept& kept) {
-  platform::Opened<platform::File> target = place.OpenTarget();
+void PutBack(files::SavePlace& place, files::File& journal, const Kept& kept) {
+  files::Opened<files::File> target = place.OpenTarget();
   CheckFileOperation(target.error);
-  platform::File& file = *target.handle;
+  files::File& file = *target.handle;
   CheckFileOperation(journal.Seek(kHeaderSize));
   CheckFileOperation(file.Seek(kept.start));
   std::vector<unsigned char> block = Block();
@@ -183,9 +183,9 @@ void PutBack(platform::SavePlace& place, platform::File& journal, const Kept& ke
 
 // True where a journal was put back and removed; false where there was none,
 // or one that was cut short, or one beside no file, which is removed.
-bool RollBack(platform::SavePlace& place) {
+bool RollBack(files::SavePlace& place) {
   auto [journal, error] = place.OpenJournal();
-  if (error == platform::kUntrustedJournal) {
+  if (error == files::kUntrustedJournal) {
     throw EInOutError(inout_code::kAccessDenied, std::u16string(kUntrusted));
   }
   CheckFileOperation(error);
@@ -211,7 +211,7 @@ struct DifferenceFound {};
 // differs before.
 class FirstDifference final : public platform::ByteSink {
  public:
-  FirstDifference(platform::File& old, std::uint64_t comparable)
+  FirstDifference(files::File& old, std::uint64_t comparable)
       : old_(old), left_(comparable), block_(Block()) {}
 
   int Write(const char* bytes, std::size_t size) override {
@@ -235,14 +235,14 @@ class FirstDifference final : public platform::ByteSink {
   std::uint64_t Offset() const { return offset_; }
 
  private:
-  platform::File& old_;
+  files::File& old_;
   std::uint64_t left_;  // 0 once the difference is found
   std::uint64_t offset_ = 0;
   std::vector<unsigned char> block_;
 };
 
 // The kept bytes, then the header over the zeros that held its place.
-void FillJournal(platform::File& journal, platform::File& old, const Kept& kept) {
+void FillJournal(files::File& journal, files::File& old, const Kept& kept) {
   const std::uint64_t count = kept.old_length - kept.start;
   CheckFileOperation(journal.Reserve(kHeaderSize + count));
   Header header{};
@@ -268,7 +268,7 @@ void FillJournal(platform::File& journal, platform::File& old, const Kept& kept)
 
 // Writes the journal and puts it on disk; false where its folder refuses it.
 // A journal that failed half-way is removed: the file is not touched yet.
-bool WriteJournal(platform::SavePlace& place, platform::File& old, const Kept& kept,
+bool WriteJournal(files::SavePlace& place, files::File& old, const Kept& kept,
                   const FileNotes& notes) {
   auto [journal, error] = place.CreateJournal();
   if (error != 0) {
@@ -305,11 +305,11 @@ void RollBackSaying(const FileNotes& notes, RollBackWork roll_back) {
 
 }  // namespace
 
-void RollBackInterruptedSave(platform::SavePlace& place, const FileNotes& notes) {
+void RollBackInterruptedSave(files::SavePlace& place, const FileNotes& notes) {
   RollBackSaying(notes, [&] { return RollBack(place); });
 }
 
-void RollBackInterruptedSave(const platform::FileSystem& files, std::u16string_view path,
+void RollBackInterruptedSave(const files::FileSystem& files, std::u16string_view path,
                              const FileNotes& notes) {
   RollBackSaying(notes, [&] {
     const auto [place, error] = files.FindSavePlace(path);
@@ -318,7 +318,7 @@ void RollBackInterruptedSave(const platform::FileSystem& files, std::u16string_v
   });
 }
 
-void WriteInPlaceWithJournal(platform::SavePlace& place, std::uint64_t size,
+void WriteInPlaceWithJournal(files::SavePlace& place, std::uint64_t size,
                              const ContentWriter& write, const FileNotes& notes) {
   const auto [old, error] = place.OpenContent();
   CheckFileOperation(error);
@@ -335,7 +335,7 @@ void WriteInPlaceWithJournal(platform::SavePlace& place, std::uint64_t size,
     return;
   }
   const bool journalled = WriteJournal(place, *old, kept, notes);
-  std::unique_ptr<platform::File> target;
+  std::unique_ptr<files::File> target;
   try {
     CheckFileOperation(old->Close());
     auto [opened, open_error] = place.OpenTarget();

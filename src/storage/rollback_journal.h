@@ -5,7 +5,7 @@
 // or a crash in its middle would leave the first records new and the rest
 // old. Before the first byte of the file changes, what the write is about to
 // overwrite and the file's old length go to a journal beside the file, named
-// after it ("City.dat-journal", platform::kJournalSuffix), which is put on
+// after it ("City.dat-journal", files::kJournalSuffix), which is put on
 // disk with its name; then the file is written, cut to its length and put on
 // disk; then the journal is removed, which ends the save. Whoever opens the
 // file next and finds a whole journal puts the old bytes back first, puts them
@@ -43,7 +43,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/files.h"
+#include "files/files.h"
 #include "storage/file_replacement.h"
 
 namespace tarvila {
@@ -75,10 +75,10 @@ using FileNotes = std::function<void(std::u16string_view note)>;
 // Call it holding the place, before reading or writing the file. Raises
 // EInOutError where a journal cannot be used or the file not put back: the
 // journal then stays, for the next open to try again.
-void RollBackInterruptedSave(platform::SavePlace& place, const FileNotes& notes);
+void RollBackInterruptedSave(files::SavePlace& place, const FileNotes& notes);
 // The same for the file at `path`, in a place found for it and held while
 // the old content goes back: for a load that found a journal beside it.
-void RollBackInterruptedSave(const platform::FileSystem& files, std::u16string_view path,
+void RollBackInterruptedSave(const files::FileSystem& files, std::u16string_view path,
                              const FileNotes& notes);
 
 // Writes the content of `size` bytes in place, as WriteInPlace does, after
@@ -86,7 +86,7 @@ void RollBackInterruptedSave(const platform::FileSystem& files, std::u16string_v
 // of the writing puts the old content back at once. Where the journal's
 // folder refuses a new file (a file the user may write in a folder the user
 // may not change) the writing goes ahead without a journal, and notes say so.
-void WriteInPlaceWithJournal(platform::SavePlace& place, std::uint64_t size,
+void WriteInPlaceWithJournal(files::SavePlace& place, std::uint64_t size,
                              const ContentWriter& write, const FileNotes& notes);
 
 }  // namespace tarvila

@@ -52,7 +52,7 @@ bool WriteReport(TextWriter& report, const Cities& cities, char16_t decimal_sepa
 
 }  // namespace
 
-void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
+void ExportToFile(const files::FileSystem& files, std::u16string_view path,
                   std::string_view ansi_encoding, const Cities& cities, char16_t decimal_separator,
                   std::u16string_view database_path) {
   CheckNameLength(path);
@@ -68,7 +68,7 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
   CheckFileOperation(file->Close());
 }
 
-void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
+void ExportCities(Dialogue& dialogue, const files::FileSystem& files, const Cities& cities,
                   char16_t decimal_separator, std::u16string_view database_path,
                   std::u16string_view home_folder) {
   dialogue.WriteTextLine(u"Введите имя файла для экспорта:");

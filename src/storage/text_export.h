@@ -6,7 +6,7 @@
 
 #include "cities/city.h"
 #include "console/dialogue.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "storage/database_file.h"
 
 namespace tarvila {
@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxExportNameLength = 259;
 // `path`, created or emptied; raises EInOutError when it is not written whole,
 // or when the file is the database file at `database_path`, which then stays
 // whole.
-void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
+void ExportToFile(const files::FileSystem& files, std::u16string_view path,
                   std::string_view ansi_encoding, const Cities& cities, char16_t decimal_separator,
                   std::u16string_view database_path = kDatabaseFileName);
 
@@ -30,7 +30,7 @@ void ExportToFile(const platform::FileSystem& files, std::u16string_view path,
 // the console when the name is empty. A name that begins with "~/" is in
 // `home_folder` (see platform/home_folder.h), and refused where that is
 // empty. A report on the console that the user stops gets no closing line.
-void ExportCities(Dialogue& dialogue, const platform::FileSystem& files, const Cities& cities,
+void ExportCities(Dialogue& dialogue, const files::FileSystem& files, const Cities& cities,
                   char16_t decimal_separator, std::u16string_view database_path = kDatabaseFileName,
                   std::u16string_view home_folder = {});
 

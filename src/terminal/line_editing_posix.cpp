@@ -1,0 +1,26 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/streams_posix.h"
+#include "terminal/line_editing.h"
+#include "terminal/line_editor.h"
+#include "terminal/users_terminal_posix.h"
+
+namespace tarvila::terminal {
+
+void OpenLineEditing(platform::StandardStreams& streams, const std::string& console_encoding) {
+  if (isatty(STDIN_FILENO) != 1) return;
+  if (isatty(STDOUT_FILENO) == 1) {
+    if (auto editor = OpenLineEditor(console_encoding, STDOUT_FILENO))
+      streams.input = std::move(editor);
+    return;
+  }
+  const int terminal = OpenTerminalOf(STDIN_FILENO);
+  if (terminal < 0) return;
+  streams.users_terminal = platform::OwnedDescriptorSink(terminal);
+  const int screen = fcntl(terminal, F_DUPFD_CLOEXEC, 0);
+  if (screen < 0) return;
+  if (auto editor = OpenLineEditor(console_encoding, screen)) streams.input = std::move(editor);
+}
+
+}  // namespace tarvila::terminal

@@ -1,0 +1,22 @@
+// Line editing on a terminal: the cursor keys, Home and End, a history of
+// earlier command lines and completion of command words, where the build
+// offers it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/streams.h"
+
+namespace tarvila::terminal {
+
+// Reads standard input, a terminal, line by line through a line editor
+// that draws on `screen`: standard output where that is the terminal; else
+// a descriptor of the user's terminal beside an output that goes elsewhere,
+// which the editor owns from then on, also where it gives nothing. Every
+// line it hands out ends with a line feed, and the end-of-input key gives
+// the end of the input. Empty where the build has no line editor or no
+// locale can decode `console_encoding` for it: the plain reader serves then.
+std::unique_ptr<platform::ByteSource> OpenLineEditor(const std::string& console_encoding, int screen);
+
+}  // namespace tarvila::terminal
