@@ -212,12 +212,18 @@ TEST(TextCodec, KnowsWhichEncodingsKeepAscii) {
   }
 }
 
-// UTF-16 is no code page the Windows converters take.
+// Supports tells without a try what the constructor does. UTF-16 is no code
+// page the Windows converters take.
 TEST(TextCodec, RefusesAnUnknownEncoding) {
   Names unknown = {"NO-SUCH-ENCODING"};
   if (IconvOrWindows(false, true)) unknown.insert(unknown.end(), {"UTF-16LE", "CP", "CP99999"});
   for (const char* encoding : unknown) {
+    EXPECT_FALSE(platform::TextCodec::Supports(encoding)) << encoding;
     EXPECT_THROW(platform::TextCodec{encoding}, std::runtime_error) << encoding;
+  }
+  for (const char* encoding : {"UTF-8", "CP1251", "windows-1251", "KOI8-R", "IBM037"}) {
+    EXPECT_TRUE(platform::TextCodec::Supports(encoding)) << encoding;
+    EXPECT_NO_THROW(platform::TextCodec{encoding}) << encoding;
   }
 }
 

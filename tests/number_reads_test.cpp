@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,22 @@ TEST(ReadIntegerLine, EndOfAPipeReadsZeroEveryTime) {
   EXPECT_EQ(ReadIntegerLine(console.dialogue), 0);
   EXPECT_EQ(ReadIntegerLine(console.dialogue), 0);
   EXPECT_DOUBLE_EQ(ReadRealLine(console.dialogue), 0.0);
+}
+
+// A bad answer is one a command goes on from; a failing input is not, even
+// where the system's number for the failure is the one the messages give a
+// bad answer (106: EISCONN on Linux, ERROR_SEM_USER_LIMIT on Windows).
+TEST(ReadIntegerAnswer, GivesNothingForABadAnswerAndRaisesAFailedRead) {
+  TestConsole console({"12\nabc\n"});
+  EXPECT_EQ(ReadIntegerAnswer(console.dialogue), 12);
+  EXPECT_EQ(ReadIntegerAnswer(console.dialogue), std::nullopt);
+  EXPECT_EQ(ReadIntegerAnswer(console.dialogue), 0) << "end of input";
+
+  constexpr int kSameNumberAsABadAnswer = 106;
+  MemorySource failing = MemorySource::Failing(kSameNumberAsABadAnswer);
+  MemorySink output;
+  Dialogue dialogue(failing, output, {"UTF-8", "UTF-8", "CP1251"});
+  EXPECT_THAT([&] { ReadIntegerAnswer(dialogue); }, ThrowsMessage<EInOutError>("I/O error 106"));
 }
 
 TEST(ReadRealLine, ReadsTheTokenByTheRealGrammar) {

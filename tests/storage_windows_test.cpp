@@ -283,7 +283,7 @@ class SaveHalfWay {
     CheckFileOperation(sink.Write(content_.data() + half, content_.size() - half));
   }
   static void CheckFileOperation(int error) {
-    if (error != 0) throw EInOutError(error);
+    if (error != 0) throw EInOutError::FromSystemError(error);
   }
 
   std::string content_;
@@ -477,7 +477,7 @@ TEST(WindowsLocks, SavesAtOnceLeaveOneWholeContentOrAnother) {
             ReplaceFileContent(TestFileSystem(), TypedPath(path), image.size(),
                                [&](platform::ByteSink& sink) {
                                  if (const int error = sink.Write(image.data(), image.size())) {
-                                   throw EInOutError(error);
+                                   throw EInOutError::FromSystemError(error);
                                  }
                                });
           } catch (const EInOutError&) {

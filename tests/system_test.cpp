@@ -59,25 +59,35 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// The messages the user sees for the system's errors, by what each means; the
-// Windows program has its own table beside this one. EIO is 5 on Linux,
-// which must not read as "access denied", the message of 5 on Windows.
+// The messages the user sees for the system's errors, and the codes the
+// program asks, by what each means; the Windows program has its own table
+// beside this one. EIO is 5 on Linux and EISCONN 106, the codes of "access
+// denied" and of a bad number answer: neither must be taken for them.
 TEST(EInOutError, PosixErrorsAreNamedByTheirMeaning) {
-  const std::vector<std::pair<int, std::string>> cases = {
-      {ENOENT, "The specified file was not found"},
-      {ENOTDIR, "Invalid file name - %s"},
-      {ENAMETOOLONG, "Invalid file name - %s"},
-      {EMFILE, "Too many open files"},
-      {ENFILE, "Too many open files"},
-      {EACCES, "File access denied"},
-      {EPERM, "File access denied"},
-      {EROFS, "File access denied"},
-      {EIO, "I/O error " + std::to_string(EIO)},
-      {ENOSPC, "I/O error " + std::to_string(ENOSPC)},
-      {EPIPE, "I/O error " + std::to_string(EPIPE)},
+  struct Case {
+    int native;
+    inout_code::Code code;
+    std::string message;
   };
-  for (const auto& [native, message] : cases) {
-    EXPECT_EQ(EInOutError::FromSystemError(native).Message(), message) << native;
+  const std::vector<Case> cases = {
+      {ENOENT, inout_code::kFileNotFound, "The specified file was not found"},
+      {ENOTDIR, inout_code::kPathNotFound, "Invalid file name - %s"},
+      {ENAMETOOLONG, inout_code::kPathNotFound, "Invalid file name - %s"},
+      {EMFILE, inout_code::kTooManyOpenFiles, "Too many open files"},
+      {ENFILE, inout_code::kTooManyOpenFiles, "Too many open files"},
+      {EACCES, inout_code::kAccessDenied, "File access denied"},
+      {EPERM, inout_code::kAccessDenied, "File access denied"},
+      {EROFS, inout_code::kAccessDenied, "File access denied"},
+      {EIO, inout_code::kOtherSystemFailure, "I/O error " + std::to_string(EIO)},
+      {EISCONN, inout_code::kOtherSystemFailure, "I/O error " + std::to_string(EISCONN)},
+      {ENOSPC, inout_code::kOtherSystemFailure, "I/O error " + std::to_string(ENOSPC)},
+      {EPIPE, inout_code::kOtherSystemFailure, "I/O error " + std::to_string(EPIPE)},
+  };
+  for (const Case& c : cases) {
+    const EInOutError error = EInOutError::FromSystemError(c.native);
+    EXPECT_EQ(error.Message(), c.message) << c.native;
+    EXPECT_EQ(error.Code(), c.code) << c.native;
+    EXPECT_EQ(error.SystemCode(), c.native);
   }
 }
 

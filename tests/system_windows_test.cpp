@@ -21,19 +21,33 @@ TEST(ReadSystemFacts, FollowsTheUsersRegionalSettings) {
   EXPECT_EQ(facts.console_encoding, "CP1251");
 }
 
+// Windows numbers 100, 101 and 106 are also codes of the program's own
+// failures: a system failure of that number is none of them.
 TEST(EInOutError, WindowsErrorsKeepTheirOwnNumbers) {
-  const std::vector<std::pair<int, std::string>> cases = {
-      {ERROR_FILE_NOT_FOUND, "The specified file was not found"},
-      {ERROR_PATH_NOT_FOUND, "Invalid file name - %s"},
-      {ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
-      {ERROR_ACCESS_DENIED, "File access denied"},
-      {ERROR_SHARING_VIOLATION, "I/O error 32"},
-      {ERROR_DISK_FULL, "I/O error 112"},
-      {ERROR_INVALID_NAME, "I/O error 123"},
-      {ERROR_NO_DATA, "I/O error 232"},  // the reader of a pipe has gone
+  struct Case {
+    int native;
+    inout_code::Code code;
+    std::string message;
   };
-  for (const auto& [native, message] : cases) {
-    EXPECT_EQ(EInOutError::FromSystemError(native).Message(), message) << native;
+  const std::vector<Case> cases = {
+      {ERROR_FILE_NOT_FOUND, inout_code::kFileNotFound, "The specified file was not found"},
+      {ERROR_PATH_NOT_FOUND, inout_code::kPathNotFound, "Invalid file name - %s"},
+      {ERROR_TOO_MANY_OPEN_FILES, inout_code::kTooManyOpenFiles, "Too many open files"},
+      {ERROR_ACCESS_DENIED, inout_code::kAccessDenied, "File access denied"},
+      {ERROR_SHARING_VIOLATION, inout_code::kOtherSystemFailure, "I/O error 32"},
+      {ERROR_TOO_MANY_SEMAPHORES, inout_code::kOtherSystemFailure, "I/O error 100"},
+      {ERROR_EXCL_SEM_ALREADY_OWNED, inout_code::kOtherSystemFailure, "I/O error 101"},
+      {ERROR_SEM_USER_LIMIT, inout_code::kOtherSystemFailure, "I/O error 106"},
+      {ERROR_DISK_FULL, inout_code::kOtherSystemFailure, "I/O error 112"},
+      {ERROR_INVALID_NAME, inout_code::kOtherSystemFailure, "I/O error 123"},
+      // the reader of a pipe has gone
+      {ERROR_NO_DATA, inout_code::kOtherSystemFailure, "I/O error 232"},
+  };
+  for (const Case& c : cases) {
+    const EInOutError error = EInOutError::FromSystemError(c.native);
+    EXPECT_EQ(error.Message(), c.message) << c.native;
+    EXPECT_EQ(error.Code(), c.code) << c.native;
+    EXPECT_EQ(error.SystemCode(), c.native);
   }
 }
 

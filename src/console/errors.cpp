@@ -9,7 +9,7 @@ namespace tarvila {
 
 namespace {
 
-std::string InOutMessage(int code) {
+std::string InOutMessage(inout_code::Code code, int system_code) {
   switch (code) {
     case inout_code::kFileNotFound:
       return "The specified file was not found";
@@ -26,36 +26,41 @@ std::string InOutMessage(int code) {
       return "Disk full";
     case inout_code::kInvalidNumericInput:
       return "Invalid numeric input";
-    default:
-      return "I/O error " + std::to_string(code);
+    case inout_code::kOtherSystemFailure:
+      break;
   }
+  return "I/O error " + std::to_string(system_code);
+}
+
+inout_code::Code CodeOfSystemError(int native_code) {
+  switch (platform::ClassifySystemError(native_code)) {
+    case platform::SystemError::kFileNotFound:
+      return inout_code::kFileNotFound;
+    case platform::SystemError::kPathNotFound:
+      return inout_code::kPathNotFound;
+    case platform::SystemError::kTooManyOpenFiles:
+      return inout_code::kTooManyOpenFiles;
+    case platform::SystemError::kAccessDenied:
+      return inout_code::kAccessDenied;
+    case platform::SystemError::kOther:
+      break;
+  }
+  return inout_code::kOtherSystemFailure;
 }
 
 }  // namespace
 
-EInOutError::EInOutError(int code) : EInOutError(code, InOutMessage(code), 0) {}
+EInOutError::EInOutError(inout_code::Code code, int system_code)
+    : Exception(InOutMessage(code, system_code)), code_(code), system_code_(system_code) {}
 
-EInOutError::EInOutError(int code, std::u16string reason) : EInOutError(code) {
+EInOutError::EInOutError(inout_code::Code code) : EInOutError(code, 0) {}
+
+EInOutError::EInOutError(inout_code::Code code, std::u16string reason) : EInOutError(code) {
   reason_ = std::move(reason);
 }
 
 EInOutError EInOutError::FromSystemError(int native_code) {
-  const auto classified = [native_code](int code) {
-    return EInOutError(code, InOutMessage(code), native_code);
-  };
-  switch (platform::ClassifySystemError(native_code)) {
-    case platform::SystemError::kFileNotFound:
-      return classified(inout_code::kFileNotFound);
-    case platform::SystemError::kPathNotFound:
-      return classified(inout_code::kPathNotFound);
-    case platform::SystemError::kTooManyOpenFiles:
-      return classified(inout_code::kTooManyOpenFiles);
-    case platform::SystemError::kAccessDenied:
-      return classified(inout_code::kAccessDenied);
-    case platform::SystemError::kOther:
-      break;
-  }
-  return EInOutError(native_code, "I/O error " + std::to_string(native_code), native_code);
+  return EInOutError(CodeOfSystemError(native_code), native_code);
 }
 
 std::u16string FailureReason(const std::exception& failure) {
@@ -63,7 +68,8 @@ std::u16string FailureReason(const std::exception& failure) {
     if (!inout->Reason().empty()) return inout->Reason();
     if (inout->SystemCode() != 0) return platform::DescribeSystemError(inout->SystemCode());
   }
-  if (dynamic_cast<const EOutOfMemory*>(&failure) || dynamic_cast<const std::bad_alloc*>(&failure)) {
+  if (dynamic_cast<const EOutOfMemory*>(&failure) ||
+      dynamic_cast<const std::bad_alloc*>(&failure)) {
     return u"недостаточно памяти";
   }
   const std::string_view message = failure.what();

@@ -22,44 +22,53 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-// Codes of the input/output status. 2 to 5 stand for operating-system failures
-// of those meanings; the others are the program's own.
+// The codes of the input/output status, each with its own message. 2 to 5
+// stand for operating-system failures of those meanings, and
+// kOtherSystemFailure for a system failure of any other meaning; the others
+// are the program's own. A scoped enumeration, so that a system's native
+// number cannot be taken for one of them.
 namespace inout_code {
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;  // also a file name longer than 259 characters
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kReadBeyondEnd = 100;
-inline constexpr int kDiskFull = 101;
-inline constexpr int kInvalidNumericInput = 106;
+enum class Code {
+  kFileNotFound = 2,
+  kPathNotFound = 3,  // also a file name longer than 259 characters
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kReadBeyondEnd = 100,
+  kDiskFull = 101,
+  kInvalidNumericInput = 106,
+  // No number of the table: its message names the system's own number.
+  kOtherSystemFailure = -1,
+};
+using enum Code;
 }  // namespace inout_code
 
 // A stream or file failure, or a rejected number answer.
 class EInOutError : public Exception {
  public:
-  // The message is chosen by the code table; unknown codes give "I/O error <code>".
-  explicit EInOutError(int code);
+  // A failure the program found itself, with the message of its code.
+  // System failures are made by FromSystemError, which keeps their number.
+  explicit EInOutError(inout_code::Code code);
   // The same, with the program's own reason for the user, such as what is
   // wrong with a damaged file.
-  EInOutError(int code, std::u16string reason);
+  EInOutError(inout_code::Code code, std::u16string reason);
 
   // A failure reported by the operating system with its native code. The
-  // platform decides which native codes mean "file not found" and the like, so
-  // a native code that merely shares a number with a table entry still reads
-  // "I/O error <code>".
+  // platform decides which native codes mean "file not found" and the like;
+  // any other is kOtherSystemFailure, "I/O error <native code>", even where
+  // its number is that of a code of the table.
   static EInOutError FromSystemError(int native_code);
 
   const char* KindName() const noexcept override { return "EInOutError"; }
-  int Code() const noexcept { return code_; }
+  // What the failure means; the system's number is SystemCode's.
+  inout_code::Code Code() const noexcept { return code_; }
   // The system's own code of the failure; 0 where the program found it.
   int SystemCode() const noexcept { return system_code_; }
   // The program's own reason; empty where there is none.
   const std::u16string& Reason() const noexcept { return reason_; }
 
  private:
-  EInOutError(int code, std::string message, int system_code)
-      : Exception(std::move(message)), code_(code), system_code_(system_code) {}
-  int code_;
+  EInOutError(inout_code::Code code, int system_code);
+  inout_code::Code code_;
   int system_code_ = 0;
   std::u16string reason_;
 };

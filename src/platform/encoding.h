@@ -13,6 +13,10 @@ namespace tarvila::platform {
 // the quick ways' tables are filled on their first use.
 class TextCodec {
  public:
+  // Whether the system converts `encoding` both ways, which is whether a
+  // codec of it can be made.
+  static bool Supports(std::string_view encoding);
+
   // `encoding` is a name the system's converter knows, e.g. "UTF-8", "CP1251".
   // Throws std::runtime_error when the system cannot convert it.
   explicit TextCodec(std::string_view encoding);

@@ -167,6 +167,16 @@ struct TextCodec::Converters {
   iconv_t encoder;
 };
 
+bool TextCodec::Supports(std::string_view encoding) {
+  const std::string name(encoding);
+  const iconv_t decoder = iconv_open(kUtf16, name.c_str());
+  const iconv_t encoder = iconv_open(name.c_str(), kUtf16);
+  const bool supported = decoder != kNoConverter && encoder != kNoConverter;
+  if (decoder != kNoConverter) iconv_close(decoder);
+  if (encoder != kNoConverter) iconv_close(encoder);
+  return supported;
+}
+
 TextCodec::TextCodec(std::string_view encoding)
     : name_(encoding), converters_(new Converters{OpenConverter(kUtf16, name_), kNoConverter}) {
   try {

@@ -39,12 +39,17 @@ std::string EncodeWithCodePage(UINT code_page, std::u16string_view text) {
   return bytes;
 }
 
-UINT CodePageOrThrow(const std::string& encoding) {
+// The code page of `encoding`, where the system has one and can convert it.
+std::optional<UINT> InstalledCodePage(std::string_view encoding) {
   const std::optional<UINT> code_page = CodePageOfEncoding(encoding);
   CPINFOEXW info;
-  if (!code_page || !GetCPInfoExW(*code_page, 0, &info)) {
-    throw std::runtime_error("cannot convert between " + encoding + " and UTF-16");
-  }
+  if (!code_page || !GetCPInfoExW(*code_page, 0, &info)) return std::nullopt;
+  return code_page;
+}
+
+UINT CodePageOrThrow(const std::string& encoding) {
+  const std::optional<UINT> code_page = InstalledCodePage(encoding);
+  if (!code_page) throw std::runtime_error("cannot convert between " + encoding + " and UTF-16");
   return *code_page;
 }
 
@@ -66,6 +71,10 @@ std::optional<std::array<char16_t, 256>> ByteCharacterTable(UINT code_page) {
 struct TextCodec::Converters {
   UINT code_page;
 };
+
+bool TextCodec::Supports(std::string_view encoding) {
+  return InstalledCodePage(encoding).has_value();
+}
 
 TextCodec::TextCodec(std::string_view encoding)
     : name_(encoding), converters_(new Converters{CodePageOrThrow(name_)}) {}

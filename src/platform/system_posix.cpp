@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <stdexcept>
-
 #include "platform/encoding.h"
 #include "platform/system.h"
 
@@ -18,19 +16,10 @@ namespace {
 constexpr const char* kAnsiEncoding = "CP1251";
 constexpr const char* kDefaultConsoleEncoding = "UTF-8";
 
-bool CanConvert(const std::string& encoding) {
-  try {
-    TextCodec codec(encoding);
-    return true;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
-}
-
 // The C locale promises only ASCII; terminals today speak UTF-8 there.
 std::string ConsoleEncoding() {
   const std::string codeset = nl_langinfo(CODESET);
-  if (codeset.empty() || SameEncoding(codeset, "ANSI_X3.4-1968") || !CanConvert(codeset)) {
+  if (codeset.empty() || SameEncoding(codeset, "ANSI_X3.4-1968") || !TextCodec::Supports(codeset)) {
     return kDefaultConsoleEncoding;
   }
   return codeset;

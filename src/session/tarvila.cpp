@@ -161,10 +161,8 @@ int Report(Dialogue& dialogue, const Exception& error, const ErrorOutput& error_
     dialogue.FlushOutput();
     return 0;
   } catch (const EInOutError& failure) {
-    // A reader that went away wants nothing more, not even a report. A
-    // failed write keeps the system's own code: no closed-pipe code is one
-    // that the messages translate.
-    if (platform::IsClosedPipeError(failure.Code())) return kReaderGoneStatus;
+    // A reader that went away wants nothing more, not even a report.
+    if (platform::IsClosedPipeError(failure.SystemCode())) return kReaderGoneStatus;
     // The output itself has failed: the report must still reach someone, as
     // a message of this system's own kind.
     const std::string line = dialogue.Prepare(text + std::u16string(error_output.line_end)).bytes;
