@@ -549,7 +549,8 @@ TEST_F(TerminalSessionTest, OutputToAFileLeavesTheUsersPartOnTheTerminal) {
   // terminal starts the next prompt on a row of its own.
   terminal.Press({"C-d"});
   AnswerTheEditor(terminal, ">", "read");
-  terminal.WaitForLastRow(">");
+  // The next prompt, not the one the command was typed at: the read is done.
+  WaitForTail(terminal, {">read", ">"});
   test::WriteFile(path, NumberedCities(3));
   const std::string question =
       "Файл City.dat изменён другой программой после чтения; всё равно сохранить? (да/нет)";
