@@ -104,7 +104,7 @@ struct LocaleCase {
   const char* locale;          // LANG's value; none for an empty environment
   const char* not_on_windows;  // why the Windows program cannot show it; none when it can
   std::string input;
-  ::testing::Matcher<const std::string&> output;  // the whole output, banner included
+  ::testing::Matcher<const std::string&> output;  // of the whole output, banner included
 };
 
 // Runs every case the system can show; the others are skipped, each named
