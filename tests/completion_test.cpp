@@ -18,11 +18,6 @@
 namespace tarvila::test {
 namespace {
 
-using test::ScratchDirectory;
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
-
 // The line editor completes in a locale that decodes the console's encoding.
 class CompletionTest : public ::testing::Test {
  protected:
@@ -166,8 +161,8 @@ TEST_F(CompletionTest, FileNamesAreOfferedAsAShellOffersThemWithoutControlCharac
       texts.push_back(candidate.text);
       shown.push_back(candidate.shown);
     }
-    EXPECT_THAT(texts, ElementsAreArray(c.texts)) << '"' << c.typed << '"';
-    EXPECT_THAT(shown, ElementsAreArray(c.shown)) << '"' << c.typed << '"';
+    EXPECT_THAT(texts, ::testing::ElementsAreArray(c.texts)) << '"' << c.typed << '"';
+    EXPECT_THAT(shown, ::testing::ElementsAreArray(c.shown)) << '"' << c.typed << '"';
   }
 }
 
@@ -191,7 +186,8 @@ TEST_F(CompletionTest, ANameInTheHomeFolderKeepsItsTilde) {
     for (const terminal::Candidate& candidate : terminal::FileCandidates(c.typed, ListedFolder, c.home)) {
       texts.push_back(candidate.text);
     }
-    EXPECT_THAT(texts, ElementsAreArray(c.texts)) << '"' << c.typed << "\" in " << c.home;
+    EXPECT_THAT(texts, ::testing::ElementsAreArray(c.texts))
+        << '"' << c.typed << "\" in " << c.home;
   }
   terminal::TabCompletion completion(ListedFolder, "/home/u");
   EXPECT_EQ(ResultOf(completion.Press({.prompt = "?", .file_name = true}, "~/n")), "otes.txt");
@@ -242,7 +238,7 @@ TEST_F(CompletionTest, TheSystemsListingTellsFoldersAndLinksToFoldersApart) {
       {"miass-link", false}, {"miass.txt", false},
   };
   EXPECT_EQ(folders, expected);
-  EXPECT_THAT(terminal::ReadFolder(scratch / "missing", ""), IsEmpty());
+  EXPECT_THAT(terminal::ReadFolder(scratch / "missing", ""), ::testing::IsEmpty());
 }
 
 TEST_F(CompletionTest, AListingIsSortedInColumnsOfCharactersWithControlCharactersAsQuestionMarks) {
@@ -256,10 +252,12 @@ TEST_F(CompletionTest, AListingIsSortedInColumnsOfCharactersWithControlCharacter
       {"cities/tab", "tab\there"},
   };
   // Twelve columns wide and two blanks: two columns fit in 30.
-  EXPECT_THAT(terminal::ListingRows(candidates, 30),
-              ElementsAre("K?ln.txt      tab?here", "maps/         Майкоп.txt", "murmansk.txt"));
-  EXPECT_THAT(terminal::ListingRows(candidates, 20),
-              ElementsAre("K?ln.txt", "maps/", "murmansk.txt", "tab?here", "Майкоп.txt"));
+  EXPECT_THAT(
+      terminal::ListingRows(candidates, 30),
+      ::testing::ElementsAre("K?ln.txt      tab?here", "maps/         Майкоп.txt", "murmansk.txt"));
+  EXPECT_THAT(
+      terminal::ListingRows(candidates, 20),
+      ::testing::ElementsAre("K?ln.txt", "maps/", "murmansk.txt", "tab?here", "Майкоп.txt"));
 }
 
 TEST(ListingAsksFirst, OverAHundredNamesOrMoreRowsThanTheWindowShowsBelowTheLine) {

@@ -17,12 +17,6 @@
 namespace tarvila::test {
 namespace {
 
-using test::ReadFile;
-using test::ScratchDirectory;
-using test::TestFileSystem;
-using test::TypedPath;
-using test::WriteFile;
-
 std::wstring Wide(const std::string& ascii_path) {
   return std::wstring(ascii_path.begin(), ascii_path.end());
 }

@@ -22,11 +22,6 @@
 namespace tarvila::test {
 namespace {
 
-using tarvila::test::ReadFile;
-using tarvila::test::ScratchDirectory;
-using tarvila::test::WriteFile;
-using ::testing::ElementsAre;
-
 TEST(HistoryFilePath, FollowsTheVariablesInOrder) {
   using Environment = std::map<std::string, std::string>;
   struct Case {
@@ -83,7 +78,7 @@ TEST_F(HistoryFileTest, StartsEmptyAndMakesItsFoldersAndAFileForTheOwnerAlone) {
   ASSERT_EQ(stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   // Nothing is left beside it.
-  EXPECT_THAT(scratch_.Entries(), ElementsAre("state"));
+  EXPECT_THAT(scratch_.Entries(), ::testing::ElementsAre("state"));
   EXPECT_EQ(terminal::HistoryFile::Open(path)->Lines(), (std::vector<std::string>{"print", "find"}));
 }
 
@@ -113,7 +108,8 @@ TEST_F(HistoryFileTest, KeepsTheNewestThousandLinesAndWhatAnotherRunAdded) {
   const auto lines = terminal::HistoryFile::Open(path)->Lines();
   ASSERT_EQ(lines.size(), terminal::kHistoryFileLines);
   EXPECT_EQ(lines.front(), "old 2");
-  EXPECT_THAT(std::vector(lines.end() - 2, lines.end()), ElementsAre("first run", "second run"));
+  EXPECT_THAT(std::vector(lines.end() - 2, lines.end()),
+              ::testing::ElementsAre("first run", "second run"));
 }
 
 TEST_F(HistoryFileTest, AWriteThatFailsKeepsTheCommandForTheNextOne) {
@@ -143,7 +139,7 @@ TEST_F(HistoryFileTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
   struct stat status {};
   ASSERT_EQ(lstat(path.c_str(), &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
-  EXPECT_THAT(scratch_.Entries(), ElementsAre("history"));
+  EXPECT_THAT(scratch_.Entries(), ::testing::ElementsAre("history"));
 }
 
 TEST_F(HistoryFileTest, ASymbolicLinkStaysOneAndItsFileTakesTheHistory) {
@@ -159,7 +155,7 @@ TEST_F(HistoryFileTest, ASymbolicLinkStaysOneAndItsFileTakesTheHistory) {
   ASSERT_EQ(lstat(path.c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_EQ(ReadFile(kept + "/history"), "print\nfind\n");
-  EXPECT_THAT(scratch_.Entries(), ElementsAre("history", "kept"));
+  EXPECT_THAT(scratch_.Entries(), ::testing::ElementsAre("history", "kept"));
 }
 
 // Root running with a user's HOME (sudo -E) must leave the home usable by

@@ -2,6 +2,7 @@
 // of an error that no command handled goes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "city_fixtures.h"
 #include "console/diagnostics.h"
 #include "console/dialogue.h"
+#include "faulty_file_system.h"
 #include "memory_streams.h"
 #include "scratch_directory.h"
 #include "session/tarvila.h"
@@ -118,6 +120,70 @@ TEST(RunSession, ReadWarnsOnceOfAnUnsavedListOnATerminal) {
       output.erase(0, end);
     }
     EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
+// The exit warning rests on one fact: whether a command changed the list
+// since the last read or save. Each case reads a file on a terminal, runs its
+// commands and exits; a command that leaves every city where it was (a sort
+// into the same order, a clear of an empty list, a failed one) is no change.
+TEST(RunSession, ExitWarnsExactlyWhenTheListChangedSinceTheLastReadOrSave) {
+  // In order by name ascending and by code descending; one year for all, and
+  // no area, so no density either.
+  const Cities file =
+      ListOf({City("a", 3, 1000, 10), City("b", 2, 1000, 20), City("c", 1, 1000, 30)});
+  const std::string add = "add\nd\n4\n1000\n40\n4\n";
+  const std::string exit_warning =
+      "Список изменён и не сохранён; ещё раз exit, чтобы выйти без сохранения\r\n";
+  struct Case {
+    const char* what;
+    std::string commands;
+    std::optional<FileOperation> fails;  // its next attempt, after the first read
+    bool changed;
+    int cities;  // in the list at the end
+  };
+  const std::vector<Case> cases = {
+      {"nothing", "", {}, false, 3},
+      {"only looking", "help\nprint\nfind\nb\nexport\n\n", {}, false, 3},
+      {"add", add, {}, true, 4},
+      {"an add with a wrong answer still adds", "add\nd\nx\n", {}, true, 4},
+      {"del", "del\n2\n", {}, true, 2},
+      {"del cancelled", "del\n0\n", {}, false, 3},
+      {"del past the end", "del\n4\n", {}, false, 3},
+      {"del with a wrong answer", "del\nx\n", {}, false, 3},
+      {"clear, yes", "clear\nда\n", {}, true, 0},
+      {"clear, no", "clear\nнет\n", {}, false, 3},
+      {"clear of an empty list", "clear\nда\nsave\nclear\nда\n", {}, false, 0},
+      {"sort into another order", "sort\n0\n1\n", {}, true, 3},
+      {"sort into the same order", "sort\n0\n0\nsort\n1\n1\n", {}, false, 3},
+      // Equal keys are exchanged when sorted the greatest first.
+      {"sort of equal keys, ascending", "sort\n2\n0\n", {}, false, 3},
+      {"sort of equal keys, descending", "sort\n2\n1\n", {}, true, 3},
+      // With no area there is no density to compare: nothing moves.
+      {"sort by a key none has", "sort\n5\n1\n", {}, false, 3},
+      {"sort with a wrong answer", "sort\nx\n", {}, false, 3},
+      {"save after a change", add + "save\n", {}, false, 4},
+      {"read after a change", add + "read\nread\n", {}, false, 3},
+      {"a failed save", add + "save\n", FileOperation::kWrite, true, 4},
+      {"a failed read after a change", add + "read\nread\n", FileOperation::kRead, true, 4},
+      {"a failed read of an unchanged list", "read\n", FileOperation::kRead, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchDirectory scratch;
+    WriteFile(scratch / "City.dat", DatabaseImage(file));
+    FaultyFileSystem files(TestFileSystem(), scratch.path());
+    TestConsole console({"read\nexit\n", c.commands + "exit\nexit\n"}, true);
+    Session session{.dialogue = console.dialogue, .files = files};
+    MemorySink error_output;
+    ASSERT_EQ(RunSession(session, {error_output, u"\n"}), 0);
+    ASSERT_EQ(session.cities.Count(), 3);
+    const std::size_t before = console.Written().size();
+    if (c.fails) files.FailAt(*c.fails, files.Count(*c.fails) + 1, kDeviceError);
+    EXPECT_EQ(RunSession(session, {error_output, u"\n"}), 0);
+    EXPECT_EQ(console.Written().find(exit_warning, before) != std::string::npos, c.changed)
+        << console.Written().substr(before);
+    EXPECT_EQ(session.cities.Count(), c.cities);
   }
 }
 

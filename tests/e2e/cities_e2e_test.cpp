@@ -1,4 +1,5 @@
 // The city commands as a user meets them: bytes in, exact bytes out.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,14 +8,10 @@
 #include "e2e/child_process.h"
 #include "e2e/program_under_test.h"
 #include "e2e/sessions.h"
-#include "locales.h"
 #include "scratch_directory.h"
 
 namespace tarvila::e2e {
 namespace {
-
-using tarvila::test::LocaleAvailable;
-using tarvila::test::ScratchDirectory;
 
 TEST(CitySession, RunsEachCommandExactly) {
   const std::vector<SessionCase> cases = {
@@ -49,29 +46,23 @@ TEST(CitySession, RunsEachCommandExactly) {
   ExpectSessions(cases);
 }
 
-TEST(CitySession, WritesTheUsersDecimalSeparator) {
-  if (Program().windows)
-    GTEST_SKIP() << "the Windows program's locale is wine's, whose \",\" every session shows";
-  if (!LocaleAvailable("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not generated";
-  const RunResult result =
-      RunTarvila({.input = kAddTver + "print\nexit\n", .environment = {"LANG=ru_RU.UTF-8"}});
-  EXPECT_EQ(result.output,
-            kBanner + ">" + kAddQuestions +
-                ">1. тверь\r\n  Тел.код: 4822\r\n"
-                "  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n  Площадь: 152,00 кв.км\r\n"
-                "  Плотность населения: 2789,47 чел./кв.км\r\n\r\n>");
-}
-
-TEST(CitySession, FindsCyrillicNamesOnAKoi8Console) {
-  if (Program().windows) GTEST_SKIP() << "the Windows program's encodings are wine's code pages";
-  if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
-  // "add", the name "Тверь", four numbers, then "find" with "ТВЕ" in small
-  // letters: "тве", all in KOI8-R.
-  const RunResult result =
-      RunTarvila({.input = "add\n\xF4\xD7\xC5\xD2\xD8\n1\n2\n3\n4\nfind\n\xD4\xD7\xC5\nexit\n",
-                  .environment = {"LANG=ru_RU.KOI8-R"}});
-  EXPECT_NE(result.output.find(": \xF4\xD7\xC5\xD2\xD8\r\n  \xF4\xC5\xCC."), std::string::npos)
-      << result.output;
+TEST(CitySession, FollowsTheUsersLocale) {
+  ExpectLocaleSessions({
+      {"the decimal separator", "ru_RU.UTF-8",
+       "the Windows program's locale is wine's, whose \",\" every session shows",
+       kAddTver + "print\nexit\n",
+       ::testing::Eq(
+           kBanner + ">" + kAddQuestions +
+           ">1. тверь\r\n  Тел.код: 4822\r\n"
+           "  Основан в: 1135г.\r\n  Население: 424 тыс.чел.\r\n  Площадь: 152,00 кв.км\r\n"
+           "  Плотность населения: 2789,47 чел./кв.км\r\n\r\n>")},
+      // "add", the name "Тверь", four numbers, then "find" with "ТВЕ" in
+      // small letters: "тве", all in KOI8-R.
+      {"Cyrillic names found on a KOI8-R console", "ru_RU.KOI8-R",
+       "the Windows program's encodings are wine's code pages",
+       "add\n\xF4\xD7\xC5\xD2\xD8\n1\n2\n3\n4\nfind\n\xD4\xD7\xC5\nexit\n",
+       ::testing::HasSubstr(": \xF4\xD7\xC5\xD2\xD8\r\n  \xF4\xC5\xCC.")},
+  });
 }
 
 // A pipe or a file gets a listing's bytes as they are, whatever pager the
@@ -81,7 +72,7 @@ TEST(CitySession, ListsToAPipeWithoutThePager) {
   std::string input;
   for (int i = 0; i < 100; ++i) input += kAddMoscow;
   input += "print\n?\nexit\n";
-  const ScratchDirectory folder;
+  const test::ScratchDirectory folder;
   const RunResult plain = RunTarvila({.input = input, .working_directory = folder.path()});
   const RunResult chosen = RunTarvila({.input = input,
                                        .environment = {"LC_ALL=C.UTF-8", "PAGER=touch paged",

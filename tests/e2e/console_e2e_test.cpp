@@ -8,12 +8,9 @@
 #include "e2e/child_process.h"
 #include "e2e/program_under_test.h"
 #include "e2e/sessions.h"
-#include "locales.h"
 
 namespace tarvila::e2e {
 namespace {
-
-using tarvila::test::LocaleAvailable;
 
 const std::string kHelp =
     "  exit - выход\r\n"
@@ -51,28 +48,16 @@ TEST(ConsoleSession, AnswersEachCommandLineExactly) {
   ExpectSessions(cases);
 }
 
-TEST(ConsoleSession, SpeaksUtf8WithoutALocale) {
-  if (Program().windows) GTEST_SKIP() << "the Windows program's encodings are wine's code pages";
-  const RunResult result = RunTarvila({.input = "exit\n", .environment = {}});
-  EXPECT_EQ(result.output, kBanner + ">");
-}
-
-TEST(ConsoleSession, SpeaksUtf8InARussianUtf8Locale) {
-  if (Program().windows) GTEST_SKIP() << "the Windows program's encodings are wine's code pages";
-  if (!LocaleAvailable("ru_RU.UTF-8")) GTEST_SKIP() << "locale ru_RU.UTF-8 is not generated";
-  const RunResult result = RunTarvila({.input = "?\nexit\n", .environment = {"LANG=ru_RU.UTF-8"}});
-  EXPECT_EQ(result.output, kBanner + ">" + kHelp + ">");
-}
-
 TEST(ConsoleSession, SpeaksTheEncodingOfTheUsersLocale) {
-  if (Program().windows) GTEST_SKIP() << "the Windows program's encodings are wine's code pages";
-  if (!LocaleAvailable("ru_RU.KOI8-R")) GTEST_SKIP() << "locale ru_RU.KOI8-R is not generated";
-  const RunResult result =
-      RunTarvila({.input = "HELP\nexit\n", .environment = {"LANG=ru_RU.KOI8-R"}});
-  // "Неверная команда!" in KOI8-R.
-  EXPECT_THAT(
-      result.output,
-      ::testing::EndsWith(">\xEE\xC5\xD7\xC5\xD2\xCE\xC1\xD1 \xCB\xCF\xCD\xC1\xCE\xC4\xC1!\r\n>"));
+  const char* const code_pages = "the Windows program's encodings are wine's code pages";
+  ExpectLocaleSessions({
+      {"UTF-8 without a locale", nullptr, code_pages, "exit\n", ::testing::Eq(kBanner + ">")},
+      {"a Russian UTF-8 locale", "ru_RU.UTF-8", code_pages, "?\nexit\n",
+       ::testing::Eq(kBanner + ">" + kHelp + ">")},
+      // "Неверная команда!" in KOI8-R.
+      {"a KOI8-R locale", "ru_RU.KOI8-R", code_pages, "HELP\nexit\n",
+       ::testing::EndsWith(">\xEE\xC5\xD7\xC5\xD2\xCE\xC1\xD1 \xCB\xCF\xCD\xC1\xCE\xC4\xC1!\r\n>")},
+  });
 }
 
 TEST(ConsoleSession, ManyCommandsInOneSession) {

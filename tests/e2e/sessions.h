@@ -2,6 +2,7 @@
 // sessions, each run in a fresh process and compared byte for byte.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "e2e/child_process.h"
 #include "e2e/program_under_test.h"
+#include "locales.h"
 
 namespace tarvila::e2e {
 
@@ -94,6 +96,41 @@ inline void ExpectSessions(const std::vector<SessionCase>& cases) {
     ExpectDiagnostics(result.error_output, c.diagnostics);
     EXPECT_EQ(result.exit_status, 0);
   }
+}
+
+// A session in a locale of its own, which the system may not have generated.
+struct LocaleCase {
+  const char* what;
+  const char* locale;          // LANG's value; none for an empty environment
+  const char* not_on_windows;  // why the Windows program cannot show it; none when it can
+  std::string input;
+  ::testing::Matcher<const std::string&> output;  // of the whole output, banner included
+};
+
+// Runs every case the system can show; the others are skipped, each named
+// with its reason, and a test with any skipped ends as skipped once the rest
+// have run.
+inline void ExpectLocaleSessions(const std::vector<LocaleCase>& cases) {
+  std::string skipped;
+  const auto skip = [&skipped](const LocaleCase& c, const std::string& reason) {
+    skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + reason;
+  };
+  for (const LocaleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Program().windows && c.not_on_windows != nullptr) {
+      skip(c, c.not_on_windows);
+      continue;
+    }
+    if (c.locale != nullptr && !test::LocaleAvailable(c.locale)) {
+      skip(c, std::string("locale ") + c.locale + " is not generated");
+      continue;
+    }
+    std::vector<std::string> environment;
+    if (c.locale != nullptr) environment.push_back(std::string("LANG=") + c.locale);
+    const RunResult result = RunTarvila({.input = c.input, .environment = environment});
+    EXPECT_THAT(result.output, c.output);
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace tarvila::e2e
