@@ -27,7 +27,8 @@ if(TARVILA_LINE_EDITING)
   target_sources(tarvila_core PRIVATE
     src/terminal/editor_settings.cpp
     src/terminal/key_sequences.cpp
-    src/terminal/line_editor_libedit.cpp)
+    src/terminal/line_editor_libedit.cpp
+    src/terminal/terminal_signals.cpp)
   target_include_directories(tarvila_core PRIVATE ${LIBEDIT_INCLUDE_DIR})
   target_link_libraries(tarvila_core PRIVATE ${LIBEDIT_LIBRARY})
 else()

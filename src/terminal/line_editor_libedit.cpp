@@ -3,7 +3,6 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -27,6 +26,7 @@
 #include "platform/interruptible_waits_posix.h"
 #include "terminal/key_sequences.h"
 #include "terminal/line_editor.h"
+#include "terminal/terminal_signals.h"
 #include "terminal/typed_text.h"
 #include "terminal/users_terminal_posix.h"
 
@@ -49,107 +49,6 @@ constexpr int kSequencePatience = 100;  // milliseconds
 // the program wrote, so that a reader that shows it (tee) has it on the
 // screen first; one that reads nothing holds the prompt up no longer.
 constexpr int kReaderPatience = 200;  // milliseconds
-
-// A new size of the terminal and Ctrl+Z, noted for the editor to act on when
-// it can; Ctrl+C is noted beside the waits that it ends.
-volatile sig_atomic_t size_changed = 0;
-volatile sig_atomic_t stop_requested = 0;
-
-extern "C" void NoteSizeChange(int) {
-  size_changed = 1;
-}
-extern "C" void NoteStop(int) {
-  stop_requested = 1;
-}
-
-// While the editor is open, Ctrl+C no longer ends the program: a typed line
-// or a listing can be dropped without losing the cities. The handlers restart
-// interrupted calls, so a write in progress never sees the key; a wait for
-// another program looks at its note and gives up.
-class SignalCatcher {
- public:
-  SignalCatcher() {
-    Catch(SIGINT, platform::NoteInterrupt, previous_interrupt_);
-    Catch(SIGWINCH, NoteSizeChange, previous_size_change_);
-  }
-  ~SignalCatcher() {
-    sigaction(SIGINT, &previous_interrupt_, nullptr);
-    sigaction(SIGWINCH, &previous_size_change_, nullptr);
-  }
-  SignalCatcher(const SignalCatcher&) = delete;
-  SignalCatcher& operator=(const SignalCatcher&) = delete;
-
- private:
-  static void Catch(int signal, void (*handler)(int), struct sigaction& previous) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &previous);
-  }
-
-  struct sigaction previous_interrupt_ {};
-  struct sigaction previous_size_change_ {};
-};
-
-// Keeps the signals the editor notes waiting outside the wait for a key, so
-// that the check of their notes and the wait cannot miss one between them.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGWINCH);
-    sigaddset(&held, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-  const sigset_t* previous() const { return &previous_; }
-
- private:
-  sigset_t previous_;
-};
-
-// Ctrl+Z, while a key is awaited, stops the program only once the terminal
-// is back in line mode, and the line is drawn again after fg. At any other
-// time it stops the program as it did before.
-class StopCatcher {
- public:
-  StopCatcher() {
-    struct sigaction action {};
-    action.sa_handler = NoteStop;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, &previous_);
-  }
-  ~StopCatcher() { sigaction(SIGTSTP, &previous_, nullptr); }
-  StopCatcher(const StopCatcher&) = delete;
-  StopCatcher& operator=(const StopCatcher&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
-
-// Stops the process as Ctrl+Z would have without the editor's catcher, and
-// returns after fg. SIGTSTP must be held.
-void StopUntilContinued() {
-  struct sigaction stop {};
-  struct sigaction caught {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &caught);
-  raise(SIGTSTP);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here
-  sigprocmask(SIG_BLOCK, &tstp, nullptr);
-  sigaction(SIGTSTP, &caught, nullptr);
-}
 
 std::size_t WindowWidth(int screen) {
   winsize size {};
@@ -271,7 +170,7 @@ class LibeditLineEditor final : public platform::ByteSource {
   void OpenLastingHistory();
   int NextKey(wchar_t& key);
   void PassTypedKeysOn(bool sequence_waited);
-  Wait WaitForKeys(const SignalsHeld& held, int patience);
+  Wait WaitForKeys(const KeySignalsHeld& held, int patience);
   void StopForTheShell();
   void StartBesideOutput();
   void Show(std::string_view text);
@@ -286,7 +185,7 @@ class LibeditLineEditor final : public platform::ByteSource {
   int screen_;
   FILE* screen_file_;
   bool beside_output_;  // the output goes elsewhere: this terminal shows only what the editor draws
-  SignalCatcher signals_;
+  InterruptAndResizeCaught signals_;
   EditLine* editor_ = nullptr;
   History* commands_ = nullptr;
   History* answers_ = nullptr;  // stays empty: Up and Down find nothing in an answer
@@ -449,8 +348,8 @@ int LibeditLineEditor::NextKey(wchar_t& key) {
     key = L'\n';
     return 1;
   }
-  SignalsHeld held;
-  StopCatcher stop;
+  KeySignalsHeld held;
+  StopCaught stop;
   bool sequence_waited = false;
   while (ready_.empty()) {
     if (!keys_.empty()) {
@@ -510,20 +409,16 @@ void LibeditLineEditor::PassTypedKeysOn(bool sequence_waited) {
 // Waits at most `patience` milliseconds (for ever when negative) for a typed
 // byte, meanwhile drawing the line again after a new size of the window and
 // stopping for Ctrl+Z.
-LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, int patience) {
+LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const KeySignalsHeld& held, int patience) {
   // The held signals come through only while the wait lasts, and end it.
   const platform::Patience wait{.milliseconds = patience, .signals = held.previous()};
   for (;;) {
     if (platform::interrupt_requested != 0) return Wait::kInterrupt;
-    if (size_changed != 0) {
-      size_changed = 0;
+    if (TakeSizeChange()) {
       el_resize(editor_);
       DrawLineAgain(RowsAboveCursor(WindowWidth(screen_)));
     }
-    if (stop_requested != 0) {
-      stop_requested = 0;
-      StopForTheShell();
-    }
+    if (TakeStopRequest()) StopForTheShell();
     char byte = 0;
     platform::ByteSource::ReadResult got{.error = platform::WaitFor(STDIN_FILENO, POLLIN, wait)};
     // Ready: a byte, unless another reader of the terminal took it first.
@@ -570,17 +465,16 @@ void LibeditLineEditor::Show(std::string_view text) {
 // terminal stops echoing first: what the user types as soon as the reader
 // shows the question comes after the prompt, not before it.
 void LibeditLineEditor::StartBesideOutput() {
-  StopCatcher stop;
+  StopCaught stop;
   {
     // The keys' signals are noted when the wait is over, so that Ctrl+Z
     // never leaves the shell a terminal that does not echo.
-    SignalsHeld held;
+    KeySignalsHeld held;
     el_set(editor_, EL_PREP_TERM, 1);
     AwaitReaderOf(STDOUT_FILENO, kReaderPatience);
   }
-  if (stop_requested != 0) {
-    stop_requested = 0;
-    SignalsHeld held;
+  if (TakeStopRequest()) {
+    KeySignalsHeld held;
     el_set(editor_, EL_PREP_TERM, 0);
     StopUntilContinued();
     el_set(editor_, EL_PREP_TERM, 1);
