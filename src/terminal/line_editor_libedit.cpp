@@ -24,6 +24,7 @@
 #include "platform/encoding.h"
 #include "terminal/history_file.h"
 #include "platform/interruptible_waits_posix.h"
+#include "terminal/key_reader.h"
 #include "terminal/key_sequences.h"
 #include "terminal/line_editor.h"
 #include "terminal/terminal_signals.h"
@@ -41,10 +42,6 @@ constexpr const wchar_t* kCompleteFunction = L"tarvila-complete";
 constexpr const wchar_t* kEndOrDeleteFunction = L"tarvila-end-or-delete";
 constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as the end
 
-// How long the rest of an escape sequence may take after its ESC. A
-// terminal sends a key's sequence at once; a lone ESC (vi's command mode, or
-// Alt typed as ESC and a letter) reaches the editor after this wait.
-constexpr int kSequencePatience = 100;  // milliseconds
 // How long the prompt waits for the reader of a piped output to take what
 // the program wrote, so that a reader that shows it (tee) has it on the
 // screen first; one that reads nothing holds the prompt up no longer.
@@ -161,16 +158,13 @@ class LibeditLineEditor final : public platform::ByteSource {
   static unsigned char OnCtrlD(EditLine* editor, int key);
   static LibeditLineEditor& Of(EditLine* editor);
 
-  enum class Wait { kKeys, kTimeout, kInterrupt, kEnd, kError };
-
   EditLine* OpenQuietly();
   void Configure();
   void UnbindCommandLine();
   void BindEditorKeys(bool vi);
   void OpenLastingHistory();
   int NextKey(wchar_t& key);
-  void PassTypedKeysOn(bool sequence_waited);
-  Wait WaitForKeys(const KeySignalsHeld& held, int patience);
+  TypedByte WaitForByte(const KeySignalsHeld& held, int patience);
   void StopForTheShell();
   void StartBesideOutput();
   void Show(std::string_view text);
@@ -193,9 +187,7 @@ class LibeditLineEditor final : public platform::ByteSource {
   bool busy_told_ = false;  // the history file was found locked by another program
   std::string last_command_;
   LineRequest request_;
-  TypedTextDecoder decoder_;
-  std::wstring keys_;            // decoded, not yet looked at for sequences
-  std::wstring ready_;           // for the library, sequences made its own
+  KeyReader keys_;
   bool dropping_line_ = false;   // Ctrl+C ended the line being read
   bool answer_dropped_ = false;  // and it was an answer
   std::string line_;             // what the reader has not taken yet of the last line
@@ -350,70 +342,36 @@ int LibeditLineEditor::NextKey(wchar_t& key) {
   }
   KeySignalsHeld held;
   StopCaught stop;
-  bool sequence_waited = false;
-  while (ready_.empty()) {
-    if (!keys_.empty()) {
-      PassTypedKeysOn(sequence_waited);
-      sequence_waited = false;
-      if (!ready_.empty()) break;
-    }
-    switch (WaitForKeys(held, keys_.empty() ? -1 : kSequencePatience)) {
-      case Wait::kKeys:
-        break;
-      case Wait::kTimeout:
-        sequence_waited = true;
-        break;
-      case Wait::kInterrupt: {
-        platform::interrupt_requested = 0;
-        decoder_.Reset();
-        keys_.clear();
-        dropping_line_ = true;
-        // Marks the dropped text, as shells do, so that it is not taken for a
-        // line that was entered.
-        Show("^C");
-        key = L'\n';
-        return 1;
-      }
-      case Wait::kEnd:
-        if (!keys_.empty()) {
-          sequence_waited = true;
-          break;
-        }
-        return 0;
-      case Wait::kError:
-        return -1;
-    }
+  const KeyReader::Key next =
+      keys_.Next([this, &held](int patience) { return WaitForByte(held, patience); });
+  switch (next.kind) {
+    case KeyReader::Key::Kind::kKey:
+      key = next.key;
+      return 1;
+    case KeyReader::Key::Kind::kInterrupt:
+      platform::interrupt_requested = 0;
+      dropping_line_ = true;
+      // Marks the dropped text, as shells do, so that it is not taken for a
+      // line that was entered.
+      Show("^C");
+      key = L'\n';
+      return 1;
+    case KeyReader::Key::Kind::kEnd:
+      return 0;
+    case KeyReader::Key::Kind::kError:
+      break;
   }
-  key = ready_.front();
-  ready_.erase(0, 1);
-  return 1;
-}
-
-// Moves the typed keys to the library's, a sequence once it is whole; when
-// its rest has not come in time, its ESC goes on alone.
-void LibeditLineEditor::PassTypedKeysOn(bool sequence_waited) {
-  while (!keys_.empty()) {
-    const KeySequenceScan scan = ScanKeySequence(keys_);
-    if (scan.kind == KeySequenceScan::Kind::kPartial && !sequence_waited) return;
-    if (scan.kind == KeySequenceScan::Kind::kWhole) {
-      ready_ += EditorKeysFor(std::wstring_view(keys_).substr(0, scan.length));
-      keys_.erase(0, scan.length);
-    } else {
-      ready_ += keys_.front();
-      keys_.erase(0, 1);
-      sequence_waited = false;
-    }
-  }
+  return -1;
 }
 
 // Waits at most `patience` milliseconds (for ever when negative) for a typed
 // byte, meanwhile drawing the line again after a new size of the window and
 // stopping for Ctrl+Z.
-LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const KeySignalsHeld& held, int patience) {
+TypedByte LibeditLineEditor::WaitForByte(const KeySignalsHeld& held, int patience) {
   // The held signals come through only while the wait lasts, and end it.
   const platform::Patience wait{.milliseconds = patience, .signals = held.previous()};
   for (;;) {
-    if (platform::interrupt_requested != 0) return Wait::kInterrupt;
+    if (platform::interrupt_requested != 0) return {TypedByte::Kind::kInterrupt};
     if (TakeSizeChange()) {
       el_resize(editor_);
       DrawLineAgain(RowsAboveCursor(WindowWidth(screen_)));
@@ -424,11 +382,13 @@ LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const KeySignalsHeld& hel
     // Ready: a byte, unless another reader of the terminal took it first.
     if (got.error == 0) got = platform::ReadSome(STDIN_FILENO, &byte, 1, wait);
     if (got.error == EINTR) continue;  // a held signal came: its note first
-    if (got.error == ETIMEDOUT) return Wait::kTimeout;
-    if (got.error != 0) return Wait::kError;
-    if (got.count == 0) return Wait::kEnd;
-    decoder_.Feed(byte, keys_);
-    return Wait::kKeys;
+    if (got.error == ETIMEDOUT) return {TypedByte::Kind::kTimeout};
+    if (got.error != 0) {
+      errno = got.error;
+      return {TypedByte::Kind::kError};
+    }
+    if (got.count == 0) return {TypedByte::Kind::kEnd};
+    return {TypedByte::Kind::kByte, byte};
   }
 }
 
@@ -654,7 +614,7 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
       continue;
     }
     // A special key says no, and the rest of its sequence goes with it.
-    if (key == L'\x1b') ready_.clear();
+    if (key == L'\x1b') keys_.DropRestOfSequence();
     std::fputs("\n", output);
     return *yes;
   }
