@@ -10,10 +10,11 @@
 
 namespace tarvila::terminal {
 
-// While the editor is open, Ctrl+C no longer ends the program, and a new size
-// of the window is noted. The handlers restart interrupted calls, so a write
-// in progress never sees the key; a wait for another program looks at its
-// note and gives up.
+// While the editor is open, Ctrl+C no longer ends the program: a typed line
+// or a listing can be dropped without losing the cities. A new size of the
+// window is noted too. The handlers restart interrupted calls, so a write in
+// progress never sees the key; a wait for another program looks at its note
+// and gives up.
 class InterruptAndResizeCaught {
  public:
   InterruptAndResizeCaught();
