@@ -13,6 +13,8 @@ target_sources(tarvila_core PRIVATE
   src/files/file_system_identity_posix.cpp
   src/terminal/history_file_posix.cpp
   src/platform/interruptible_waits_posix.cpp
+  src/terminal/key_reader.cpp
+  src/terminal/key_sequences.cpp
   src/platform/memory_posix.cpp
   src/terminal/pager_posix.cpp
   src/files/removal_on_signal_posix.cpp
@@ -26,8 +28,8 @@ target_sources(tarvila_core PRIVATE
 if(TARVILA_LINE_EDITING)
   target_sources(tarvila_core PRIVATE
     src/terminal/editor_settings.cpp
-    src/terminal/key_sequences.cpp
-    src/terminal/line_editor_libedit.cpp)
+    src/terminal/line_editor_libedit.cpp
+    src/terminal/terminal_signals.cpp)
   target_include_directories(tarvila_core PRIVATE ${LIBEDIT_INCLUDE_DIR})
   target_link_libraries(tarvila_core PRIVATE ${LIBEDIT_LIBRARY})
 else()
@@ -61,6 +63,8 @@ if(BUILD_TESTING)
     tests/files_posix_test.cpp
     tests/interrupt_key_posix.cpp
     tests/interruptible_waits_posix_test.cpp
+    tests/key_reader_test.cpp
+    tests/key_sequences_test.cpp
     tests/pager_posix_test.cpp
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp
@@ -69,7 +73,7 @@ if(BUILD_TESTING)
     tests/typed_text_test.cpp
   )
   if(TARVILA_LINE_EDITING)
-    target_sources(tarvila_tests PRIVATE tests/editor_settings_test.cpp tests/key_sequences_test.cpp)
+    target_sources(tarvila_tests PRIVATE tests/editor_settings_test.cpp)
     target_include_directories(tarvila_tests PRIVATE ${LIBEDIT_INCLUDE_DIR})
   endif()
   target_include_directories(tarvila_tests PRIVATE tests)

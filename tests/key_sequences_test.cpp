@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace tarvila::test {
@@ -85,6 +86,15 @@ TEST(KeySequences, ScansTheStartOfTheTypedKeys) {
     EXPECT_STREQ(Name(scan.kind), Name(c.kind)) << what;
     if (c.kind == Kind::kWhole) {
       EXPECT_EQ(scan.length, c.length) << what;
+    }
+    // The key reader scans the keys as they come: what a start of them has
+    // decided, whole or none, the keys after it must not change.
+    for (std::size_t typed = 1; typed < std::min<std::size_t>(c.keys.size(), 40); ++typed) {
+      const terminal::KeySequenceScan early =
+          terminal::ScanKeySequence(std::wstring_view(c.keys).substr(0, typed));
+      if (early.kind == Kind::kPartial) continue;
+      EXPECT_STREQ(Name(early.kind), Name(scan.kind)) << what << " after " << typed;
+      EXPECT_EQ(early.length, scan.length) << what << " after " << typed;
     }
   }
 }

@@ -12,4 +12,21 @@ inline bool LocaleAvailable(const char* name) {
   return true;
 }
 
+// The calling thread in the locale `name` while it lasts.
+class InLocale {
+ public:
+  explicit InLocale(const char* name)
+      : locale_(newlocale(LC_ALL_MASK, name, locale_t{})), previous_(uselocale(locale_)) {}
+  ~InLocale() {
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+  InLocale(const InLocale&) = delete;
+  InLocale& operator=(const InLocale&) = delete;
+
+ private:
+  locale_t locale_;
+  locale_t previous_;
+};
+
 }  // namespace tarvila::test

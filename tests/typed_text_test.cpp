@@ -12,22 +12,6 @@
 namespace tarvila::test {
 namespace {
 
-class InLocale {
- public:
-  explicit InLocale(const char* name)
-      : locale_(newlocale(LC_ALL_MASK, name, locale_t{})), previous_(uselocale(locale_)) {}
-  ~InLocale() {
-    uselocale(previous_);
-    freelocale(locale_);
-  }
-  InLocale(const InLocale&) = delete;
-  InLocale& operator=(const InLocale&) = delete;
-
- private:
-  locale_t locale_;
-  locale_t previous_;
-};
-
 std::wstring Decode(const std::string& bytes) {
   terminal::TypedTextDecoder decoder;
   std::wstring out;

@@ -3,7 +3,6 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -25,8 +24,10 @@
 #include "platform/encoding.h"
 #include "terminal/history_file.h"
 #include "platform/interruptible_waits_posix.h"
+#include "terminal/key_reader.h"
 #include "terminal/key_sequences.h"
 #include "terminal/line_editor.h"
+#include "terminal/terminal_signals.h"
 #include "terminal/typed_text.h"
 #include "terminal/users_terminal_posix.h"
 
@@ -41,115 +42,10 @@ constexpr const wchar_t* kCompleteFunction = L"tarvila-complete";
 constexpr const wchar_t* kEndOrDeleteFunction = L"tarvila-end-or-delete";
 constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as the end
 
-// How long the rest of an escape sequence may take after its ESC. A
-// terminal sends a key's sequence at once; a lone ESC (vi's command mode, or
-// Alt typed as ESC and a letter) reaches the editor after this wait.
-constexpr int kSequencePatience = 100;  // milliseconds
 // How long the prompt waits for the reader of a piped output to take what
 // the program wrote, so that a reader that shows it (tee) has it on the
 // screen first; one that reads nothing holds the prompt up no longer.
 constexpr int kReaderPatience = 200;  // milliseconds
-
-// A new size of the terminal and Ctrl+Z, noted for the editor to act on when
-// it can; Ctrl+C is noted beside the waits that it ends.
-volatile sig_atomic_t size_changed = 0;
-volatile sig_atomic_t stop_requested = 0;
-
-extern "C" void NoteSizeChange(int) {
-  size_changed = 1;
-}
-extern "C" void NoteStop(int) {
-  stop_requested = 1;
-}
-
-// While the editor is open, Ctrl+C no longer ends the program: a typed line
-// or a listing can be dropped without losing the cities. The handlers restart
-// interrupted calls, so a write in progress never sees the key; a wait for
-// another program looks at its note and gives up.
-class SignalCatcher {
- public:
-  SignalCatcher() {
-    Catch(SIGINT, platform::NoteInterrupt, previous_interrupt_);
-    Catch(SIGWINCH, NoteSizeChange, previous_size_change_);
-  }
-  ~SignalCatcher() {
-    sigaction(SIGINT, &previous_interrupt_, nullptr);
-    sigaction(SIGWINCH, &previous_size_change_, nullptr);
-  }
-  SignalCatcher(const SignalCatcher&) = delete;
-  SignalCatcher& operator=(const SignalCatcher&) = delete;
-
- private:
-  static void Catch(int signal, void (*handler)(int), struct sigaction& previous) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &previous);
-  }
-
-  struct sigaction previous_interrupt_ {};
-  struct sigaction previous_size_change_ {};
-};
-
-// Keeps the signals the editor notes waiting outside the wait for a key, so
-// that the check of their notes and the wait cannot miss one between them.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGWINCH);
-    sigaddset(&held, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-  const sigset_t* previous() const { return &previous_; }
-
- private:
-  sigset_t previous_;
-};
-
-// Ctrl+Z, while a key is awaited, stops the program only once the terminal
-// is back in line mode, and the line is drawn again after fg. At any other
-// time it stops the program as it did before.
-class StopCatcher {
- public:
-  StopCatcher() {
-    struct sigaction action {};
-    action.sa_handler = NoteStop;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, &previous_);
-  }
-  ~StopCatcher() { sigaction(SIGTSTP, &previous_, nullptr); }
-  StopCatcher(const StopCatcher&) = delete;
-  StopCatcher& operator=(const StopCatcher&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
-
-// Stops the process as Ctrl+Z would have without the editor's catcher, and
-// returns after fg. SIGTSTP must be held.
-void StopUntilContinued() {
-  struct sigaction stop {};
-  struct sigaction caught {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &caught);
-  raise(SIGTSTP);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // stops here
-  sigprocmask(SIG_BLOCK, &tstp, nullptr);
-  sigaction(SIGTSTP, &caught, nullptr);
-}
 
 std::size_t WindowWidth(int screen) {
   winsize size {};
@@ -262,16 +158,13 @@ class LibeditLineEditor final : public platform::ByteSource {
   static unsigned char OnCtrlD(EditLine* editor, int key);
   static LibeditLineEditor& Of(EditLine* editor);
 
-  enum class Wait { kKeys, kTimeout, kInterrupt, kEnd, kError };
-
   EditLine* OpenQuietly();
   void Configure();
   void UnbindCommandLine();
   void BindEditorKeys(bool vi);
   void OpenLastingHistory();
   int NextKey(wchar_t& key);
-  void PassTypedKeysOn(bool sequence_waited);
-  Wait WaitForKeys(const SignalsHeld& held, int patience);
+  TypedByte WaitForByte(const KeySignalsHeld& held, int patience);
   void StopForTheShell();
   void StartBesideOutput();
   void Show(std::string_view text);
@@ -286,7 +179,7 @@ class LibeditLineEditor final : public platform::ByteSource {
   int screen_;
   FILE* screen_file_;
   bool beside_output_;  // the output goes elsewhere: this terminal shows only what the editor draws
-  SignalCatcher signals_;
+  InterruptAndResizeCaught signals_;
   EditLine* editor_ = nullptr;
   History* commands_ = nullptr;
   History* answers_ = nullptr;  // stays empty: Up and Down find nothing in an answer
@@ -294,9 +187,7 @@ class LibeditLineEditor final : public platform::ByteSource {
   bool busy_told_ = false;  // the history file was found locked by another program
   std::string last_command_;
   LineRequest request_;
-  TypedTextDecoder decoder_;
-  std::wstring keys_;            // decoded, not yet looked at for sequences
-  std::wstring ready_;           // for the library, sequences made its own
+  KeyReader keys_;
   bool dropping_line_ = false;   // Ctrl+C ended the line being read
   bool answer_dropped_ = false;  // and it was an answer
   std::string line_;             // what the reader has not taken yet of the last line
@@ -449,91 +340,55 @@ int LibeditLineEditor::NextKey(wchar_t& key) {
     key = L'\n';
     return 1;
   }
-  SignalsHeld held;
-  StopCatcher stop;
-  bool sequence_waited = false;
-  while (ready_.empty()) {
-    if (!keys_.empty()) {
-      PassTypedKeysOn(sequence_waited);
-      sequence_waited = false;
-      if (!ready_.empty()) break;
-    }
-    switch (WaitForKeys(held, keys_.empty() ? -1 : kSequencePatience)) {
-      case Wait::kKeys:
-        break;
-      case Wait::kTimeout:
-        sequence_waited = true;
-        break;
-      case Wait::kInterrupt: {
-        platform::interrupt_requested = 0;
-        decoder_.Reset();
-        keys_.clear();
-        dropping_line_ = true;
-        // Marks the dropped text, as shells do, so that it is not taken for a
-        // line that was entered.
-        Show("^C");
-        key = L'\n';
-        return 1;
-      }
-      case Wait::kEnd:
-        if (!keys_.empty()) {
-          sequence_waited = true;
-          break;
-        }
-        return 0;
-      case Wait::kError:
-        return -1;
-    }
+  KeySignalsHeld held;
+  StopCaught stop;
+  const KeyReader::Key next =
+      keys_.Next([this, &held](int patience) { return WaitForByte(held, patience); });
+  switch (next.kind) {
+    case KeyReader::Key::Kind::kKey:
+      key = next.key;
+      return 1;
+    case KeyReader::Key::Kind::kInterrupt:
+      platform::interrupt_requested = 0;
+      dropping_line_ = true;
+      // Marks the dropped text, as shells do, so that it is not taken for a
+      // line that was entered.
+      Show("^C");
+      key = L'\n';
+      return 1;
+    case KeyReader::Key::Kind::kEnd:
+      return 0;
+    case KeyReader::Key::Kind::kError:
+      break;
   }
-  key = ready_.front();
-  ready_.erase(0, 1);
-  return 1;
-}
-
-// Moves the typed keys to the library's, a sequence once it is whole; when
-// its rest has not come in time, its ESC goes on alone.
-void LibeditLineEditor::PassTypedKeysOn(bool sequence_waited) {
-  while (!keys_.empty()) {
-    const KeySequenceScan scan = ScanKeySequence(keys_);
-    if (scan.kind == KeySequenceScan::Kind::kPartial && !sequence_waited) return;
-    if (scan.kind == KeySequenceScan::Kind::kWhole) {
-      ready_ += EditorKeysFor(std::wstring_view(keys_).substr(0, scan.length));
-      keys_.erase(0, scan.length);
-    } else {
-      ready_ += keys_.front();
-      keys_.erase(0, 1);
-      sequence_waited = false;
-    }
-  }
+  return -1;
 }
 
 // Waits at most `patience` milliseconds (for ever when negative) for a typed
 // byte, meanwhile drawing the line again after a new size of the window and
 // stopping for Ctrl+Z.
-LibeditLineEditor::Wait LibeditLineEditor::WaitForKeys(const SignalsHeld& held, int patience) {
+TypedByte LibeditLineEditor::WaitForByte(const KeySignalsHeld& held, int patience) {
   // The held signals come through only while the wait lasts, and end it.
   const platform::Patience wait{.milliseconds = patience, .signals = held.previous()};
   for (;;) {
-    if (platform::interrupt_requested != 0) return Wait::kInterrupt;
-    if (size_changed != 0) {
-      size_changed = 0;
+    if (platform::interrupt_requested != 0) return {TypedByte::Kind::kInterrupt};
+    if (TakeSizeChange()) {
       el_resize(editor_);
       DrawLineAgain(RowsAboveCursor(WindowWidth(screen_)));
     }
-    if (stop_requested != 0) {
-      stop_requested = 0;
-      StopForTheShell();
-    }
+    if (TakeStopRequest()) StopForTheShell();
     char byte = 0;
     platform::ByteSource::ReadResult got{.error = platform::WaitFor(STDIN_FILENO, POLLIN, wait)};
     // Ready: a byte, unless another reader of the terminal took it first.
     if (got.error == 0) got = platform::ReadSome(STDIN_FILENO, &byte, 1, wait);
     if (got.error == EINTR) continue;  // a held signal came: its note first
-    if (got.error == ETIMEDOUT) return Wait::kTimeout;
-    if (got.error != 0) return Wait::kError;
-    if (got.count == 0) return Wait::kEnd;
-    decoder_.Feed(byte, keys_);
-    return Wait::kKeys;
+    if (got.error == ETIMEDOUT) return {TypedByte::Kind::kTimeout};
+    if (got.error != 0) {
+      errno = got.error;
+      return {TypedByte::Kind::kError};
+    }
+    if (got.count == 0) return {TypedByte::Kind::kEnd};
+    return {TypedByte::Kind::kByte, byte};
   }
 }
 
@@ -570,17 +425,16 @@ void LibeditLineEditor::Show(std::string_view text) {
 // terminal stops echoing first: what the user types as soon as the reader
 // shows the question comes after the prompt, not before it.
 void LibeditLineEditor::StartBesideOutput() {
-  StopCatcher stop;
+  StopCaught stop;
   {
     // The keys' signals are noted when the wait is over, so that Ctrl+Z
     // never leaves the shell a terminal that does not echo.
-    SignalsHeld held;
+    KeySignalsHeld held;
     el_set(editor_, EL_PREP_TERM, 1);
     AwaitReaderOf(STDOUT_FILENO, kReaderPatience);
   }
-  if (stop_requested != 0) {
-    stop_requested = 0;
-    SignalsHeld held;
+  if (TakeStopRequest()) {
+    KeySignalsHeld held;
     el_set(editor_, EL_PREP_TERM, 0);
     StopUntilContinued();
     el_set(editor_, EL_PREP_TERM, 1);
@@ -760,7 +614,7 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
       continue;
     }
     // A special key says no, and the rest of its sequence goes with it.
-    if (key == L'\x1b') ready_.clear();
+    if (key == L'\x1b') keys_.DropRestOfSequence();
     std::fputs("\n", output);
     return *yes;
   }
