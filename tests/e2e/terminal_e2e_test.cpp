@@ -326,13 +326,17 @@ TEST_F(TerminalSessionTest, ExitLeavesTheTerminalAsItWasAndCtrlCEndsARedirectedR
 TEST_F(TerminalSessionTest, CtrlCDropsTheTypedLineOrLeavesTheCommand) {
   TerminalSession terminal;
   terminal.WaitForLastRow(">");
+  WaitForTheEditor(terminal);
   terminal.Type("hel");
+  // Shown, so read: Ctrl+C throws away what the terminal still holds unread.
+  terminal.WaitForLastRow(">hel");
   terminal.Press({"C-c"});
   const Screen at_command = {">hel^C", ">"};
   EXPECT_EQ(WaitForTail(terminal, at_command), at_command);
   Answer(terminal, ">", "add");
   terminal.WaitForLastRow("Введите название города:");
   terminal.Type("Мос");
+  terminal.WaitForLastRow("Введите название города: Мос");
   terminal.Press({"C-c"});
   const Screen at_name = {"Введите название города: Мос^C", ">"};
   EXPECT_EQ(WaitForTail(terminal, at_name), at_name);
@@ -343,6 +347,7 @@ TEST_F(TerminalSessionTest, CtrlCDropsTheTypedLineOrLeavesTheCommand) {
   // A number question, after four answers: still no city.
   terminal.WaitForLastRow("Введите численность населения (тыс. чел.):");
   terminal.Type("4");
+  terminal.WaitForLastRow("Введите численность населения (тыс. чел.): 4");
   terminal.Press({"C-c"});
   terminal.WaitForLastRow(">");
   Answer(terminal, ">", "clear");
