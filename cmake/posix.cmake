@@ -20,6 +20,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/system_posix.cpp
   src/platform/text_case_posix.cpp
   src/terminal/typed_text_posix.cpp
+  src/platform/unique_fd_posix.cpp
   src/terminal/line_editing_posix.cpp
   src/terminal/users_terminal_posix.cpp
 )
@@ -67,6 +68,7 @@ if(BUILD_TESTING)
     tests/removal_on_signal_posix_test.cpp
     tests/system_test.cpp
     tests/typed_text_test.cpp
+    tests/unique_fd_posix_test.cpp
   )
   if(TARVILA_LINE_EDITING)
     target_sources(tarvila_tests PRIVATE tests/editor_settings_test.cpp tests/key_sequences_test.cpp)
