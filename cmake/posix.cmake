@@ -11,6 +11,7 @@ target_sources(tarvila_core PRIVATE
   src/files/extended_attributes_posix.cpp
   src/files/files_posix.cpp
   src/files/file_system_identity_posix.cpp
+  src/files/folders_posix.cpp
   src/terminal/history_file_posix.cpp
   src/platform/interruptible_waits_posix.cpp
   src/platform/memory_posix.cpp
@@ -21,6 +22,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/text_case_posix.cpp
   src/terminal/typed_text_posix.cpp
   src/platform/unique_fd_posix.cpp
+  src/files/whole_file_posix.cpp
   src/terminal/line_editing_posix.cpp
   src/terminal/users_terminal_posix.cpp
 )
@@ -60,6 +62,7 @@ if(BUILD_TESTING)
     tests/abrupt_end_posix.cpp
     tests/completion_test.cpp
     tests/files_posix_test.cpp
+    tests/folders_posix_test.cpp
     tests/interrupt_key_posix.cpp
     tests/interruptible_waits_posix_test.cpp
     tests/pager_posix_test.cpp
@@ -69,6 +72,7 @@ if(BUILD_TESTING)
     tests/system_test.cpp
     tests/typed_text_test.cpp
     tests/unique_fd_posix_test.cpp
+    tests/whole_file_posix_test.cpp
   )
   if(TARVILA_LINE_EDITING)
     target_sources(tarvila_tests PRIVATE tests/editor_settings_test.cpp tests/key_sequences_test.cpp)
