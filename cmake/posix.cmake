@@ -69,6 +69,7 @@ if(BUILD_TESTING)
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp
     tests/removal_on_signal_posix_test.cpp
+    tests/signals_held_posix_test.cpp
     tests/system_test.cpp
     tests/typed_text_test.cpp
     tests/unique_fd_posix_test.cpp
