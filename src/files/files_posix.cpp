@@ -174,12 +174,10 @@ struct OpenOptions {
 // Opens an existing file, or creates one where `flags` say so, and refuses it
 // when it is read-only, or not a regular file where it must be one.
 Opened<File> OpenDescriptor(const std::string& path, int flags, OpenOptions options = {}) {
-  platform::UniqueFd opened = OpenWithoutWaiting(path, flags);
-  if (!opened) return {nullptr, Failure()};
-  const int fd = opened.get();
-  auto file = std::make_unique<DescriptorFile>(std::move(opened));
+  platform::UniqueFd fd = OpenWithoutWaiting(path, flags);
+  if (!fd) return {nullptr, Failure()};
   struct stat status;
-  if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
+  if (::fstat(fd.get(), &status) != 0) return {nullptr, Failure()};
   if (options.regular_only) {
     if (const int error = RefuseIrregular(status)) return {nullptr, error};
   }
@@ -188,9 +186,9 @@ Opened<File> OpenDescriptor(const std::string& path, int flags, OpenOptions opti
   }
   if (options.lock != 0) {
     platform::OthersWait wait = platform::OthersWait::ForLock();
-    if (const int error = Lock(fd, options.lock, wait)) return {nullptr, error};
+    if (const int error = Lock(fd.get(), options.lock, wait)) return {nullptr, error};
   }
-  return {std::move(file), 0};
+  return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
 }
 
 mode_t NewFileMode() {
@@ -327,17 +325,15 @@ class PosixSavePlace final : public SavePlace {
   Opened<File> CreateTemporary() override {
     std::string temporary = path_ + ".XXXXXX";
     const DeadlySignalsHeld held;
-    platform::UniqueFd made(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!made) return {nullptr, Failure()};
+    platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd) return {nullptr, Failure()};
     temporary_ = std::move(temporary);
     RemoveOnDeadlySignal(temporary_);
-    const int fd = made.get();
-    auto file = std::make_unique<DescriptorFile>(std::move(made));
-    if (const int error = KeepIdentity(fd, target_fd_.get(), status_)) {
+    if (const int error = KeepIdentity(fd.get(), target_fd_.get(), status_)) {
       identity_refused_ = IsAttributeRefusal(error);
       return {nullptr, error};
     }
-    return {std::move(file), 0};
+    return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
   }
 
   int RenameOverTarget() override {
@@ -372,9 +368,9 @@ class PosixSavePlace final : public SavePlace {
   // names by now.
   Opened<File> OpenTarget() override {
     if (!target_fd_) return OpenDescriptor(path_, O_WRONLY | O_CREAT, {.regular_only = true});
-    platform::UniqueFd copy(::fcntl(target_fd_.get(), F_DUPFD_CLOEXEC, 0));
-    if (!copy) return {nullptr, Failure()};
-    return {std::make_unique<DescriptorFile>(std::move(copy)), 0};
+    platform::UniqueFd fd(::fcntl(target_fd_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!fd) return {nullptr, Failure()};
+    return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
   }
 
   // Read through a new descriptor of the locked file: the target's own is
@@ -400,12 +396,12 @@ class PosixSavePlace final : public SavePlace {
   // No link is followed: O_EXCL refuses whatever has the name, and the
   // journal is made private until it has its identity.
   Opened<File> CreateJournal() override {
-    platform::UniqueFd journal(
+    platform::UniqueFd fd(
         ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                S_IRUSR | S_IWUSR));
-    if (!journal) return {nullptr, Failure()};
-    if (status_) GiveJournalIdentity(journal.get(), target_fd_.get(), *status_);
-    return {std::make_unique<DescriptorFile>(std::move(journal)), 0};
+    if (!fd) return {nullptr, Failure()};
+    if (status_) GiveJournalIdentity(fd.get(), target_fd_.get(), *status_);
+    return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
   }
 
   bool JournalRefusedByPlace(int error) const override {
@@ -417,21 +413,19 @@ class PosixSavePlace final : public SavePlace {
   // Opened without waiting, so that a pipe in its place cannot hold the
   // program, and without following a link.
   Opened<File> OpenJournal() override {
-    platform::UniqueFd opened(
+    platform::UniqueFd fd(
         ::open(journal_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!opened) {
+    if (!fd) {
       if (errno == ENOENT) return {nullptr, 0};
       return {nullptr, errno == ELOOP ? kUntrustedJournal : Failure()};
     }
-    const int fd = opened.get();
-    auto file = std::make_unique<DescriptorFile>(std::move(opened));
     struct stat journal;
-    if (::fstat(fd, &journal) != 0) return {nullptr, Failure()};
+    if (::fstat(fd.get(), &journal) != 0) return {nullptr, Failure()};
     if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 ||
         (status_ && !MayHaveWritten(journal, *status_, journal_))) {
       return {nullptr, kUntrustedJournal};
     }
-    return {std::move(file), 0};
+    return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
   }
 
   int RemoveJournal() override {
@@ -584,18 +578,16 @@ Opened<File> SystemFileSystem::OpenForReading(std::u16string_view path) const {
   const std::optional<std::string> native = names_->Native(path);
   if (!native) return {nullptr, EINVAL};
   // A pipe is waited for: its writer may not have opened it yet.
-  platform::UniqueFd opened(::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (!opened) return {nullptr, Failure()};
-  const int fd = opened.get();
-  auto file = std::make_unique<DescriptorFile>(std::move(opened));
+  platform::UniqueFd fd(::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return {nullptr, Failure()};
   struct stat status;
-  if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
+  if (::fstat(fd.get(), &status) != 0) return {nullptr, Failure()};
   // A pipe ends when its writer is done; a device such as /dev/zero never
   // ends and would fill the memory with one endless row.
   if (!S_ISFIFO(status.st_mode)) {
     if (const int error = RefuseIrregular(status)) return {nullptr, error};
   }
-  return {std::move(file), 0};
+  return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
 }
 
 Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {

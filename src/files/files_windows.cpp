@@ -36,7 +36,7 @@ int CloseQuietly(HANDLE& handle) {
 
 class HandleFile final : public File {
  public:
-  explicit HandleFile(HANDLE handle) : handle_(handle) {}
+  explicit HandleFile(platform::UniqueHandle handle) : handle_(std::move(handle)) {}
 
   ReadResult Read(char* buffer, std::size_t capacity) override {
     return platform::ReadSome(handle_.get(), buffer, capacity);
@@ -197,17 +197,16 @@ constexpr bool kDiskFileOnly = true;
 // where it must be one.
 Opened<HandleFile> OpenHandle(const std::wstring& path, DWORD access, DWORD sharing,
                               DWORD disposition, bool disk_file_only = false) {
-  const HANDLE handle = CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
-  auto file = std::make_unique<HandleFile>(handle);
-  if (disk_file_only && GetFileType(handle) != FILE_TYPE_DISK) {
+  platform::UniqueHandle handle(CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return {nullptr, Failure()};
+  if (disk_file_only && GetFileType(handle.get()) != FILE_TYPE_DISK) {
     return {nullptr, ERROR_INVALID_FUNCTION};
   }
   if ((access & GENERIC_WRITE) != 0) {
-    if (const int error = RefuseReadOnly(handle)) return {nullptr, error};
+    if (const int error = RefuseReadOnly(handle.get())) return {nullptr, error};
   }
-  return {std::move(file), 0};
+  return {std::make_unique<HandleFile>(std::move(handle)), 0};
 }
 
 Opened<File> OpenNamed(std::u16string_view path, DWORD access, DWORD sharing, DWORD disposition,
@@ -385,7 +384,7 @@ class WindowsSavePlace final : public SavePlace {
                          DUPLICATE_SAME_ACCESS)) {
       return {nullptr, Failure()};
     }
-    return {std::make_unique<HandleFile>(content), 0};
+    return {std::make_unique<HandleFile>(platform::UniqueHandle(content)), 0};
   }
 
   // The rename is begun only while the process is not ending, and, once
@@ -465,11 +464,11 @@ class WindowsSavePlace final : public SavePlace {
   // takes the target's access list where it can, and else keeps the one its
   // folder gives new files, as any file made there.
   Opened<File> CreateJournal() override {
-    const HANDLE handle = CreateFileW(journal_.c_str(), kJournalAccess, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
-    GiveAccessList(target_, handle);
-    return {std::make_unique<HandleFile>(handle), 0};
+    platform::UniqueHandle handle(CreateFileW(journal_.c_str(), kJournalAccess, FILE_SHARE_READ,
+                                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return {nullptr, Failure()};
+    GiveAccessList(target_, handle.get());
+    return {std::make_unique<HandleFile>(std::move(handle)), 0};
   }
 
   bool JournalRefusedByPlace(int error) const override {
@@ -484,22 +483,21 @@ class WindowsSavePlace final : public SavePlace {
   // A link or another reparse point in its place is opened as itself and
   // refused, never followed; so is a file of more than one name.
   Opened<File> OpenJournal() override {
-    const HANDLE handle =
+    platform::UniqueHandle handle(
         CreateFileW(journal_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle) {
       const int error = Failure();
       return {nullptr, error == ERROR_FILE_NOT_FOUND ? 0 : error};
     }
-    auto file = std::make_unique<HandleFile>(handle);
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information)) return {nullptr, Failure()};
+    if (!GetFileInformationByHandle(handle.get(), &information)) return {nullptr, Failure()};
     if ((information.dwFileAttributes &
          (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        information.nNumberOfLinks != 1 || GetFileType(handle) != FILE_TYPE_DISK) {
+        information.nNumberOfLinks != 1 || GetFileType(handle.get()) != FILE_TYPE_DISK) {
       return {nullptr, kUntrustedJournal};
     }
-    return {std::move(file), 0};
+    return {std::make_unique<HandleFile>(std::move(handle)), 0};
   }
 
   int RemoveJournal() override {
@@ -511,9 +509,9 @@ class WindowsSavePlace final : public SavePlace {
  private:
   // The held file through a handle of its own, with a position of its own.
   Opened<File> Reopen(DWORD access) {
-    const HANDLE handle = ReOpenFile(held_->Native(), access, kDatabaseSharing, 0);
-    if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
-    return {std::make_unique<HandleFile>(handle), 0};
+    platform::UniqueHandle handle(ReOpenFile(held_->Native(), access, kDatabaseSharing, 0));
+    if (!handle) return {nullptr, Failure()};
+    return {std::make_unique<HandleFile>(std::move(handle)), 0};
   }
 
   // Makes the missing target empty and takes it as a place found anew
