@@ -222,8 +222,9 @@ int GiveAccessList(const std::wstring& old_path, HANDLE new_file) {
 }
 
 int GiveIdentity(const std::wstring& old_path, HANDLE new_file, const std::wstring& new_path) {
-  const platform::UniqueHandle old_file(CreateFileW(old_path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                         kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+  const platform::UniqueHandle old_file(CreateFileW(old_path.c_str(),
+                                                    READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
+                                                    nullptr, OPEN_EXISTING, 0, nullptr));
   if (!old_file) {
     const int error = Failure();
     return error == ERROR_FILE_NOT_FOUND ? 0 : error;

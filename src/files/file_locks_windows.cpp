@@ -43,11 +43,9 @@ bool IsTemporaryName(std::wstring_view name, std::wstring_view target) {
 // Whether another handle holds the file at `path` locked against a load.
 bool IsHeld(const std::wstring& path) {
   // Closing it lets the lock go again, where it was taken.
-  const platform::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                                    FILE_SHARE_DELETE,
-                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                nullptr));
+  const platform::UniqueHandle file(CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Renamed into the target's place or removed since it was listed.
   if (!file) return false;
   return TryLock(file.get(), LockKind::kShared) != 0;

@@ -13,16 +13,16 @@
 #include <optional>
 #include <vector>
 
-#include "platform/descriptors_posix.h"
-#include "platform/encoding.h"
-#include "platform/unique_fd_posix.h"
 #include "files/extended_attributes_posix.h"
 #include "files/file_system_identity_posix.h"
 #include "files/files.h"
 #include "files/folders_posix.h"
-#include "platform/interruptible_waits_posix.h"
 #include "files/removal_on_signal_posix.h"
 #include "files/save_place_posix.h"
+#include "platform/descriptors_posix.h"
+#include "platform/encoding.h"
+#include "platform/interruptible_waits_posix.h"
+#include "platform/unique_fd_posix.h"
 
 namespace tarvila::files {
 
@@ -396,9 +396,9 @@ class PosixSavePlace final : public SavePlace {
   // No link is followed: O_EXCL refuses whatever has the name, and the
   // journal is made private until it has its identity.
   Opened<File> CreateJournal() override {
-    platform::UniqueFd fd(
-        ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-               S_IRUSR | S_IWUSR));
+    platform::UniqueFd fd(::open(journal_.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                 S_IRUSR | S_IWUSR));
     if (!fd) return {nullptr, Failure()};
     if (status_) GiveJournalIdentity(fd.get(), target_fd_.get(), *status_);
     return {std::make_unique<DescriptorFile>(std::move(fd)), 0};

@@ -266,8 +266,7 @@ bool HasOtherNames(const std::wstring& path) {
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) return false;
   BY_HANDLE_FILE_INFORMATION information;
-  return GetFileInformationByHandle(handle.get(), &information) &&
-         information.nNumberOfLinks > 1;
+  return GetFileInformationByHandle(handle.get(), &information) && information.nNumberOfLinks > 1;
 }
 
 // Eight hexadecimal digits that differ from call to call and from process to
