@@ -26,7 +26,9 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 // A row needs no more than this, so that a block seldom grows.
 constexpr std::size_t kRowRoom = 1024;
 
-void Write(platform::ByteSink& sink, std::string_view bytes) {
+// Inline, as the compiler would otherwise leave it out of WriteCsvCities and
+// compile the row loop around its two calls a few instructions a row longer.
+inline void Write(platform::ByteSink& sink, std::string_view bytes) {
   CheckFileOperation(sink.Write(bytes.data(), bytes.size()));
 }
 
