@@ -145,7 +145,7 @@ platform::UniqueFd OpenWithoutWaiting(const std::string& path, int flags) {
   if (::fstat(fd.get(), &status) == 0 && !S_ISREG(status.st_mode)) return fd;
   const int status_flags = ::fcntl(fd.get(), F_GETFL);
   if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-    return {};
+    return {};  // the quiet close leaves errno to the failed call
   }
   return fd;
 }

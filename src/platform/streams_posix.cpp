@@ -30,9 +30,8 @@ class DescriptorSink final : public ByteSink {
  public:
   explicit DescriptorSink(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
   // Closes `owned` with the sink.
-  explicit DescriptorSink(UniqueFd owned) : DescriptorSink(owned.get()) {
-    owned_ = std::move(owned);
-  }
+  explicit DescriptorSink(UniqueFd owned)
+      : fd_(owned.get()), terminal_(isatty(fd_) == 1), owned_(std::move(owned)) {}
 
   int Write(const char* bytes, std::size_t size) override { return WriteAll(fd_, bytes, size); }
   bool IsTerminal() const override { return terminal_; }
