@@ -25,7 +25,6 @@
 #include "platform/encoding.h"
 #include "terminal/history_file.h"
 #include "platform/interruptible_waits_posix.h"
-#include "platform/signals_held_posix.h"
 #include "terminal/key_sequences.h"
 #include "terminal/line_editor.h"
 #include "terminal/typed_text.h"
@@ -95,9 +94,24 @@ class SignalCatcher {
 
 // Keeps the signals the editor notes waiting outside the wait for a key, so
 // that the check of their notes and the wait cannot miss one between them.
-class SignalsHeld : public platform::SignalsHeld {
+class SignalsHeld {
  public:
-  SignalsHeld() : platform::SignalsHeld({SIGINT, SIGWINCH, SIGTSTP}) {}
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGWINCH);
+    sigaddset(&held, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  const sigset_t* previous() const { return &previous_; }
+
+ private:
+  sigset_t previous_;
 };
 
 // Ctrl+Z, while a key is awaited, stops the program only once the terminal
