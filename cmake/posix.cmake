@@ -11,6 +11,7 @@ target_sources(tarvila_core PRIVATE
   src/files/extended_attributes_posix.cpp
   src/files/files_posix.cpp
   src/files/file_system_identity_posix.cpp
+  src/files/folders_posix.cpp
   src/terminal/history_file_posix.cpp
   src/platform/interruptible_waits_posix.cpp
   src/terminal/key_reader.cpp
@@ -22,6 +23,8 @@ target_sources(tarvila_core PRIVATE
   src/platform/system_posix.cpp
   src/platform/text_case_posix.cpp
   src/terminal/typed_text_posix.cpp
+  src/platform/unique_fd_posix.cpp
+  src/files/whole_file_posix.cpp
   src/terminal/line_editing_posix.cpp
   src/terminal/users_terminal_posix.cpp
 )
@@ -61,6 +64,7 @@ if(BUILD_TESTING)
     tests/abrupt_end_posix.cpp
     tests/completion_test.cpp
     tests/files_posix_test.cpp
+    tests/folders_posix_test.cpp
     tests/interrupt_key_posix.cpp
     tests/interruptible_waits_posix_test.cpp
     tests/key_reader_test.cpp
@@ -69,8 +73,11 @@ if(BUILD_TESTING)
     tests/file_replacement_test.cpp
     tests/history_file_test.cpp
     tests/removal_on_signal_posix_test.cpp
+    tests/signals_held_posix_test.cpp
     tests/system_test.cpp
     tests/typed_text_test.cpp
+    tests/unique_fd_posix_test.cpp
+    tests/whole_file_posix_test.cpp
   )
   if(TARVILA_LINE_EDITING)
     target_sources(tarvila_tests PRIVATE tests/editor_settings_test.cpp)

@@ -43,6 +43,7 @@ if(BUILD_TESTING)
     tests/abrupt_end_windows.cpp
     tests/console_windows_test.cpp
     tests/files_windows_test.cpp
+    tests/handles_windows_test.cpp
     tests/interrupt_key_windows.cpp
     tests/storage_windows_test.cpp
     tests/streams_windows_test.cpp

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/errors.h"
+#include "platform/control_characters.h"
 
 namespace tarvila {
 
@@ -22,8 +23,7 @@ constexpr std::size_t kFirstRoom = 4096;
 }  // namespace
 
 char16_t ShownOnTerminal(char16_t c) {
-  const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-  return control ? u'?' : c;
+  return platform::IsControlCharacter(c) ? u'?' : c;
 }
 
 TextWriter::TextWriter(platform::ByteSink& output, std::string_view output_encoding,

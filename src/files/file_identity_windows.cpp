@@ -26,22 +26,6 @@ constexpr DWORD kNoScrubData = 0x20000;
 constexpr DWORD kKeptAttributes = kGivenAttributes | FILE_ATTRIBUTE_COMPRESSED |
                                   FILE_ATTRIBUTE_ENCRYPTED | kIntegrityStream | kNoScrubData;
 
-class OwnedHandle {
- public:
-  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-  ~OwnedHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
- private:
-  HANDLE handle_;
-};
-
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The owner, group and access control list, in one block of memory.
@@ -133,12 +117,12 @@ int GiveSecurity(HANDLE old_file, HANDLE new_file) {
   HANDLE writer = new_file;
   // Only the owner's change needs an access of its own, which a user may
   // lack: then the file cannot be made the same.
-  OwnedHandle owner_writer(
+  platform::UniqueHandle owner_writer(
       (parts & OWNER_SECURITY_INFORMATION)
           ? ReOpenFile(new_file, WRITE_OWNER | WRITE_DAC | READ_CONTROL, kShareAll, 0)
           : INVALID_HANDLE_VALUE);
   if (parts & OWNER_SECURITY_INFORMATION) {
-    if (!owner_writer.valid()) return Failure();
+    if (!owner_writer) return Failure();
     writer = owner_writer.get();
   }
   if (!SetKernelObjectSecurity(writer, parts, old_security.data())) return Failure();
@@ -166,12 +150,12 @@ int GiveAttributes(HANDLE old_file, HANDLE new_file) {
 }
 
 int CopyStream(const std::wstring& from, const std::wstring& to) {
-  const OwnedHandle source(
+  const platform::UniqueHandle source(
       CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!source.valid()) return Failure();
-  const OwnedHandle copy(
+  if (!source) return Failure();
+  const platform::UniqueHandle copy(
       CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-  if (!copy.valid()) return Failure();
+  if (!copy) return Failure();
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const auto [count, error] = platform::ReadSome(source.get(), buffer.data(), buffer.size());
@@ -220,9 +204,9 @@ DWORD AttributesLost(DWORD old_attributes, DWORD new_attributes) {
 }
 
 int GiveAccessList(const std::wstring& old_path, HANDLE new_file) {
-  const OwnedHandle old_file(
+  const platform::UniqueHandle old_file(
       CreateFileW(old_path.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!old_file.valid()) {
+  if (!old_file) {
     const int error = Failure();
     return error == ERROR_FILE_NOT_FOUND ? 0 : error;
   }
@@ -238,9 +222,10 @@ int GiveAccessList(const std::wstring& old_path, HANDLE new_file) {
 }
 
 int GiveIdentity(const std::wstring& old_path, HANDLE new_file, const std::wstring& new_path) {
-  const OwnedHandle old_file(CreateFileW(old_path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                         kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!old_file.valid()) {
+  const platform::UniqueHandle old_file(CreateFileW(old_path.c_str(),
+                                                    READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
+                                                    nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!old_file) {
     const int error = Failure();
     return error == ERROR_FILE_NOT_FOUND ? 0 : error;
   }

@@ -1,5 +1,7 @@
 #include "files/file_locks_windows.h"
 
+#include "platform/handles_windows.h"
+
 namespace tarvila::files {
 
 namespace {
@@ -40,14 +42,13 @@ bool IsTemporaryName(std::wstring_view name, std::wstring_view target) {
 
 // Whether another handle holds the file at `path` locked against a load.
 bool IsHeld(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Closing it lets the lock go again, where it was taken.
+  const platform::UniqueHandle file(CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Renamed into the target's place or removed since it was listed.
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool held = TryLock(file, LockKind::kShared) != 0;
-  CloseHandle(file);  // and the lock with it, where it was taken
-  return held;
+  if (!file) return false;
+  return TryLock(file.get(), LockKind::kShared) != 0;
 }
 
 }  // namespace

@@ -13,14 +13,16 @@
 #include <optional>
 #include <vector>
 
-#include "platform/descriptors_posix.h"
-#include "platform/encoding.h"
 #include "files/extended_attributes_posix.h"
 #include "files/file_system_identity_posix.h"
 #include "files/files.h"
-#include "platform/interruptible_waits_posix.h"
+#include "files/folders_posix.h"
 #include "files/removal_on_signal_posix.h"
 #include "files/save_place_posix.h"
+#include "platform/descriptors_posix.h"
+#include "platform/encoding.h"
+#include "platform/interruptible_waits_posix.h"
+#include "platform/unique_fd_posix.h"
 
 namespace tarvila::files {
 
@@ -40,57 +42,46 @@ int Failure() {
   return errno;
 }
 
-int CloseDescriptor(int fd) {
-  // The descriptor is gone even when close reports EINTR; retrying could
-  // close another file's descriptor.
-  return ::close(fd) == 0 || errno == EINTR ? 0 : Failure();
-}
-
 class DescriptorFile final : public File {
  public:
-  explicit DescriptorFile(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
-  ~DescriptorFile() override {
-    if (fd_ >= 0) CloseDescriptor(fd_);
-  }
+  explicit DescriptorFile(platform::UniqueFd fd)
+      : fd_(std::move(fd)), terminal_(isatty(fd_.get()) == 1) {}
 
   ReadResult Read(char* buffer, std::size_t capacity) override {
-    return platform::ReadSome(fd_, buffer, capacity);
+    return platform::ReadSome(fd_.get(), buffer, capacity);
   }
   // A pipe or a device is written without blocking, so that a reader who
   // has stopped keeps the write waiting only until the interrupt key.
   int Write(const char* bytes, std::size_t size) override {
     platform::OthersWait wait = platform::OthersWait::ForReader();
-    return platform::WriteAll(fd_, bytes, size, [&] { return wait.UntilReady(fd_, POLLOUT); });
+    return platform::WriteAll(fd_.get(), bytes, size,
+                              [&] { return wait.UntilReady(fd_.get(), POLLOUT); });
   }
   bool IsTerminal() const override { return terminal_; }
 
   int Size(std::uint64_t& size) const override {
     struct stat status;
-    if (::fstat(fd_, &status) != 0) return Failure();
+    if (::fstat(fd_.get(), &status) != 0) return Failure();
     size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
     return 0;
   }
   int Reserve(std::uint64_t size) override;
   int Truncate(std::uint64_t size) override;
   int Seek(std::uint64_t position) override {
-    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0 ? 0 : Failure();
+    return ::lseek(fd_.get(), static_cast<off_t>(position), SEEK_SET) >= 0 ? 0 : Failure();
   }
-  int Sync() override { return ::fsync(fd_) == 0 ? 0 : Failure(); }
-  int Close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    return CloseDescriptor(fd);
-  }
+  int Sync() override { return ::fsync(fd_.get()) == 0 ? 0 : Failure(); }
+  int Close() override { return fd_.Close(); }
   int Identify(FileIdentity& identity) const override;
 
  private:
   bool IsRegular(int& error) const {
     struct stat status;
-    error = ::fstat(fd_, &status) == 0 ? 0 : Failure();
+    error = ::fstat(fd_.get(), &status) == 0 ? 0 : Failure();
     return error == 0 && S_ISREG(status.st_mode);
   }
 
-  int fd_;
+  platform::UniqueFd fd_;
   bool terminal_;
 };
 
@@ -109,15 +100,15 @@ int DescriptorFile::Reserve(std::uint64_t size) {
   const auto length = static_cast<off_t>(size);
   // Keeping the size leaves the old content exactly as it was should the
   // save fail before its first write.
-  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return 0;
+  if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, length) == 0) return 0;
   if (errno != EOPNOTSUPP) return Failure();
-  return ::posix_fallocate(fd_, 0, length);
+  return ::posix_fallocate(fd_.get(), 0, length);
 }
 
 int DescriptorFile::Truncate(std::uint64_t size) {
   int error = 0;
   if (!IsRegular(error)) return error;
-  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : Failure();
+  return ::ftruncate(fd_.get(), static_cast<off_t>(size)) == 0 ? 0 : Failure();
 }
 
 FileIdentity IdentityOf(const struct stat& status) {
@@ -126,7 +117,7 @@ FileIdentity IdentityOf(const struct stat& status) {
 
 int DescriptorFile::Identify(FileIdentity& identity) const {
   struct stat status;
-  if (::fstat(fd_, &status) != 0) return Failure();
+  if (::fstat(fd_.get(), &status) != 0) return Failure();
   identity = IdentityOf(status);
   return 0;
 }
@@ -145,18 +136,16 @@ int RefuseIrregular(const struct stat& status) {
 // Opening never waits for the other end of a pipe. A regular file then
 // waits again for its reads and writes, as the program expects of a file; a
 // pipe or a device stays non-blocking, and its writes wait as long as the
-// one who reads it allows.
-int OpenWithoutWaiting(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kNewFileMode);
-  if (fd < 0) return -1;
+// one who reads it allows. None where it fails, errno saying why.
+platform::UniqueFd OpenWithoutWaiting(const std::string& path, int flags) {
+  platform::UniqueFd fd(
+      ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kNewFileMode));
+  if (!fd) return fd;
   struct stat status;
-  if (::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) return fd;
-  const int status_flags = ::fcntl(fd, F_GETFL);
-  if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    CloseDescriptor(fd);
-    errno = error;
-    return -1;
+  if (::fstat(fd.get(), &status) == 0 && !S_ISREG(status.st_mode)) return fd;
+  const int status_flags = ::fcntl(fd.get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    return {};  // the quiet close leaves errno to the failed call
   }
   return fd;
 }
@@ -185,11 +174,10 @@ struct OpenOptions {
 // Opens an existing file, or creates one where `flags` say so, and refuses it
 // when it is read-only, or not a regular file where it must be one.
 Opened<File> OpenDescriptor(const std::string& path, int flags, OpenOptions options = {}) {
-  const int fd = OpenWithoutWaiting(path, flags);
-  if (fd < 0) return {nullptr, Failure()};
-  auto file = std::make_unique<DescriptorFile>(fd);
+  platform::UniqueFd fd = OpenWithoutWaiting(path, flags);
+  if (!fd) return {nullptr, Failure()};
   struct stat status;
-  if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
+  if (::fstat(fd.get(), &status) != 0) return {nullptr, Failure()};
   if (options.regular_only) {
     if (const int error = RefuseIrregular(status)) return {nullptr, error};
   }
@@ -198,21 +186,15 @@ Opened<File> OpenDescriptor(const std::string& path, int flags, OpenOptions opti
   }
   if (options.lock != 0) {
     platform::OthersWait wait = platform::OthersWait::ForLock();
-    if (const int error = Lock(fd, options.lock, wait)) return {nullptr, error};
+    if (const int error = Lock(fd.get(), options.lock, wait)) return {nullptr, error};
   }
-  return {std::move(file), 0};
+  return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
 }
 
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return kNewFileMode & ~mask;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool MayWrite(const std::string& path) {
@@ -321,48 +303,37 @@ std::string JournalPath(const std::string& path) {
   return path + kJournalSuffix;
 }
 
-int SyncFolderOf(const std::string& path) {
-  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failure();
-  const int error = ::fsync(fd) == 0 ? 0 : Failure();
-  const int close_error = CloseDescriptor(fd);
-  return error != 0 ? error : close_error;
-}
-
 class PosixSavePlace final : public SavePlace {
  public:
   // `rename_path`: where the target can be renamed over; empty where no path
-  // is known to name it. `target_fd`: the target, open and locked; -1 with
+  // is known to name it. `target_fd`: the target, open and locked; none with
   // no `status` where there is no file yet. `journal_path`: its journal's.
-  PosixSavePlace(std::string rename_path, int target_fd, std::optional<struct stat> status,
-                 std::string journal_path)
+  PosixSavePlace(std::string rename_path, platform::UniqueFd target_fd,
+                 std::optional<struct stat> status, std::string journal_path)
       : path_(std::move(rename_path)),
         folder_(FolderOf(path_)),
         journal_(std::move(journal_path)),
-        target_fd_(target_fd),
+        target_fd_(std::move(target_fd)),
         status_(status),
         by_rename_(!path_.empty() && (!status_ || RenameKeeps(path_, *status_, folder_))) {}
-  ~PosixSavePlace() override {
-    RemoveTemporary();
-    // Releases the lock.
-    if (target_fd_ >= 0) CloseDescriptor(target_fd_);
-  }
+  // The target's descriptor goes after the temporary file, and the lock
+  // with it.
+  ~PosixSavePlace() override { RemoveTemporary(); }
 
   bool ByRename() const override { return by_rename_; }
 
   Opened<File> CreateTemporary() override {
     std::string temporary = path_ + ".XXXXXX";
     const DeadlySignalsHeld held;
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return {nullptr, Failure()};
+    platform::UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd) return {nullptr, Failure()};
     temporary_ = std::move(temporary);
     RemoveOnDeadlySignal(temporary_);
-    auto file = std::make_unique<DescriptorFile>(fd);
-    if (const int error = KeepIdentity(fd, target_fd_, status_)) {
+    if (const int error = KeepIdentity(fd.get(), target_fd_.get(), status_)) {
       identity_refused_ = IsAttributeRefusal(error);
       return {nullptr, error};
     }
-    return {std::move(file), 0};
+    return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
   }
 
   int RenameOverTarget() override {
@@ -396,20 +367,20 @@ class PosixSavePlace final : public SavePlace {
   // The very file that was opened and locked, rather than whatever the path
   // names by now.
   Opened<File> OpenTarget() override {
-    if (target_fd_ < 0) return OpenDescriptor(path_, O_WRONLY | O_CREAT, {.regular_only = true});
-    const int fd = ::fcntl(target_fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return {nullptr, Failure()};
-    return {std::make_unique<DescriptorFile>(fd), 0};
+    if (!target_fd_) return OpenDescriptor(path_, O_WRONLY | O_CREAT, {.regular_only = true});
+    platform::UniqueFd fd(::fcntl(target_fd_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!fd) return {nullptr, Failure()};
+    return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
   }
 
   // Read through a new descriptor of the locked file: the target's own is
   // open for writing only, as a save needs no more. Where /proc is not
   // mounted, the file's name serves, as long as it still leads to that file.
   Opened<File> OpenContent() override {
-    if (target_fd_ < 0) {
+    if (!target_fd_) {
       if (const int error = MakeAndHoldTarget()) return {nullptr, error};
     }
-    const std::string open_file = "/proc/self/fd/" + std::to_string(target_fd_);
+    const std::string open_file = "/proc/self/fd/" + std::to_string(target_fd_.get());
     Opened<File> opened = OpenDescriptor(open_file, O_RDONLY, {.regular_only = true});
     if (opened.error != ENOENT || path_.empty()) return opened;
     opened = OpenDescriptor(path_, O_RDONLY, {.regular_only = true});
@@ -420,17 +391,17 @@ class PosixSavePlace final : public SavePlace {
     return opened;
   }
 
-  bool TargetExists() const override { return target_fd_ >= 0; }
+  bool TargetExists() const override { return static_cast<bool>(target_fd_); }
 
   // No link is followed: O_EXCL refuses whatever has the name, and the
   // journal is made private until it has its identity.
   Opened<File> CreateJournal() override {
-    const int fd =
-        ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-               S_IRUSR | S_IWUSR);
-    if (fd < 0) return {nullptr, Failure()};
-    if (status_) GiveJournalIdentity(fd, target_fd_, *status_);
-    return {std::make_unique<DescriptorFile>(fd), 0};
+    platform::UniqueFd fd(::open(journal_.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                 S_IRUSR | S_IWUSR));
+    if (!fd) return {nullptr, Failure()};
+    if (status_) GiveJournalIdentity(fd.get(), target_fd_.get(), *status_);
+    return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
   }
 
   bool JournalRefusedByPlace(int error) const override {
@@ -442,20 +413,19 @@ class PosixSavePlace final : public SavePlace {
   // Opened without waiting, so that a pipe in its place cannot hold the
   // program, and without following a link.
   Opened<File> OpenJournal() override {
-    const int fd =
-        ::open(journal_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    platform::UniqueFd fd(
+        ::open(journal_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
       if (errno == ENOENT) return {nullptr, 0};
       return {nullptr, errno == ELOOP ? kUntrustedJournal : Failure()};
     }
-    auto file = std::make_unique<DescriptorFile>(fd);
     struct stat journal;
-    if (::fstat(fd, &journal) != 0) return {nullptr, Failure()};
+    if (::fstat(fd.get(), &journal) != 0) return {nullptr, Failure()};
     if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 ||
         (status_ && !MayHaveWritten(journal, *status_, journal_))) {
       return {nullptr, kUntrustedJournal};
     }
-    return {std::move(file), 0};
+    return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
   }
 
   int RemoveJournal() override {
@@ -468,14 +438,14 @@ class PosixSavePlace final : public SavePlace {
   // a place found anew would: another save may make it first, or rename
   // another file into it.
   int MakeAndHoldTarget() {
-    const int fd =
-        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kNewFileMode);
-    if (fd < 0 && errno != EEXIST) return Failure();
-    if (fd >= 0) CloseDescriptor(fd);
+    platform::UniqueFd made(
+        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kNewFileMode));
+    if (!made && errno != EEXIST) return Failure();
+    made.Reset();
     Opened<SavePlace> found = OpenSavePlace(path_);
     if (found.error != 0) return found.error;
     auto& held = static_cast<PosixSavePlace&>(*found.handle);
-    if (held.target_fd_ < 0) return ENOENT;  // removed again at once
+    if (!held.target_fd_) return ENOENT;  // removed again at once
     std::swap(path_, held.path_);
     std::swap(folder_, held.folder_);
     std::swap(journal_, held.journal_);
@@ -488,7 +458,7 @@ class PosixSavePlace final : public SavePlace {
   std::string path_;
   std::string folder_;
   std::string journal_;
-  int target_fd_;
+  platform::UniqueFd target_fd_;
   std::optional<struct stat> status_;  // none where there is no file yet
   bool by_rename_;
   bool identity_refused_ = false;
@@ -540,22 +510,24 @@ Opened<SavePlace> OpenSavePlace(const std::string& path) {
   platform::OthersWait lock_wait = platform::OthersWait::ForLock();
   std::optional<platform::OthersWait> replacements;  // since the first
   for (;;) {
-    const int fd = OpenWithoutWaiting(path, O_WRONLY);
-    if (fd < 0) {
+    platform::UniqueFd fd = OpenWithoutWaiting(path, O_WRONLY);
+    if (!fd) {
       if (errno != ENOENT) return {nullptr, Failure()};
       struct stat link;
       if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return {nullptr, ENOENT};
-      return {std::make_unique<PosixSavePlace>(path, -1, std::nullopt, JournalPath(path)), 0};
-    }
-    struct stat status;
-    int error = Lock(fd, LOCK_EX, lock_wait);
-    if (error == 0) error = Examine(fd, status);
-    if (error == 0 && StillNamed(path, status)) {
-      return {std::make_unique<PosixSavePlace>(RenamePath(path, fd, status), fd, status,
+      return {std::make_unique<PosixSavePlace>(path, platform::UniqueFd(), std::nullopt,
                                                JournalPath(path)),
               0};
     }
-    CloseDescriptor(fd);
+    struct stat status;
+    int error = Lock(fd.get(), LOCK_EX, lock_wait);
+    if (error == 0) error = Examine(fd.get(), status);
+    if (error == 0 && StillNamed(path, status)) {
+      std::string rename_path = RenamePath(path, fd.get(), status);
+      return {std::make_unique<PosixSavePlace>(std::move(rename_path), std::move(fd), status,
+                                               JournalPath(path)),
+              0};
+    }
     if (error != 0) return {nullptr, error};
     // Another save renamed its file into the place while this one waited.
     if (!replacements) {
@@ -606,17 +578,16 @@ Opened<File> SystemFileSystem::OpenForReading(std::u16string_view path) const {
   const std::optional<std::string> native = names_->Native(path);
   if (!native) return {nullptr, EINVAL};
   // A pipe is waited for: its writer may not have opened it yet.
-  const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {nullptr, Failure()};
-  auto file = std::make_unique<DescriptorFile>(fd);
+  platform::UniqueFd fd(::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return {nullptr, Failure()};
   struct stat status;
-  if (::fstat(fd, &status) != 0) return {nullptr, Failure()};
+  if (::fstat(fd.get(), &status) != 0) return {nullptr, Failure()};
   // A pipe ends when its writer is done; a device such as /dev/zero never
   // ends and would fill the memory with one endless row.
   if (!S_ISFIFO(status.st_mode)) {
     if (const int error = RefuseIrregular(status)) return {nullptr, error};
   }
-  return {std::move(file), 0};
+  return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
 }
 
 Opened<File> SystemFileSystem::OpenForWriting(std::u16string_view path) const {

@@ -36,22 +36,21 @@ int CloseQuietly(HANDLE& handle) {
 
 class HandleFile final : public File {
  public:
-  explicit HandleFile(HANDLE handle) : handle_(handle) {}
-  ~HandleFile() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseQuietly(handle_);
-  }
+  explicit HandleFile(platform::UniqueHandle handle) : handle_(std::move(handle)) {}
 
   ReadResult Read(char* buffer, std::size_t capacity) override {
-    return platform::ReadSome(handle_, buffer, capacity);
+    return platform::ReadSome(handle_.get(), buffer, capacity);
   }
-  int Write(const char* bytes, std::size_t size) override { return platform::WriteAll(handle_, bytes, size); }
+  int Write(const char* bytes, std::size_t size) override {
+    return platform::WriteAll(handle_.get(), bytes, size);
+  }
   bool IsTerminal() const override { return false; }
 
   int Size(std::uint64_t& size) const override {
     size = 0;
-    if (GetFileType(handle_) != FILE_TYPE_DISK) return 0;
+    if (GetFileType(handle_.get()) != FILE_TYPE_DISK) return 0;
     LARGE_INTEGER bytes;
-    if (!GetFileSizeEx(handle_, &bytes)) return Failure();
+    if (!GetFileSizeEx(handle_.get(), &bytes)) return Failure();
     size = static_cast<std::uint64_t>(bytes.QuadPart);
     return 0;
   }
@@ -60,28 +59,29 @@ class HandleFile final : public File {
   int Seek(std::uint64_t position) override {
     LARGE_INTEGER offset{};
     offset.QuadPart = static_cast<LONGLONG>(position);
-    return SetFilePointerEx(handle_, offset, nullptr, FILE_BEGIN) ? 0 : Failure();
+    return SetFilePointerEx(handle_.get(), offset, nullptr, FILE_BEGIN) ? 0 : Failure();
   }
-  int Sync() override { return FlushFileBuffers(handle_) ? 0 : Failure(); }
-  int Close() override { return CloseQuietly(handle_); }
+  int Sync() override { return FlushFileBuffers(handle_.get()) ? 0 : Failure(); }
+  int Close() override { return handle_.Close(); }
   int Identify(FileIdentity& identity) const override;
 
-  HANDLE Native() const { return handle_; }
+  HANDLE Native() const { return handle_.get(); }
 
  private:
   // Moves the end of the file to `size`; the position stays where it was, as
   // the next write must go there.
   int SetEnd(std::uint64_t size);
 
-  HANDLE handle_;
+  platform::UniqueHandle handle_;
 };
 
 int HandleFile::SetEnd(std::uint64_t size) {
   LARGE_INTEGER current{}, end{};
   end.QuadPart = static_cast<LONGLONG>(size);
-  if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &current, FILE_CURRENT) ||
-      !SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_) ||
-      !SetFilePointerEx(handle_, current, nullptr, FILE_BEGIN)) {
+  const HANDLE handle = handle_.get();
+  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &current, FILE_CURRENT) ||
+      !SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle) ||
+      !SetFilePointerEx(handle, current, nullptr, FILE_BEGIN)) {
     return Failure();
   }
   return 0;
@@ -95,10 +95,11 @@ int HandleFile::SetEnd(std::uint64_t size) {
 int HandleFile::Reserve(std::uint64_t size) {
   std::uint64_t current = 0;
   if (const int error = Size(current)) return error;
-  if (GetFileType(handle_) != FILE_TYPE_DISK || size <= current) return 0;
+  if (GetFileType(handle_.get()) != FILE_TYPE_DISK || size <= current) return 0;
   FILE_ALLOCATION_INFO allocation;
   allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-  if (SetFileInformationByHandle(handle_, FileAllocationInfo, &allocation, sizeof allocation)) {
+  if (SetFileInformationByHandle(handle_.get(), FileAllocationInfo, &allocation,
+                                 sizeof allocation)) {
     return 0;
   }
   const int error = Failure();
@@ -119,11 +120,11 @@ int IdentifyHandle(HANDLE handle, FileIdentity& identity) {
 }
 
 int HandleFile::Identify(FileIdentity& identity) const {
-  return IdentifyHandle(handle_, identity);
+  return IdentifyHandle(handle_.get(), identity);
 }
 
 int HandleFile::Truncate(std::uint64_t size) {
-  if (GetFileType(handle_) != FILE_TYPE_DISK) return 0;
+  if (GetFileType(handle_.get()) != FILE_TYPE_DISK) return 0;
   return SetEnd(size);
 }
 
@@ -196,17 +197,16 @@ constexpr bool kDiskFileOnly = true;
 // where it must be one.
 Opened<HandleFile> OpenHandle(const std::wstring& path, DWORD access, DWORD sharing,
                               DWORD disposition, bool disk_file_only = false) {
-  const HANDLE handle = CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
-  auto file = std::make_unique<HandleFile>(handle);
-  if (disk_file_only && GetFileType(handle) != FILE_TYPE_DISK) {
+  platform::UniqueHandle handle(CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return {nullptr, Failure()};
+  if (disk_file_only && GetFileType(handle.get()) != FILE_TYPE_DISK) {
     return {nullptr, ERROR_INVALID_FUNCTION};
   }
   if ((access & GENERIC_WRITE) != 0) {
-    if (const int error = RefuseReadOnly(handle)) return {nullptr, error};
+    if (const int error = RefuseReadOnly(handle.get())) return {nullptr, error};
   }
-  return {std::move(file), 0};
+  return {std::make_unique<HandleFile>(std::move(handle)), 0};
 }
 
 Opened<File> OpenNamed(std::u16string_view path, DWORD access, DWORD sharing, DWORD disposition,
@@ -254,24 +254,19 @@ HANDLE OpenForInformation(const std::wstring& native) {
 }
 
 int IdentifyNamed(const std::wstring& native, FileIdentity& identity) {
-  const HANDLE handle = OpenForInformation(native);
-  if (handle == INVALID_HANDLE_VALUE) return Failure();
-  const int error = IdentifyHandle(handle, identity);
-  CloseHandle(handle);
-  return error;
+  const platform::UniqueHandle handle(OpenForInformation(native));
+  if (!handle) return Failure();
+  return IdentifyHandle(handle.get(), identity);
 }
 
 // A second name of the file would keep the old content after a move.
 bool HasOtherNames(const std::wstring& path) {
-  const HANDLE handle =
+  const platform::UniqueHandle handle(
       CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return false;
   BY_HANDLE_FILE_INFORMATION information;
-  const bool linked =
-      GetFileInformationByHandle(handle, &information) && information.nNumberOfLinks > 1;
-  CloseHandle(handle);
-  return linked;
+  return GetFileInformationByHandle(handle.get(), &information) && information.nNumberOfLinks > 1;
 }
 
 // Eight hexadecimal digits that differ from call to call and from process to
@@ -388,7 +383,7 @@ class WindowsSavePlace final : public SavePlace {
                          DUPLICATE_SAME_ACCESS)) {
       return {nullptr, Failure()};
     }
-    return {std::make_unique<HandleFile>(content), 0};
+    return {std::make_unique<HandleFile>(platform::UniqueHandle(content)), 0};
   }
 
   // The rename is begun only while the process is not ending, and, once
@@ -468,11 +463,11 @@ class WindowsSavePlace final : public SavePlace {
   // takes the target's access list where it can, and else keeps the one its
   // folder gives new files, as any file made there.
   Opened<File> CreateJournal() override {
-    const HANDLE handle = CreateFileW(journal_.c_str(), kJournalAccess, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
-    GiveAccessList(target_, handle);
-    return {std::make_unique<HandleFile>(handle), 0};
+    platform::UniqueHandle handle(CreateFileW(journal_.c_str(), kJournalAccess, FILE_SHARE_READ,
+                                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return {nullptr, Failure()};
+    GiveAccessList(target_, handle.get());
+    return {std::make_unique<HandleFile>(std::move(handle)), 0};
   }
 
   bool JournalRefusedByPlace(int error) const override {
@@ -487,22 +482,21 @@ class WindowsSavePlace final : public SavePlace {
   // A link or another reparse point in its place is opened as itself and
   // refused, never followed; so is a file of more than one name.
   Opened<File> OpenJournal() override {
-    const HANDLE handle =
+    platform::UniqueHandle handle(
         CreateFileW(journal_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle) {
       const int error = Failure();
       return {nullptr, error == ERROR_FILE_NOT_FOUND ? 0 : error};
     }
-    auto file = std::make_unique<HandleFile>(handle);
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information)) return {nullptr, Failure()};
+    if (!GetFileInformationByHandle(handle.get(), &information)) return {nullptr, Failure()};
     if ((information.dwFileAttributes &
          (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        information.nNumberOfLinks != 1 || GetFileType(handle) != FILE_TYPE_DISK) {
+        information.nNumberOfLinks != 1 || GetFileType(handle.get()) != FILE_TYPE_DISK) {
       return {nullptr, kUntrustedJournal};
     }
-    return {std::move(file), 0};
+    return {std::make_unique<HandleFile>(std::move(handle)), 0};
   }
 
   int RemoveJournal() override {
@@ -514,22 +508,21 @@ class WindowsSavePlace final : public SavePlace {
  private:
   // The held file through a handle of its own, with a position of its own.
   Opened<File> Reopen(DWORD access) {
-    const HANDLE handle = ReOpenFile(held_->Native(), access, kDatabaseSharing, 0);
-    if (handle == INVALID_HANDLE_VALUE) return {nullptr, Failure()};
-    return {std::make_unique<HandleFile>(handle), 0};
+    platform::UniqueHandle handle(ReOpenFile(held_->Native(), access, kDatabaseSharing, 0));
+    if (!handle) return {nullptr, Failure()};
+    return {std::make_unique<HandleFile>(std::move(handle)), 0};
   }
 
   // Makes the missing target empty and takes it as a place found anew
   // would: another save may make it first, or rename another file into it.
   int MakeAndHoldTarget() {
-    const HANDLE made = CreateFileW(target_.c_str(), GENERIC_WRITE, kDatabaseSharing, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (made == INVALID_HANDLE_VALUE) {
+    platform::UniqueHandle made(CreateFileW(target_.c_str(), GENERIC_WRITE, kDatabaseSharing,
+                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!made) {
       const int error = Failure();
       if (error != ERROR_FILE_EXISTS) return error;
-    } else {
-      CloseHandle(made);
     }
+    made.Reset();
     Opened<SavePlace> found = OpenSavePlace(typed_);
     if (found.error != 0) return found.error;
     auto& place = static_cast<WindowsSavePlace&>(*found.handle);
@@ -645,12 +638,10 @@ int SystemFileSystem::Identify(std::u16string_view path, FileIdentity& identity)
 int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
   const std::optional<std::wstring> native = NativePath(path);
   if (!native) return ERROR_INVALID_NAME;
-  const HANDLE handle = OpenForInformation(*native);
-  if (handle == INVALID_HANDLE_VALUE) return Failure();
+  const platform::UniqueHandle handle(OpenForInformation(*native));
+  if (!handle) return Failure();
   BY_HANDLE_FILE_INFORMATION information;
-  const int error = GetFileInformationByHandle(handle, &information) ? 0 : Failure();
-  CloseHandle(handle);
-  if (error != 0) return error;
+  if (!GetFileInformationByHandle(handle.get(), &information)) return Failure();
   stamp.identity = {information.dwVolumeSerialNumber,
                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
   stamp.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;

@@ -1,6 +1,7 @@
 #include "files/removal_on_signal_posix.h"
 
 #include <limits.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -72,13 +73,7 @@ extern "C" void RemoveAndEnd(int signal) {
 
 }  // namespace
 
-DeadlySignalsHeld::DeadlySignalsHeld() {
-  sigprocmask(SIG_BLOCK, &DeadlySet(), &previous_);
-}
-
-DeadlySignalsHeld::~DeadlySignalsHeld() {
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
-}
+DeadlySignalsHeld::DeadlySignalsHeld() : held_(DeadlySet()) {}
 
 void RemoveOnDeadlySignal(const std::string& path) {
   if (path.size() > PATH_MAX) return;

@@ -4,9 +4,9 @@
 // way out, as the signal still ends the process.
 #pragma once
 
-#include <signal.h>
-
 #include <string>
+
+#include "platform/signals_held_posix.h"
 
 namespace tarvila::files {
 
@@ -15,12 +15,9 @@ namespace tarvila::files {
 class DeadlySignalsHeld {
  public:
   DeadlySignalsHeld();
-  ~DeadlySignalsHeld();
-  DeadlySignalsHeld(const DeadlySignalsHeld&) = delete;
-  DeadlySignalsHeld& operator=(const DeadlySignalsHeld&) = delete;
 
  private:
-  sigset_t previous_;
+  platform::SignalsHeld held_;
 };
 
 // Arranges that the signals remove the file at `path` before the process

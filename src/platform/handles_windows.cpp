@@ -15,6 +15,20 @@ DWORD OneCallSize(std::size_t size) {
 
 }  // namespace
 
+void UniqueHandle::Reset(HANDLE handle) noexcept {
+  const HANDLE old = std::exchange(handle_, handle);
+  if (old == INVALID_HANDLE_VALUE || old == nullptr) return;
+  const DWORD error = GetLastError();
+  CloseHandle(old);
+  SetLastError(error);
+}
+
+int UniqueHandle::Close() {
+  const HANDLE handle = Release();
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return ERROR_INVALID_HANDLE;
+  return CloseHandle(handle) ? 0 : static_cast<int>(GetLastError());
+}
+
 int WriteAll(HANDLE handle, const char* bytes, std::size_t size) {
   while (size > 0) {
     DWORD count = 0;

@@ -28,14 +28,10 @@ class DescriptorSource final : public ByteSource {
 
 class DescriptorSink final : public ByteSink {
  public:
-  // An `owned` descriptor is closed with the sink.
-  explicit DescriptorSink(int fd, bool owned = false)
-      : fd_(fd), terminal_(isatty(fd) == 1), owned_(owned) {}
-  ~DescriptorSink() override {
-    if (owned_) close(fd_);
-  }
-  DescriptorSink(const DescriptorSink&) = delete;
-  DescriptorSink& operator=(const DescriptorSink&) = delete;
+  explicit DescriptorSink(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
+  // Closes `owned` with the sink.
+  explicit DescriptorSink(UniqueFd owned)
+      : fd_(owned.get()), terminal_(isatty(fd_) == 1), owned_(std::move(owned)) {}
 
   int Write(const char* bytes, std::size_t size) override { return WriteAll(fd_, bytes, size); }
   bool IsTerminal() const override { return terminal_; }
@@ -43,7 +39,7 @@ class DescriptorSink final : public ByteSink {
  private:
   int fd_;
   bool terminal_;
-  bool owned_;
+  UniqueFd owned_;  // none for a standard stream, which stays open
 };
 
 }  // namespace
@@ -69,8 +65,8 @@ StandardStreams OpenStandardOutputs(const SystemFacts& facts) {
   return streams;
 }
 
-std::unique_ptr<ByteSink> OwnedDescriptorSink(int fd) {
-  return std::make_unique<DescriptorSink>(fd, true);
+std::unique_ptr<ByteSink> OwnedDescriptorSink(UniqueFd fd) {
+  return std::make_unique<DescriptorSink>(std::move(fd));
 }
 
 bool IsClosedPipeError(int native_code) {

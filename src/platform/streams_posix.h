@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "platform/streams.h"
+#include "platform/unique_fd_posix.h"
 
 namespace tarvila::platform {
 
 // A sink that writes to `fd` as the standard streams write to theirs, and
 // closes it when dropped.
-std::unique_ptr<ByteSink> OwnedDescriptorSink(int fd);
+std::unique_ptr<ByteSink> OwnedDescriptorSink(UniqueFd fd);
 
 }  // namespace tarvila::platform

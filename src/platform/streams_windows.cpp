@@ -46,13 +46,11 @@ std::unique_ptr<ByteSink> OpenOutput(HANDLE handle) {
 // goes elsewhere; null where it cannot be had. Opened once for the whole
 // run, like the standard handles, and closed by the system at its end.
 HANDLE ConsoleScreen() {
-  const HANDLE screen =
-      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
-  if (screen == INVALID_HANDLE_VALUE) return nullptr;
-  if (IsConsole(screen)) return screen;
-  CloseHandle(screen);
-  return nullptr;
+  UniqueHandle screen(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+  if (!screen || !IsConsole(screen.get())) return nullptr;
+  return screen.Release();
 }
 
 // The reader draws the questions on the console: on the output where that

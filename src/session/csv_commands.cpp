@@ -9,6 +9,7 @@
 #include "storage/csv_export.h"
 #include "storage/csv_import.h"
 #include "storage/database_file.h"
+#include "storage/database_guard.h"
 #include "storage/file_failures.h"
 
 namespace tarvila {

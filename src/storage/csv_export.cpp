@@ -11,7 +11,7 @@
 
 #include "console/byte_builder.h"
 #include "console/errors.h"
-#include "storage/database_file.h"
+#include "storage/database_guard.h"
 #include "storage/file_failures.h"
 #include "storage/file_replacement.h"
 #include "storage/shortest_hundredths.h"
@@ -26,7 +26,9 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 // A row needs no more than this, so that a block seldom grows.
 constexpr std::size_t kRowRoom = 1024;
 
-void Write(platform::ByteSink& sink, std::string_view bytes) {
+// Inline, as the compiler would otherwise leave it out of WriteCsvCities and
+// compile the row loop around its two calls a few instructions a row longer.
+inline void Write(platform::ByteSink& sink, std::string_view bytes) {
   CheckFileOperation(sink.Write(bytes.data(), bytes.size()));
 }
 
@@ -137,27 +139,6 @@ class CountingSink final : public platform::ByteSink {
   std::uint64_t count_ = 0;
 };
 
-bool IsTheDatabase(const files::FileSystem& files, std::u16string_view path,
-                   std::u16string_view database_path) {
-  files::FileIdentity database;
-  files::FileIdentity target;
-  return files.Identify(database_path, database) == 0 && files.Identify(path, target) == 0 &&
-         target == database;
-}
-
-// The old way, for a target that takes no save: emptied, then written.
-void WriteOver(const files::FileSystem& files, std::u16string_view path,
-               std::u16string_view database_path, const Cities& cities, const CsvStyle& style,
-               const NameConversion& names) {
-  const auto [file, error] = files.OpenForWriting(path);
-  CheckFileOperation(error);
-  RefuseWritingOverTheDatabase(files, database_path, *file);
-  // Emptied only once opened, so that a refused file keeps its content.
-  CheckFileOperation(file->Truncate(0));
-  WriteCsvCities(*file, cities, style, names);
-  CheckFileOperation(file->Close());
-}
-
 }  // namespace
 
 void WriteCsvCities(platform::ByteSink& sink, const Cities& cities, const CsvStyle& style,
@@ -180,14 +161,14 @@ void WriteCsvCities(platform::ByteSink& sink, const Cities& cities, const CsvSty
 void ExportCsvToFile(const files::FileSystem& files, std::u16string_view path,
                      std::u16string_view database_path, const Cities& cities, const CsvStyle& style,
                      const NameConversion& names) {
-  if (IsTheDatabase(files, path, database_path)) {
-    throw EInOutError(inout_code::kAccessDenied, u"это файл базы данных");
-  }
+  RefuseNamingTheDatabase(files, path, database_path);
   // A save's place is asked for first, so that a target that can take no
-  // save (a pipe, a device) is written as before, and only then.
+  // save (a pipe, a device) is written as before, and only then: emptied,
+  // then written.
   const auto [place, error] = files.FindSavePlace(path);
   if (error != 0) {
-    WriteOver(files, path, database_path, cities, style, names);
+    WriteOverFile(files, path, database_path,
+                  [&](platform::ByteSink& file) { WriteCsvCities(file, cities, style, names); });
     return;
   }
   // Where it is written in place, which needs the size first, the CSV is

@@ -286,15 +286,6 @@ void AppendCities(const files::FileSystem& files, std::u16string_view path,
   SaveCitiesIn(*place, {old.All()}, added, notes);
 }
 
-void RefuseWritingOverTheDatabase(const files::FileSystem& files,
-                                  std::u16string_view database_path, const files::File& file) {
-  files::FileIdentity database;
-  if (files.Identify(database_path, database) != 0) return;  // no database to lose
-  files::FileIdentity target;
-  CheckFileOperation(file.Identify(target));
-  if (target == database) throw EInOutError(inout_code::kAccessDenied, u"это файл базы данных");
-}
-
 // Any failure at all, of the file or of memory, is answered with the one
 // line; why is said on standard error only, as are the notes.
 

@@ -87,13 +87,6 @@ void AppendCities(const files::FileSystem& files, std::u16string_view path, cons
 void AppendCities(const files::FileSystem& files, std::u16string_view path,
                   const EncodedCities& added, const FileNotes& notes = {});
 
-// Raises EInOutError when `file`, opened to be written over, is the database
-// at `database_path` itself, which would be destroyed. The file that was
-// opened is compared, not its name: a name reaches the database in many
-// spellings and through links. Call it before anything is cut.
-void RefuseWritingOverTheDatabase(const files::FileSystem& files,
-                                  std::u16string_view database_path, const files::File& file);
-
 // "read"/"open": replaces the list with the cities of the database file at
 // `path`, or keeps it as it was when the file cannot be read whole. True when
 // it was read. The dialogue names the file "City.dat" whatever its path, as

@@ -9,7 +9,7 @@
 #include "console/errors.h"
 #include "platform/encoding.h"
 #include "platform/home_folder.h"
-#include "storage/database_file.h"
+#include "storage/database_guard.h"
 #include "storage/file_failures.h"
 
 namespace tarvila {
@@ -56,16 +56,12 @@ void ExportToFile(const files::FileSystem& files, std::u16string_view path,
                   std::string_view ansi_encoding, const Cities& cities, char16_t decimal_separator,
                   std::u16string_view database_path) {
   CheckNameLength(path);
-  const auto [file, error] = files.OpenForWriting(path);
-  CheckFileOperation(error);
-  RefuseWritingOverTheDatabase(files, database_path, *file);
-  // Emptied only once opened, so that a refused file keeps its text.
-  CheckFileOperation(file->Truncate(0));
-  // Names are already in the file's encoding and pass through unchanged.
-  TextWriter report(*file, ansi_encoding, ansi_encoding);
-  WriteReport(report, cities, decimal_separator, [] { return false; });
-  report.Flush();
-  CheckFileOperation(file->Close());
+  WriteOverFile(files, path, database_path, [&](platform::ByteSink& file) {
+    // Names are already in the file's encoding and pass through unchanged.
+    TextWriter report(file, ansi_encoding, ansi_encoding);
+    WriteReport(report, cities, decimal_separator, [] { return false; });
+    report.Flush();
+  });
 }
 
 void ExportCities(Dialogue& dialogue, const files::FileSystem& files, const Cities& cities,

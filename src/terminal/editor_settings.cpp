@@ -1,8 +1,6 @@
 #include "terminal/editor_settings.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/descriptors_posix.h"
 #include "files/file_system_identity_posix.h"
+#include "files/whole_file_posix.h"
 
 namespace tarvila::terminal {
 
@@ -45,19 +43,10 @@ constexpr std::size_t kCapabilityBytes = 7;
 // regular file: the start must not wait on a pipe.
 std::vector<std::string> SettingsLines(const std::string& path) {
   std::vector<std::string> lines;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return lines;
-  struct stat status {};
   std::string bytes;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    char block[16 * 1024];
-    for (;;) {
-      const platform::ByteSource::ReadResult got = platform::ReadSome(fd, block, sizeof block);
-      if (got.error != 0 || got.count == 0) break;
-      bytes.append(block, got.count);
-    }
-  }
-  close(fd);
+  // The settings are the user's convenience and never stop the start: a
+  // file that cannot be read gives none, or those read before it failed.
+  static_cast<void>(files::ReadWholeRegularFile(path, bytes));
   std::string_view rest = bytes;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());

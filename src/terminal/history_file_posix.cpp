@@ -9,11 +9,14 @@
 #include <chrono>
 #include <string_view>
 
-#include "platform/descriptors_posix.h"
 #include "files/extended_attributes_posix.h"
 #include "files/file_system_identity_posix.h"
-#include "terminal/history_file.h"
+#include "files/folders_posix.h"
 #include "files/removal_on_signal_posix.h"
+#include "files/whole_file_posix.h"
+#include "platform/descriptors_posix.h"
+#include "platform/unique_fd_posix.h"
+#include "terminal/history_file.h"
 #include "terminal/typed_text.h"
 
 namespace tarvila::terminal {
@@ -26,44 +29,23 @@ constexpr int kLockRetryMilliseconds = 20;
 
 using Clock = std::chrono::steady_clock;
 
-// Closes its descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
+using platform::UniqueFd;
 
 // The rest of the file from where `fd` stands; none when it cannot be read.
-std::optional<std::string> ReadAll(int fd) {
+std::optional<std::string> ReadRest(int fd) {
   std::string bytes;
-  char block[16 * 1024];
-  for (;;) {
-    const platform::ByteSource::ReadResult read = platform::ReadSome(fd, block, sizeof block);
-    if (read.error != 0) return std::nullopt;
-    if (read.count == 0) return bytes;
-    bytes.append(block, read.count);
-  }
+  if (files::ReadToEnd(fd, bytes) != 0) return std::nullopt;
+  return bytes;
 }
 
 // The whole file; none when it cannot be read or is no regular file (such
 // as /dev/null, the usual way to keep no history). A missing file is empty.
 std::optional<std::string> ReadWhole(const std::string& path) {
-  // Opening a pipe waits for no writer.
-  const Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
-  struct stat status {};
-  if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return ReadAll(fd.get());
+  std::string bytes;
+  const int error = files::ReadWholeRegularFile(path, bytes);
+  if (error == ENOENT) return "";
+  if (error != 0) return std::nullopt;
+  return bytes;
 }
 
 std::optional<std::vector<std::string>> LinesOf(const std::optional<std::string>& bytes) {
@@ -79,12 +61,6 @@ std::optional<std::vector<std::string>> LinesOf(const std::optional<std::string>
   return lines;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // What the superuser makes in another user's folder goes to that user: root
 // working with a user's HOME (sudo -E) must leave nothing in the home that
 // its owner cannot use. False where it cannot be given.
@@ -92,7 +68,7 @@ bool GiveToFolderOwner(int fd, const std::string& path) {
   if (!files::WorkingAsSuperuser()) return true;
   struct stat folder {};
   struct stat made {};
-  if (stat(FolderOf(path).c_str(), &folder) != 0 || fstat(fd, &made) != 0) return false;
+  if (stat(files::FolderOf(path).c_str(), &folder) != 0 || fstat(fd, &made) != 0) return false;
   if (folder.st_uid == made.st_uid && folder.st_gid == made.st_gid) return true;
   return fchown(fd, folder.st_uid, folder.st_gid) == 0;
 }
@@ -104,7 +80,7 @@ bool MakeFolders(const std::string& path) {
        slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);
     if (mkdir(folder.c_str(), 0700) != 0) continue;  // there already, or the file will fail
-    const Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd || !GiveToFolderOwner(fd.get(), folder)) {
       rmdir(folder.c_str());
       return false;
@@ -116,10 +92,10 @@ bool MakeFolders(const std::string& path) {
 // Makes the file where there is none yet, for its owner alone, so that it is
 // then saved like one that was there.
 bool MakeFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return errno == EEXIST;
-  const bool given = GiveToFolderOwner(fd, path);
-  close(fd);
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) return errno == EEXIST;
+  const bool given = GiveToFolderOwner(fd.get(), path);
+  fd.Reset();
   if (!given) unlink(path.c_str());
   return given;
 }
@@ -159,39 +135,39 @@ class Replacement {
  public:
   explicit Replacement(const std::string& target) : name_(target + ".XXXXXX") {
     const files::DeadlySignalsHeld held;
-    fd_ = mkostemp(name_.data(), O_CLOEXEC);
-    if (fd_ >= 0) files::RemoveOnDeadlySignal(name_);
+    fd_.Reset(mkostemp(name_.data(), O_CLOEXEC));
+    if (fd_) files::RemoveOnDeadlySignal(name_);
   }
   ~Replacement() {
-    if (fd_ < 0) return;
+    if (!fd_) return;
     const files::DeadlySignalsHeld held;
-    close(fd_);
+    fd_.Reset();
     unlink(name_.c_str());
     files::CancelRemovalOnSignal();
   }
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Gives the new file the old one's owner, group, extended attributes and
   // permissions; false where it cannot take them all.
   bool TakeIdentity(int target, const struct stat& status) const {
     struct stat mine {};
-    if (fd_ < 0 || fstat(fd_, &mine) != 0) return false;
+    if (!fd_ || fstat(fd_.get(), &mine) != 0) return false;
     if ((mine.st_uid != status.st_uid || mine.st_gid != status.st_gid) &&
-        fchown(fd_, status.st_uid, status.st_gid) != 0) {
+        fchown(fd_.get(), status.st_uid, status.st_gid) != 0) {
       return false;
     }
-    return files::CopyExtendedAttributes(target, fd_) == 0 && fchmod(fd_, status.st_mode & 07777) == 0;
+    return files::CopyExtendedAttributes(target, fd_.get()) == 0 &&
+           fchmod(fd_.get(), status.st_mode & 07777) == 0;
   }
 
   // Closes the new file and moves it over the target in one step; removes
   // it where it cannot.
   bool RenameOver(const std::string& target) {
     const files::DeadlySignalsHeld held;
-    const bool closed = close(fd_) == 0 || errno == EINTR;
-    fd_ = -1;
+    const bool closed = fd_.Close() == 0;
     const bool renamed = closed && rename(name_.c_str(), target.c_str()) == 0;
     if (!renamed) unlink(name_.c_str());
     files::CancelRemovalOnSignal();
@@ -200,13 +176,8 @@ class Replacement {
 
  private:
   std::string name_;
-  int fd_ = -1;  // -1 once closed, or where none could be made
+  UniqueFd fd_;  // none once closed, or where none could be made
 };
-
-bool SyncFolder(const std::string& path) {
-  const Descriptor fd(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd && fsync(fd.get()) == 0;
-}
 
 // Replaced by a rename where the new file keeps everything the old one had
 // (its owner, group, attributes, permissions, its only name) and the folder
@@ -222,7 +193,7 @@ bool Replace(const std::string& path, int target, const struct stat& status,
     if (replacement.TakeIdentity(target, status) &&
         platform::WriteAll(replacement.fd(), bytes.data(), bytes.size()) == 0 &&
         fsync(replacement.fd()) == 0 && replacement.RenameOver(path)) {
-      return SyncFolder(path);
+      return files::SyncFolderOf(path) == 0;
     }
   }
   return WriteInPlace(target, bytes);
@@ -267,7 +238,7 @@ HistoryWrite HistoryFile::Write(const std::function<bool()>& interrupted) {
   if (!MakeFolders(path_) || !MakeFile(path_)) return HistoryWrite::kFailed;
   const Clock::time_point deadline = Clock::now() + kHistoryLockPatience;
   for (;;) {
-    const Descriptor target(open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const UniqueFd target(open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!target) return HistoryWrite::kFailed;
     if (!LockBefore(target.get(), deadline, interrupted)) return HistoryWrite::kBusy;
     struct stat status {};
@@ -279,7 +250,7 @@ HistoryWrite HistoryFile::Write(const std::function<bool()>& interrupted) {
       if (Clock::now() >= deadline) return HistoryWrite::kBusy;
       continue;
     }
-    std::vector<std::string> lines = LinesOf(ReadAll(target.get())).value_or(lines_);
+    std::vector<std::string> lines = LinesOf(ReadRest(target.get())).value_or(lines_);
     lines.insert(lines.end(), unsaved_.begin(), unsaved_.end());
     if (lines.size() > kHistoryFileLines) {
       lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kHistoryFileLines));

@@ -15,10 +15,10 @@ void OpenLineEditing(platform::StandardStreams& streams, const std::string& cons
       streams.input = std::move(editor);
     return;
   }
-  const int terminal = OpenTerminalOf(STDIN_FILENO);
-  if (terminal < 0) return;
-  streams.users_terminal = platform::OwnedDescriptorSink(terminal);
-  const int screen = fcntl(terminal, F_DUPFD_CLOEXEC, 0);
+  platform::UniqueFd terminal = OpenTerminalOf(STDIN_FILENO);
+  if (!terminal) return;
+  const int screen = fcntl(terminal.get(), F_DUPFD_CLOEXEC, 0);
+  streams.users_terminal = platform::OwnedDescriptorSink(std::move(terminal));
   if (screen < 0) return;
   if (auto editor = OpenLineEditor(console_encoding, screen)) streams.input = std::move(editor);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/descriptors_posix.h"
 #include "platform/encoding.h"
+#include "platform/unique_fd_posix.h"
 #include "terminal/pager.h"
 
 extern char** environ;
@@ -122,13 +123,15 @@ class SpawnedPager final : public PagerProcess {
 
   bool Started() const { return pid_ > 0; }
 
-  int Write(const char* bytes, std::size_t size) override { return platform::WriteAll(pipe_, bytes, size); }
+  int Write(const char* bytes, std::size_t size) override {
+    return platform::WriteAll(pipe_.get(), bytes, size);
+  }
   std::size_t PipeCapacity() const override;
   bool Finish() override;
 
  private:
   std::optional<KeysLeftToThePager> keys_;
-  int pipe_ = -1;
+  platform::UniqueFd pipe_;  // the listing's end
   pid_t pid_ = -1;
   std::optional<bool> ran_;
 };
@@ -142,6 +145,8 @@ SpawnedPager::SpawnedPager(const char* const argv[], const std::vector<std::stri
   keys_.emplace();
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return;
+  platform::UniqueFd reading(ends[0]);
+  platform::UniqueFd writing(ends[1]);
   std::vector<char*> variables;
   for (const std::string& variable : environment) {
     variables.push_back(const_cast<char*>(variable.c_str()));
@@ -149,7 +154,7 @@ SpawnedPager::SpawnedPager(const char* const argv[], const std::vector<std::stri
   variables.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, reading.get(), STDIN_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   const sigset_t to_default = keys_->ToDefault();
@@ -165,19 +170,19 @@ SpawnedPager::SpawnedPager(const char* const argv[], const std::vector<std::stri
                   : posix_spawn(&pid, argv[0], &actions, &attributes, arguments, variables.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  close(ends[0]);
+  // The reading end is the pager's alone from here, and goes with the
+  // constructor; so does the writing end where no pager started.
   if (error != 0) {
-    close(ends[1]);
     keys_.reset();
     return;
   }
-  pipe_ = ends[1];
+  pipe_ = std::move(writing);
   pid_ = pid;
 }
 
 std::size_t SpawnedPager::PipeCapacity() const {
 #ifdef F_GETPIPE_SZ
-  const int capacity = fcntl(pipe_, F_GETPIPE_SZ);
+  const int capacity = fcntl(pipe_.get(), F_GETPIPE_SZ);
   if (capacity > 0) return static_cast<std::size_t>(capacity);
 #endif
   return kUsualPipeCapacity;
@@ -186,7 +191,8 @@ std::size_t SpawnedPager::PipeCapacity() const {
 bool SpawnedPager::Finish() {
   if (ran_) return *ran_;
   if (!Started()) return *(ran_ = false);
-  close(pipe_);
+  // The pager sees the listing end, and may then end itself.
+  pipe_.Reset();
   int status = 0;
   pid_t waited = -1;
   do {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/code_pages_windows.h"
@@ -68,7 +69,7 @@ class StartedPager final : public PagerProcess {
   bool Finish() override;
 
  private:
-  HANDLE pipe_ = nullptr;
+  platform::UniqueHandle pipe_;  // the listing's end
   PROCESS_INFORMATION process_{};
   platform::TextCodec utf8_{"UTF-8"};
   platform::TextCodec pipe_codec_;
@@ -84,16 +85,18 @@ StartedPager::StartedPager(const std::wstring& application, std::wstring command
     : pipe_codec_(platform::EncodingOfCodePage(code_page)) {
   if (application.empty()) return;
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE reading = nullptr;
-  if (!CreatePipe(&reading, &pipe_, &inherited, kPipeRoom)) {
-    pipe_ = nullptr;
-    return;
-  }
-  SetHandleInformation(pipe_, HANDLE_FLAG_INHERIT, 0);
+  HANDLE reading_end = nullptr;
+  HANDLE writing_end = nullptr;
+  if (!CreatePipe(&reading_end, &writing_end, &inherited, kPipeRoom)) return;
+  // The reading end is the pager's alone once it has started, and goes with
+  // the constructor; so does the writing end where no pager started.
+  const platform::UniqueHandle reading(reading_end);
+  platform::UniqueHandle writing(writing_end);
+  SetHandleInformation(writing.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = reading;
+  startup.hStdInput = reading.get();
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   SetConsoleCtrlHandler(LeaveToThePager, TRUE);
@@ -102,27 +105,26 @@ StartedPager::StartedPager(const std::wstring& application, std::wstring command
                       nullptr, &startup, &process_)) {
     process_ = {};
   }
-  CloseHandle(reading);
   if (!Started()) {
-    CloseHandle(pipe_);
-    pipe_ = nullptr;
     SetConsoleCtrlHandler(LeaveToThePager, FALSE);
     keys_claimed_ = false;
+    return;
   }
+  pipe_ = std::move(writing);
 }
 
 // The listing comes as whole writes of UTF-8, the console's text inside the
 // program.
 int StartedPager::Write(const char* bytes, std::size_t size) {
   const std::string text = pipe_codec_.Encode(utf8_.Decode(std::string_view(bytes, size)));
-  return platform::WriteAll(pipe_, text.data(), text.size());
+  return platform::WriteAll(pipe_.get(), text.data(), text.size());
 }
 
 bool StartedPager::Finish() {
   if (ran_) return *ran_;
   if (!Started()) return *(ran_ = false);
-  CloseHandle(pipe_);
-  pipe_ = nullptr;
+  // The pager sees the listing end, and may then end itself.
+  pipe_.Reset();
   WaitForSingleObject(process_.hProcess, INFINITE);
   DWORD status = 0;
   const bool known = GetExitCodeProcess(process_.hProcess, &status) != 0;

@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <optional>
 
+#include "platform/control_characters.h"
 #include "terminal/typed_text.h"
 
 namespace tarvila::terminal {
@@ -10,10 +11,6 @@ namespace {
 
 constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
 constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
-
-bool IsControl(wchar_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
 
 // Calls `each` with every character of `bytes` and the bytes it took: a
 // character, or a byte that begins none (then with no character).
@@ -76,7 +73,7 @@ bool IsText(std::string_view bytes) {
 bool HoldsControlCharacter(std::string_view bytes) {
   bool control = false;
   ForEachCharacter(bytes, [&](std::string_view, std::optional<wchar_t> character) {
-    control = control || (character && IsControl(*character));
+    control = control || (character && platform::IsControlCharacter(*character));
   });
   return control;
 }
@@ -102,7 +99,7 @@ std::size_t ColumnsOnTerminal(std::string_view bytes) {
 std::string ShownOnTerminal(std::string_view bytes) {
   std::string shown;
   ForEachCharacter(bytes, [&](std::string_view taken, std::optional<wchar_t> character) {
-    if (character && !IsControl(*character)) {
+    if (character && !platform::IsControlCharacter(*character)) {
       shown += taken;
     } else {
       shown += '?';

@@ -26,18 +26,14 @@ bool IsTerminal(int terminal, dev_t device) {
 
 }  // namespace
 
-int OpenTerminalOf(int fd) {
+platform::UniqueFd OpenTerminalOf(int fd) {
   struct stat typed {};
-  if (fstat(fd, &typed) != 0 || !S_ISCHR(typed.st_mode)) return -1;
-  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0) return -1;
+  if (fstat(fd, &typed) != 0 || !S_ISCHR(typed.st_mode)) return {};
+  platform::UniqueFd terminal(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
   // A user may type at another terminal than the program's own (`tarvila <
   // /dev/pts/5 > log`), from which Ctrl+C does not reach the program: that
   // input is read as it is.
-  if (!IsTerminal(terminal, typed.st_rdev)) {
-    close(terminal);
-    return -1;
-  }
+  if (!terminal || !IsTerminal(terminal.get(), typed.st_rdev)) return {};
   return terminal;
 }
 

@@ -4,12 +4,14 @@
 // ask for a password.
 #pragma once
 
+#include "platform/unique_fd_posix.h"
+
 namespace tarvila::terminal {
 
 // A descriptor of the controlling terminal, open for reading and writing,
-// where that is the terminal `fd` reads; -1 where there is none, it cannot
-// be opened, or `fd` is another terminal. The caller closes it.
-int OpenTerminalOf(int fd);
+// where that is the terminal `fd` reads; none where there is none, it cannot
+// be opened, or `fd` is another terminal.
+platform::UniqueFd OpenTerminalOf(int fd);
 
 // Waits at most `milliseconds` until the reader of the pipe `fd` has taken
 // everything written to it, and a moment more, so that what the reader shows
