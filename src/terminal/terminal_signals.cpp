@@ -50,19 +50,6 @@ StopCaught::~StopCaught() {
   sigaction(SIGTSTP, &previous_, nullptr);
 }
 
-KeySignalsHeld::KeySignalsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGWINCH);
-  sigaddset(&held, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &held, &previous_);
-}
-
-KeySignalsHeld::~KeySignalsHeld() {
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
-}
-
 bool TakeSizeChange() {
   return Take(size_changed);
 }

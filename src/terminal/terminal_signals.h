@@ -8,6 +8,8 @@
 
 #include <signal.h>
 
+#include "platform/signals_held_posix.h"
+
 namespace tarvila::terminal {
 
 // While the editor is open, Ctrl+C no longer ends the program: a typed line
@@ -44,18 +46,9 @@ class StopCaught {
 // Keeps the three signals waiting while it lasts, so that a check of their
 // notes and the wait after it cannot miss one between them: the wait lets
 // them through with previous().
-class KeySignalsHeld {
+class KeySignalsHeld : public platform::SignalsHeld {
  public:
-  KeySignalsHeld();
-  ~KeySignalsHeld();
-  KeySignalsHeld(const KeySignalsHeld&) = delete;
-  KeySignalsHeld& operator=(const KeySignalsHeld&) = delete;
-
-  // The mask from before, under which the held signals come through.
-  const sigset_t* previous() const { return &previous_; }
-
- private:
-  sigset_t previous_;
+  KeySignalsHeld() : platform::SignalsHeld({SIGINT, SIGWINCH, SIGTSTP}) {}
 };
 
 // Whether the window's size changed, or Ctrl+Z was pressed under StopCaught,
