@@ -84,8 +84,8 @@ struct StandardStreams {
   std::u16string message_line_end;
 };
 
-// Takes over the process's standard streams. A closed pipe on the output
-// shows as a write error rather than ending the process.
+// Takes over the process's standard streams. After PrepareProcess a closed
+// pipe on the output shows as a write error rather than ending the process.
 StandardStreams OpenStandardStreams(const SystemFacts& facts);
 // The same without standard input, which is left untouched, for a run that
 // only writes (the usage, the version).

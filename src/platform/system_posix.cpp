@@ -1,6 +1,5 @@
 #include <errno.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -48,7 +47,6 @@ CommandLineConventions SystemConventions() {
 }
 
 SystemFacts ReadSystemFacts() {
-  setlocale(LC_ALL, "");
   SystemFacts facts;
   facts.ansi_encoding = kAnsiEncoding;
   facts.console_encoding = ConsoleEncoding();

@@ -16,6 +16,7 @@
 #include "cities/sorting.h"
 #include "console/message_text.h"
 #include "platform/command_line.h"
+#include "platform/process.h"
 #include "terminal/line_editing.h"
 #include "terminal/pager.h"
 #include "platform/system.h"
@@ -339,6 +340,7 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
 }  // namespace
 
 int Tarvila(int argc, char* argv[]) {
+  platform::PrepareProcess();
   platform::StandardStreams streams;
   std::unique_ptr<terminal::PagingTerminal> paging;
   std::optional<PagedOutput> paged_output;
