@@ -14,8 +14,10 @@
 #include "cities/editing.h"
 #include "cities/showing.h"
 #include "cities/sorting.h"
+#include "console/line_editor_texts.h"
 #include "console/message_text.h"
 #include "platform/command_line.h"
+#include "platform/edited_lines.h"
 #include "platform/process.h"
 #include "terminal/line_editing.h"
 #include "terminal/pager.h"
@@ -330,7 +332,13 @@ int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& f
       .names = names,
       .decimal_separator = facts.decimal_separator,
   };
-  if (imports) return ImportCsv(run, reading.replace, *streams.input);
+  if (imports) {
+    // Typed at a terminal, the CSV's lines are edited as a session's are.
+    if (!streams.line_editor) return ImportCsv(run, reading.replace, *streams.input);
+    platform::EditedLines typed(*streams.line_editor,
+                                LineEditorTexts(platform::TextCodec(streams.input_encoding)));
+    return ImportCsv(run, reading.replace, typed);
+  }
   const CsvStyle style = reading.spreadsheet
                              ? SpreadsheetCsv(facts.decimal_separator, facts.list_separator)
                              : kPlainCsv;
@@ -375,14 +383,15 @@ int Tarvila(int argc, char* argv[]) {
       if (paging) paged_output.emplace(*streams.output, *paging, streams.output_encoding);
     }
     platform::ByteSink& output = paged_output ? *paged_output : *streams.output;
-    dialogue.emplace(
-        *streams.input, output,
-        Dialogue::Encodings{streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
-    if (paged_output) dialogue->SetPagedOutput(*paged_output);
     diagnostics.emplace(*streams.error_output, streams.error_output_encoding,
                         streams.message_line_end);
-    dialogue->SetDiagnostics(*diagnostics);
-    if (streams.users_terminal) dialogue->SetUsersTerminal(*streams.users_terminal);
+    dialogue.emplace(
+        *streams.input, output,
+        Dialogue::Encodings{streams.input_encoding, streams.output_encoding, facts.ansi_encoding},
+        Dialogue::Channels{.diagnostics = &*diagnostics,
+                           .line_editor = streams.line_editor.get(),
+                           .users_terminal = streams.users_terminal.get(),
+                           .paged_output = paged_output ? &*paged_output : nullptr});
     NameUnusedArguments(*diagnostics, reading.unused);
     files.emplace(facts.file_name_encoding);
     decimal_separator = facts.decimal_separator;
