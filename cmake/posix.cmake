@@ -18,6 +18,7 @@ target_sources(tarvila_core PRIVATE
   src/terminal/key_sequences.cpp
   src/platform/memory_posix.cpp
   src/terminal/pager_posix.cpp
+  src/platform/process_posix.cpp
   src/files/removal_on_signal_posix.cpp
   src/platform/streams_posix.cpp
   src/platform/system_posix.cpp

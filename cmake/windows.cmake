@@ -17,6 +17,7 @@ target_sources(tarvila_core PRIVATE
   src/platform/interruptible_waits_windows.cpp
   src/terminal/line_editor_none.cpp
   src/platform/memory_windows.cpp
+  src/platform/process_windows.cpp
   src/terminal/line_editing_windows.cpp
   src/terminal/pager_windows.cpp
   src/files/removal_on_close_windows.cpp

@@ -34,7 +34,7 @@ class CompletionTest : public ::testing::Test {
 const std::vector<std::string> kWords = {"add",   "clear", "exit", "export",
                                          "print", "save",  "show", "sort"};
 
-platform::ByteSource::LineRequest CommandLine() {
+platform::LineRequest CommandLine() {
   return {.prompt = ">", .command = true, .words = kWords};
 }
 
@@ -58,7 +58,7 @@ TEST_F(CompletionTest, TheFirstTabAddsWhatTheCandidatesShareAndASecondOneListsTh
   using Kind = terminal::TabAction::Kind;
   struct Case {
     const char* what;
-    platform::ByteSource::LineRequest line;
+    platform::LineRequest line;
     std::vector<Press> presses;
   };
   const Case cases[] = {
@@ -195,7 +195,7 @@ TEST_F(CompletionTest, ANameInTheHomeFolderKeepsItsTilde) {
 
 TEST_F(CompletionTest, AnAnswerThatNamesAFileCompletesFromTheFolder) {
   terminal::TabCompletion completion(ListedFolder);
-  const platform::ByteSource::LineRequest export_name = {.prompt = "?", .file_name = true};
+  const platform::LineRequest export_name = {.prompt = "?", .file_name = true};
   EXPECT_EQ(ResultOf(completion.Press(export_name, "cit")), "ies-202");
   EXPECT_EQ(completion.Press(export_name, "cities-202").kind, terminal::TabAction::Kind::kList);
   EXPECT_EQ(ResultOf(completion.Press(export_name, "reports/o")), "ld/");
@@ -288,8 +288,9 @@ TEST(ListingAnswer, TakesYesAndNoInEitherKeyboardLayoutAndIgnoresTheRest) {
       {L'Н', false},        {L'\x7f', false},      {L'\x1b', false}, {L'\n', std::nullopt},
       {L'q', std::nullopt}, {L'\t', std::nullopt},
   };
+  // The dialogue's letters, as the editor gets them in a Russian layout's locale.
   for (const Case& c : cases) {
-    EXPECT_EQ(terminal::ListingAnswer(c.key), c.yes) << static_cast<int>(c.key);
+    EXPECT_EQ(terminal::ListingAnswer(c.key, L"yYдД", L"nNнН"), c.yes) << static_cast<int>(c.key);
   }
 }
 

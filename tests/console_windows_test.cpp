@@ -16,6 +16,7 @@
 #include "platform/console_control_windows.h"
 #include "e2e/storage_sessions.h"
 #include "platform/console_streams_windows.h"
+#include "platform/edited_lines.h"
 #include "files/files.h"
 #include "platform/interruptible_waits_windows.h"
 #include "files/removal_on_close_windows.h"
@@ -400,18 +401,20 @@ std::string ReadAll(platform::ByteSource& source, std::size_t capacity) {
 TEST(ConsoleStreams, ReadWhatIsTypedAsUtf8WhateverTheCodePage) {
   TestConsole console;
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
-  const std::unique_ptr<platform::ByteSource> source = platform::OpenConsoleSource(console.input(), nullptr);
-  EXPECT_TRUE(source->IsTerminal());
+  const std::unique_ptr<platform::LineEditor> reader =
+      platform::OpenConsoleReader(console.input(), nullptr);
+  platform::EditedLines source(*reader, {});
+  EXPECT_TRUE(source.IsTerminal());
   console.Type(L"Біла Церква «ґ» —\r");
   // Read in small pieces too, as a long line is.
-  EXPECT_EQ(ReadAll(*source, 64 * 1024), "Біла Церква «ґ» —\r\n");
+  EXPECT_EQ(ReadAll(source, 64 * 1024), "Біла Церква «ґ» —\r\n");
   console.Type(L"Ґалаґан\r");
-  EXPECT_EQ(ReadAll(*source, 3), "Ґалаґан\r\n");
+  EXPECT_EQ(ReadAll(source, 3), "Ґалаґан\r\n");
   // A line that starts with Ctrl+Z ends the input, and the rest of it is
   // never read; the next line is read as usual.
   console.Type(L"\x1Aignored\rнова\r");
-  EXPECT_EQ(ReadAll(*source, 64), "");
-  EXPECT_EQ(ReadAll(*source, 64), "нова\r\n");
+  EXPECT_EQ(ReadAll(source, 64), "");
+  EXPECT_EQ(ReadAll(source, 64), "нова\r\n");
 }
 
 TEST(ConsoleStreams, WriteUtf8SplitAnywhereAsItsCharacters) {
@@ -427,11 +430,10 @@ TEST(ConsoleStreams, WriteUtf8SplitAnywhereAsItsCharacters) {
 TEST(ConsoleStreams, ReaderDrawsTheQuestionOnTheConsole) {
   TestConsole console;
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
-  const std::unique_ptr<platform::ByteSource> source = platform::OpenConsoleSource(console.input(), console.output());
-  EXPECT_TRUE(source->DrawsPrompt());
-  source->PrepareLine({.prompt = "\r\nВведіть назву: "});
+  const std::unique_ptr<platform::LineEditor> reader =
+      platform::OpenConsoleReader(console.input(), console.output());
   console.Type(L"Київ\r");
-  EXPECT_EQ(ReadAll(*source, 64), "Київ\r\n");
+  EXPECT_EQ(reader->ReadLine({.prompt = "\r\nВведіть назву: "}).text, "Київ\r\n");
   EXPECT_TRUE(console.AwaitScreen(L"Введіть назву: Київ"));
 }
 
@@ -440,28 +442,30 @@ TEST(ConsoleStreams, ReaderDrawsTheQuestionOnTheConsole) {
 TEST(ConsoleStreams, CtrlCIsNotedForTheReaderInsteadOfEndingTheProgram) {
   TestConsole console;
   if (const std::string why = console.Start(); !why.empty()) GTEST_SKIP() << why;
-  const std::unique_ptr<platform::ByteSource> source = platform::OpenConsoleSource(console.input(), nullptr);
+  const std::unique_ptr<platform::LineEditor> reader =
+      platform::OpenConsoleReader(console.input(), nullptr);
   console.Type(L"перший\r");
-  EXPECT_EQ(ReadAll(*source, 64), "перший\r\n");
-  EXPECT_FALSE(source->InterruptRequested());
+  EXPECT_EQ(reader->ReadLine({}).text, "перший\r\n");
+  EXPECT_FALSE(reader->InterruptRequested());
   ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
   const auto give_up = std::chrono::steady_clock::now() + kPatience;
-  while (!source->InterruptRequested() && std::chrono::steady_clock::now() < give_up) Sleep(20);
-  EXPECT_TRUE(source->InterruptRequested());
+  while (!reader->InterruptRequested() && std::chrono::steady_clock::now() < give_up) Sleep(20);
+  EXPECT_TRUE(reader->InterruptRequested());
   // What was typed before the next line is read goes with the key, and the
   // note is cleared.
   console.Type(L"другий\r");
-  std::future<std::string> line =
-      std::async(std::launch::async, [&] { return ReadAll(*source, 64); });
+  std::future<platform::LineAnswer> line =
+      std::async(std::launch::async, [&] { return reader->ReadLine({}); });
   DWORD waiting = 1;
   while (GetNumberOfConsoleInputEvents(console.input(), &waiting) && waiting > 0 &&
          std::chrono::steady_clock::now() < give_up) {
     Sleep(20);
   }
   console.Type(L"третій\r");
-  EXPECT_EQ(line.get(), "третій\r\n");
-  EXPECT_FALSE(source->InterruptRequested());
-  EXPECT_FALSE(source->TakeDroppedAnswer());
+  const platform::LineAnswer answer = line.get();
+  EXPECT_EQ(answer.text, "третій\r\n");
+  EXPECT_FALSE(reader->InterruptRequested());
+  EXPECT_EQ(answer.kind, platform::LineAnswer::Kind::kLine);
 }
 
 // ---- the program at a console ----

@@ -1,9 +1,11 @@
 // The dialogue in front of a line editor, which draws the prompts itself:
 // what it writes, and what it hands over with each line it asks for.
+#include <errno.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,35 +17,19 @@
 namespace tarvila::test {
 namespace {
 
-using LineRequest = platform::ByteSource::LineRequest;
-
-// Hands out one input piece per line and keeps every request it was given.
-class EditorSource final : public platform::ByteSource {
- public:
-  explicit EditorSource(std::vector<std::string> lines) : lines_(std::move(lines), true) {}
-
-  ReadResult Read(char* buffer, std::size_t capacity) override {
-    requests_at_read.push_back(requests.size());
-    return lines_.Read(buffer, capacity);
-  }
-  bool IsTerminal() const override { return true; }
-  bool DrawsPrompt() const override { return true; }
-  void PrepareLine(LineRequest request) override { requests.push_back(std::move(request)); }
-
-  std::vector<LineRequest> requests;
-  std::vector<std::size_t> requests_at_read;  // how many requests each read followed
-
- private:
-  MemorySource lines_;
-};
-
+// A terminal whose lines a line editor reads.
 struct EditorConsole {
-  explicit EditorConsole(std::vector<std::string> lines,
+  explicit EditorConsole(const std::vector<std::string>& lines,
                          Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"},
-                         bool output_terminal = true)
-      : input(std::move(lines)), output(output_terminal), dialogue(input, output, encodings) {}
+                         bool output_terminal = true, platform::ByteSink* users_terminal = nullptr)
+      : terminal({}, true),
+        input(lines),
+        output(output_terminal),
+        dialogue(terminal, output, encodings,
+                 {.line_editor = &input, .users_terminal = users_terminal}) {}
 
-  EditorSource input;
+  MemorySource terminal;
+  MemoryLineEditor input;
   MemorySink output;
   Dialogue dialogue;
 };
@@ -130,7 +116,6 @@ TEST(DialogueWithLineEditor, ANumberOnALaterLineGetsAnEmptyAnswerPrompt) {
   EXPECT_EQ(console.input.requests[0].prompt, ">");
   EXPECT_EQ(console.input.requests[1].prompt, "");
   EXPECT_FALSE(console.input.requests[1].command);
-  EXPECT_EQ(console.input.requests_at_read, (std::vector<std::size_t>{1, 2}));
 }
 
 TEST(DialogueWithLineEditor, EndOfInputKeyGetsTheLineEndTheEditorDoesNotEcho) {
@@ -153,15 +138,80 @@ TEST(DialogueWithLineEditor, OnlyTheCommandReadItselfCompletes) {
   EXPECT_FALSE(console.input.requests[1].command);
 }
 
-// With the user's terminal known beside a piped output.
-struct BesideAPipe : EditorConsole {
-  explicit BesideAPipe(std::vector<std::string> lines,
-                       Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
-      : EditorConsole(std::move(lines), encodings, false) {
-    dialogue.SetUsersTerminal(users_terminal);
+// The editor's own words come from the dialogue, in the encoding of the
+// terminal it draws on, which is the input's; a letter that encoding lacks
+// would be typed as "?", and so answers nothing.
+TEST(DialogueWithLineEditor, GivesTheEditorItsWordsInTheTerminalsEncoding) {
+  struct Case {
+    const char* what;
+    Dialogue::Encodings encodings;
+    platform::EditorTexts texts;
+  };
+  const Case cases[] = {
+      {"UTF-8",
+       {"UTF-8", "UTF-8", "CP1251"},
+       {"Показать все варианты (", ")? (y или n)", "yYдД", "nNнН", "^C"}},
+      {"KOI8-R",
+       {"KOI8-R", "KOI8-R", "CP1251"},
+       {"\xF0\xCF\xCB\xC1\xDA\xC1\xD4\xD8 \xD7\xD3\xC5 \xD7\xC1\xD2\xC9\xC1\xCE\xD4\xD9 (",
+        ")? (y \xC9\xCC\xC9 n)", "y\x59\xC4\xE4", "n\x4E\xCE\xEE", "^C"}},
+      {"an output in another encoding than the terminal's",
+       {"UTF-8", "CP1251", "CP1251"},
+       {"Показать все варианты (", ")? (y или n)", "yYдД", "nNнН", "^C"}},
+      {"a terminal without Cyrillic",
+       {"ISO-8859-1", "ISO-8859-1", "CP1251"},
+       {"???????? ??? ???????? (", ")? (y ??? n)", "yY", "nN", "^C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorConsole console({"help\n"}, c.encodings);
+    console.dialogue.ReadCommandLine(kWords);
+    ASSERT_EQ(console.input.requests.size(), 1u);
+    const platform::EditorTexts& texts = console.input.requests[0].texts;
+    EXPECT_EQ(texts.listing_question_start, c.texts.listing_question_start);
+    EXPECT_EQ(texts.listing_question_end, c.texts.listing_question_end);
+    EXPECT_EQ(texts.yes_letters, c.texts.yes_letters);
+    EXPECT_EQ(texts.no_letters, c.texts.no_letters);
+    EXPECT_EQ(texts.dropped_line_mark, c.texts.dropped_line_mark);
   }
+}
 
+// An answer dropped with the interrupt key gives its command up, whatever
+// the question; a failing editor fails the read. Neither is the end of the
+// input, and the next read asks the editor again.
+TEST(DialogueWithLineEditor, ADroppedAnswerGivesTheCommandUpAndAFailureFailsTheRead) {
+  using Kind = platform::LineAnswer::Kind;
+  const std::vector<std::function<void(Dialogue&)>> reads = {
+      [](Dialogue& d) { d.ReadTextLine(); },
+      [](Dialogue& d) { d.ReadNameLine(50); },
+      [](Dialogue& d) {
+        d.ReadTokenLine<int>(20, [](std::string_view) { return std::optional<int>(1); });
+      },
+  };
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    SCOPED_TRACE(i);
+    EditorConsole console({});
+    console.input = MemoryLineEditor(std::vector<platform::LineAnswer>{
+        {.kind = Kind::kDropped},
+        {.kind = Kind::kError, .error = EISDIR},
+        {.kind = Kind::kLine, .text = "7\n"},
+    });
+    EXPECT_THROW(reads[i](console.dialogue), CommandCancelled);
+    EXPECT_THROW(reads[i](console.dialogue), EInOutError);
+    EXPECT_FALSE(console.dialogue.InputExhausted());
+    EXPECT_EQ(console.dialogue.ReadTextLine(), u"7");
+    EXPECT_EQ(console.input.requests.size(), 3u);
+  }
+}
+
+// With the user's terminal known beside a piped output.
+struct UsersTerminal {
   MemorySink users_terminal{true};
+};
+struct BesideAPipe : UsersTerminal, EditorConsole {
+  explicit BesideAPipe(const std::vector<std::string>& lines,
+                       Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
+      : EditorConsole(lines, encodings, false, &users_terminal) {}
 };
 
 // On Windows a redirected output speaks the ANSI code page, the console UTF-8.

@@ -278,19 +278,17 @@ TEST(Dialogue, SaysWhyOnItsDiagnosticsSink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestConsole console({});
     MemorySink errors(c.terminal);
     const Diagnostics diagnostics(errors, "CP1251", u"\r\n");
-    console.dialogue.SetDiagnostics(diagnostics);
+    TestConsole console({}, false, {"UTF-8", "UTF-8", "CP1251"}, {.diagnostics = &diagnostics});
     console.dialogue.WriteDiagnostic(u"\x1B]2;x\aтверь", u"нет");
     EXPECT_EQ(errors.bytes(), c.written);
     EXPECT_EQ(console.Written(), "");
   }
-  TestConsole console({});
   MemorySink failing;
   failing.FailWith(EIO);
   const Diagnostics diagnostics(failing, "UTF-8", u"\n");
-  console.dialogue.SetDiagnostics(diagnostics);
+  TestConsole console({}, false, {"UTF-8", "UTF-8", "CP1251"}, {.diagnostics = &diagnostics});
   console.dialogue.WriteDiagnostic(u"City.dat", u"нет");
   console.dialogue.WriteTextLine(u"дальше");
   EXPECT_EQ(console.Written(), "дальше\r\n");

@@ -33,4 +33,18 @@ int MemorySink::Write(const char* bytes, std::size_t size) {
   return 0;
 }
 
+MemoryLineEditor::MemoryLineEditor(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    answers_.push_back(line.empty() ? platform::LineAnswer{}
+                                    : platform::LineAnswer{
+                                          .kind = platform::LineAnswer::Kind::kLine, .text = line});
+  }
+}
+
+platform::LineAnswer MemoryLineEditor::ReadLine(const platform::LineRequest& request) {
+  requests.push_back(request);
+  if (requests.size() > answers_.size()) return {};
+  return answers_[requests.size() - 1];
+}
+
 }  // namespace tarvila::test

@@ -2,9 +2,11 @@
 // without a console.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "platform/line_editor.h"
 #include "platform/streams.h"
 
 namespace tarvila::test {
@@ -48,6 +50,25 @@ class MemorySink final : public platform::ByteSink {
   bool terminal_;
   int error_ = 0;
   int writes_ = 0;
+};
+
+// A line editor that gives its answers in turn, the end of the input after
+// the last, and keeps every request it was given.
+class MemoryLineEditor final : public platform::LineEditor {
+ public:
+  // Each line as typed, its line end included; "" is the end-of-input key.
+  explicit MemoryLineEditor(const std::vector<std::string>& lines);
+  explicit MemoryLineEditor(std::vector<platform::LineAnswer> answers)
+      : answers_(std::move(answers)) {}
+
+  platform::LineAnswer ReadLine(const platform::LineRequest& request) override;
+  bool InterruptRequested() const override { return interrupted; }
+
+  std::vector<platform::LineRequest> requests;
+  bool interrupted = false;
+
+ private:
+  std::vector<platform::LineAnswer> answers_;
 };
 
 }  // namespace tarvila::test

@@ -193,9 +193,7 @@ struct PagedConsole {
         paging(kWindow, script),
         terminal(true),
         output(terminal, paging, "UTF-8"),
-        dialogue(this->input, output, {"UTF-8", "UTF-8", "CP1251"}) {
-    dialogue.SetPagedOutput(output);
-  }
+        dialogue(this->input, output, {"UTF-8", "UTF-8", "CP1251"}, {.paged_output = &output}) {}
 
   MemorySource input;
   StandInTerminal paging;

@@ -224,13 +224,13 @@ TEST(RunSession, SaveOverAFileChangedByAnotherProgramAsksOnATerminal) {
     const ScratchDirectory scratch;
     const std::string path = scratch / "City.dat";
     WriteFile(path, ours);
-    TestConsole console({c.before, c.after}, c.terminal);
+    MemorySink diagnostic_sink;
+    const Diagnostics diagnostics(diagnostic_sink, "UTF-8", u"\n");
+    TestConsole console({c.before, c.after}, c.terminal, {"UTF-8", "UTF-8", "CP1251"},
+                        {.diagnostics = &diagnostics});
     Session session{.dialogue = console.dialogue, .files = TestFileSystem()};
     session.database_path = TypedPath(path);
     MemorySink error_output;
-    MemorySink diagnostic_sink;
-    const Diagnostics diagnostics(diagnostic_sink, "UTF-8", u"\n");
-    console.dialogue.SetDiagnostics(diagnostics);
     RunSession(session, {error_output, u"\n"});
     if (c.other_writes) WriteFile(path, theirs);
     RunSession(session, {error_output, u"\n"});
@@ -279,8 +279,8 @@ TEST(RunSession, TalksToTheUserBesideAPipedOutputAlone) {
                          const std::string& after) -> std::string {
       WriteFile(path, ours);
       MemorySink output;
-      Dialogue dialogue(input, output, {"UTF-8", "UTF-8", "CP1251"});
-      dialogue.SetUsersTerminal(users_terminal);
+      Dialogue dialogue(input, output, {"UTF-8", "UTF-8", "CP1251"},
+                        {.users_terminal = &users_terminal});
       Session session{.dialogue = dialogue, .files = TestFileSystem()};
       session.database_path = TypedPath(path);
       MemorySink error_output;

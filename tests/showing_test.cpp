@@ -157,23 +157,21 @@ TEST(FindCities, AsksNothingOfAnEmptyList) {
 // A terminal on which the user presses Ctrl+C once the output holds `key`.
 class InterruptedTerminal final : public platform::ByteSource, public platform::ByteSink {
  public:
-  InterruptedTerminal(std::vector<std::string> input, std::string key)
-      : input_(std::move(input), true), key_(std::move(key)) {}
+  InterruptedTerminal(const std::vector<std::string>& input, std::string key)
+      : editor(input), key_(std::move(key)) {}
 
-  ReadResult Read(char* buffer, std::size_t capacity) override {
-    return input_.Read(buffer, capacity);
-  }
+  ReadResult Read(char*, std::size_t) override { return {}; }
   int Write(const char* bytes, std::size_t size) override {
     written += std::string(bytes, size);
+    editor.interrupted = written.find(key_) != std::string::npos;
     return 0;
   }
   bool IsTerminal() const override { return true; }
-  bool InterruptRequested() const override { return written.find(key_) != std::string::npos; }
 
   std::string written;
+  MemoryLineEditor editor;
 
  private:
-  MemorySource input_;
   std::string key_;
 };
 
@@ -200,7 +198,8 @@ TEST(Listings, StopAtTheEndOfTheCityDuringWhichCtrlCCame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InterruptedTerminal terminal(c.answers, "Тел.код: 2");
-    Dialogue dialogue(terminal, terminal, {"UTF-8", "UTF-8", "CP1251"});
+    Dialogue dialogue(terminal, terminal, {"UTF-8", "UTF-8", "CP1251"},
+                      {.line_editor = &terminal.editor});
     c.list(dialogue);
     dialogue.FlushOutput();
     const std::string& out = terminal.written;

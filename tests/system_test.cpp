@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/errors.h"
+#include "platform/process.h"
 #include "locales.h"
 
 namespace tarvila::test {
@@ -21,6 +22,7 @@ using tarvila::test::LocaleAvailable;
 // Reads the facts as the program would under the given LC_ALL.
 platform::SystemFacts FactsUnder(const char* locale) {
   setenv("LC_ALL", locale, 1);
+  platform::PrepareProcess();
   const platform::SystemFacts facts = platform::ReadSystemFacts();
   unsetenv("LC_ALL");
   setlocale(LC_ALL, "C");

@@ -12,10 +12,11 @@ namespace tarvila::test {
 
 struct TestConsole {
   explicit TestConsole(std::vector<std::string> input_pieces, bool terminal = false,
-                       Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"})
+                       Dialogue::Encodings encodings = {"UTF-8", "UTF-8", "CP1251"},
+                       const Dialogue::Channels& channels = Dialogue::Channels{})
       : input(std::move(input_pieces), terminal),
         output(terminal),
-        dialogue(input, output, encodings) {}
+        dialogue(input, output, encodings, channels) {}
 
   // Everything written so far, the collected rest included.
   const std::string& Written() {
@@ -31,12 +32,12 @@ struct TestConsole {
 // A console whose reasons go to a standard error of its own.
 struct ConsoleWithReasons {
   explicit ConsoleWithReasons(std::vector<std::string> input = {})
-      : console(std::move(input)), diagnostics(errors, "UTF-8", u"\n") {
-    console.dialogue.SetDiagnostics(diagnostics);
-  }
-  TestConsole console;
+      : diagnostics(errors, "UTF-8", u"\n"),
+        console(std::move(input), false, {"UTF-8", "UTF-8", "CP1251"},
+                {.diagnostics = &diagnostics}) {}
   MemorySink errors{false};
   Diagnostics diagnostics;
+  TestConsole console;
 };
 
 }  // namespace tarvila::test

@@ -127,10 +127,10 @@ TEST(ExportCities, TakesATildeAndSlashForTheHomeFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestConsole console({c.answer + "\n"});
     MemorySink errors;
     const Diagnostics diagnostics(errors, "UTF-8", u"\n");
-    console.dialogue.SetDiagnostics(diagnostics);
+    TestConsole console({c.answer + "\n"}, false, {"UTF-8", "UTF-8", "CP1251"},
+                        {.diagnostics = &diagnostics});
     ExportCities(console.dialogue, TestFileSystem(), Fixture(), u',', kDatabaseFileName,
                  platform::TextCodec("UTF-8").DecodeName(c.home));
     EXPECT_EQ(console.Written(), c.written);

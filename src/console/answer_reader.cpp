@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/line_editor_texts.h"
+
 namespace tarvila {
 
 namespace {
@@ -24,16 +26,21 @@ bool IsBlankOrControl(char c) {
 
 }  // namespace
 
-AnswerReader::AnswerReader(platform::ByteSource& input, std::string_view input_encoding,
-                           TextWriter& questions)
+AnswerReader::AnswerReader(platform::ByteSource& input, platform::LineEditor* editor,
+                           std::string_view input_encoding, TextWriter& questions)
     : input_(input),
+      editor_(editor),
       input_codec_(input_encoding),
       questions_(questions),
-      input_is_ansi_(platform::SameEncoding(input_encoding, questions.Ansi().Name())),
-      input_buffer_(kInputBlock, '\0') {
+      input_is_ansi_(platform::SameEncoding(input_encoding, questions.Ansi().Name())) {
+  if (editor_ == nullptr) {
+    input_buffer_.resize(kInputBlock);
+    return;
+  }
+  editor_texts_ = LineEditorTexts(input_codec_);
   // A line editor draws the question itself, as it must know where on the
   // screen the typed text starts: the question's line waits for the read.
-  if (input_.DrawsPrompt()) questions_.HoldBackUnfinishedLine();
+  questions_.HoldBackUnfinishedLine();
 }
 
 void AnswerReader::BeginRead(const LineEditing& editing) {
@@ -50,19 +57,20 @@ void AnswerReader::PromptAlone(std::u16string_view prompt) {
 // asks of it; anything written before goes out as usual. Where the output is
 // not the terminal, the editor draws on the user's terminal beside it, and
 // the output gets the question as it gets any other text.
-void AnswerReader::HandOverQuestion() {
+platform::LineRequest AnswerReader::HandOverQuestion() {
   int error = 0;
   std::string question = questions_.ToTerminal()
                              ? questions_.TakeUnfinishedLine(error)
                              : InInputEncoding(questions_.CopyUnfinishedLine(error));
   SetPendingWriteError(error);
-  platform::ByteSource::LineRequest request{.prompt = std::exchange(prompt_alone_, {}) + question,
-                                            .command = editing_.command,
-                                            .file_name = editing_.file_name};
+  platform::LineRequest request{.prompt = std::exchange(prompt_alone_, {}) + question,
+                                .command = editing_.command,
+                                .file_name = editing_.file_name,
+                                .texts = editor_texts_};
   for (const std::u16string_view word : editing_.words) {
     request.words.push_back(input_codec_.Encode(word));
   }
-  input_.PrepareLine(std::move(request));
+  return request;
 }
 
 // The user's terminal speaks the input's encoding; a redirected output may
@@ -81,19 +89,9 @@ void AnswerReader::EchoEndOfInputKey() {
 }
 
 std::string_view AnswerReader::Available() {
-  if (input_pos_ == input_end_ && !end_seen_) {
-    // Whoever drives the dialogue through a pipe must see the question
-    // before the program waits for its answer.
-    if (input_.DrawsPrompt()) {
-      HandOverQuestion();
-    } else {
-      SetPendingWriteError(questions_.WriteCollected());
-    }
-    input_pos_ = input_end_ = 0;
-    const auto result = input_.Read(input_buffer_.data(), input_buffer_.size());
-    if (result.count == 0 && result.error == 0 && input_.TakeDroppedAnswer()) {
-      throw CommandCancelled();
-    }
+  if (unread_.empty() && !end_seen_) {
+    const platform::ByteSource::ReadResult result =
+        editor_ != nullptr ? ReadEditedLine() : ReadInput();
     if (result.error != 0) {
       // The read goes on as if the input had ended; the check reports it.
       SetPending(EInOutError::FromSystemError(result.error));
@@ -103,9 +101,35 @@ std::string_view AnswerReader::Available() {
       input_exhausted_ = !input_.IsTerminal();
       EchoEndOfInputKey();
     }
-    input_end_ = result.count;
   }
-  return std::string_view(input_buffer_).substr(input_pos_, input_end_ - input_pos_);
+  return unread_;
+}
+
+platform::ByteSource::ReadResult AnswerReader::ReadInput() {
+  // Whoever drives the dialogue through a pipe must see the question before
+  // the program waits for its answer.
+  SetPendingWriteError(questions_.WriteCollected());
+  const auto result = input_.Read(input_buffer_.data(), input_buffer_.size());
+  unread_ = std::string_view(input_buffer_).substr(0, result.count);
+  return result;
+}
+
+platform::ByteSource::ReadResult AnswerReader::ReadEditedLine() {
+  using Kind = platform::LineAnswer::Kind;
+  platform::LineAnswer answer = editor_->ReadLine(HandOverQuestion());
+  switch (answer.kind) {
+    case Kind::kLine:
+      edited_line_ = std::move(answer.text);
+      unread_ = edited_line_;
+      return {edited_line_.size(), 0};
+    case Kind::kDropped:
+      throw CommandCancelled();
+    case Kind::kError:
+      return {0, answer.error};
+    case Kind::kEnd:
+      break;
+  }
+  return {0, 0};
 }
 
 void AnswerReader::TakeLineBytes(std::string& out, std::size_t limit) {

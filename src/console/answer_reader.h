@@ -13,6 +13,7 @@
 #include "console/errors.h"
 #include "console/text_writer.h"
 #include "platform/encoding.h"
+#include "platform/line_editor.h"
 #include "platform/streams.h"
 
 namespace tarvila {
@@ -37,10 +38,12 @@ struct LineEditing {
 
 class AnswerReader {
  public:
-  // The questions go through `questions`, which the reader writes out before
-  // it waits for an answer, or hands to a line editor that draws them.
-  AnswerReader(platform::ByteSource& input, std::string_view input_encoding,
-               TextWriter& questions);
+  // Reads `input` as it comes, or, where `editor` is given, the lines it
+  // reads there, one request per line. The questions go through `questions`:
+  // the reader writes them out before it waits for an answer, or hands them
+  // to the editor, which draws them. `editor` must outlive the reader.
+  AnswerReader(platform::ByteSource& input, platform::LineEditor* editor,
+               std::string_view input_encoding, TextWriter& questions);
 
   // The rest of the current line, untrimmed; empty at the end of the input.
   std::u16string ReadTextLine(const LineEditing& editing = {});
@@ -98,21 +101,26 @@ class AnswerReader {
   // The bytes not yet consumed, reading more when none are left; empty at the
   // end of the input.
   std::string_view Available();
-  void HandOverQuestion();
+  // Reads more into `unread_`: its count, 0 at the end, or the failure.
+  platform::ByteSource::ReadResult ReadInput();
+  platform::ByteSource::ReadResult ReadEditedLine();
+  platform::LineRequest HandOverQuestion();
   std::string InInputEncoding(std::string output_bytes) const;
   void EchoEndOfInputKey();
-  void Consume(std::size_t count) { input_pos_ += count; }
+  void Consume(std::size_t count) { unread_.remove_prefix(count); }
   void TakeLineBytes(std::string& out, std::size_t limit);
   std::u16string TakeTextLine();
 
   platform::ByteSource& input_;
+  platform::LineEditor* editor_;
   platform::TextCodec input_codec_;
   TextWriter& questions_;
   bool input_is_ansi_;
+  platform::EditorTexts editor_texts_;  // in the input's encoding
 
   std::string input_buffer_;
-  std::size_t input_pos_ = 0;
-  std::size_t input_end_ = 0;
+  std::string edited_line_;
+  std::string_view unread_;        // of the input buffer or the edited line
   std::string next_prompt_alone_;  // in the input's encoding
   // Over one read operation.
   LineEditing editing_;

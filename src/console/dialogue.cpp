@@ -7,11 +7,21 @@
 namespace tarvila {
 
 Dialogue::Dialogue(platform::ByteSource& input, platform::ByteSink& output,
-                   const Encodings& encodings)
+                   const Encodings& encodings, const Channels& channels)
     : input_(input),
-      input_encoding_(encodings.input),
+      line_editor_(channels.line_editor),
       writer_(output, encodings.output, encodings.ansi),
-      reader_(input, encodings.input, writer_) {}
+      reader_(input, channels.line_editor, encodings.input, writer_),
+      diagnostics_(channels.diagnostics),
+      paged_output_(channels.paged_output) {
+  if (channels.users_terminal != nullptr) {
+    users_terminal_.emplace(*channels.users_terminal, encodings.input, encodings.ansi);
+  }
+}
+
+Dialogue::Dialogue(platform::ByteSource& input, platform::ByteSink& output,
+                   const Encodings& encodings)
+    : Dialogue(input, output, encodings, Channels{}) {}
 
 Dialogue::Listing::Listing(Dialogue& dialogue) : output_(dialogue.paged_output_) {
   if (output_ != nullptr) output_->BeginListing();
@@ -31,10 +41,6 @@ bool Dialogue::UserAtTerminal() const {
   return input_.IsTerminal() && (writer_.ToTerminal() || users_terminal_.has_value());
 }
 
-void Dialogue::SetUsersTerminal(platform::ByteSink& terminal) {
-  users_terminal_.emplace(terminal, input_encoding_, writer_.Ansi().Name());
-}
-
 void Dialogue::TellUser(std::u16string_view line) {
   if (writer_.ToTerminal() || !users_terminal_) return writer_.WriteLine(line);
   // Whatever the output's reader shows of the output belongs above the line.
@@ -45,7 +51,7 @@ void Dialogue::TellUser(std::u16string_view line) {
 void Dialogue::PromptUserAlone(std::u16string_view prompt) {
   if (writer_.ToTerminal() || !UserAtTerminal()) return writer_.Write(prompt);
   // A line editor draws the prompt itself, on the user's terminal.
-  if (input_.DrawsPrompt()) return reader_.PromptAlone(prompt);
+  if (line_editor_ != nullptr) return reader_.PromptAlone(prompt);
   users_terminal_->Write(prompt);
 }
 

@@ -18,6 +18,7 @@
 #include "console/diagnostics.h"
 #include "console/paged_output.h"
 #include "console/text_writer.h"
+#include "platform/line_editor.h"
 #include "platform/streams.h"
 
 namespace tarvila {
@@ -30,7 +31,30 @@ class Dialogue {
     std::string_view ansi;  // the encoding of AnsiText and of names
   };
 
+  // What a dialogue talks through besides its input and output; each one
+  // must outlive it, and each is none by default.
+  struct Channels {
+    // Where the lines that say why something failed go (standard error).
+    const Diagnostics* diagnostics = nullptr;
+    // What reads the lines a user types at a terminal and draws their
+    // questions; without one the input is read as it comes.
+    platform::LineEditor* line_editor = nullptr;
+    // Where the program talks to the user alone when the output goes
+    // elsewhere (`tarvila | tee log`): the terminal the user types at, which
+    // speaks the input's encoding.
+    platform::ByteSink* users_terminal = nullptr;
+    // Where a listing may go through the user's pager: the dialogue's own
+    // output. Without it every listing is written as it comes.
+    PagedOutput* paged_output = nullptr;
+  };
+
+  Dialogue(platform::ByteSource& input, platform::ByteSink& output, const Encodings& encodings,
+           const Channels& channels);
+  // With no channel of the above.
   Dialogue(platform::ByteSource& input, platform::ByteSink& output, const Encodings& encodings);
+  // The reader refers to the writer, and the listings to the dialogue.
+  Dialogue(const Dialogue&) = delete;
+  Dialogue& operator=(const Dialogue&) = delete;
 
   // Writes the items with no line end; the user answers on the same line.
   // Items are Unicode texts, typed texts, prepared texts, AnsiText and
@@ -75,15 +99,10 @@ class Dialogue {
   bool TalksToTerminal() const { return input_.IsTerminal() && writer_.ToTerminal(); }
   // Whether a person types the answers at a terminal that the program can
   // talk to: the input is a terminal, and so is the output, or the user's
-  // terminal is known beside it (SetUsersTerminal). Such a user gets the
-  // warnings and questions that keep a list from being lost, whatever reads
-  // the output.
+  // terminal is known beside it (Channels::users_terminal). Such a user gets
+  // the warnings and questions that keep a list from being lost, whatever
+  // reads the output.
   bool UserAtTerminal() const;
-
-  // Where the program talks to the user alone when the output goes elsewhere
-  // (`tarvila | tee log`): the terminal the user types at, which speaks the
-  // input's encoding. It must outlive the dialogue. None by default.
-  void SetUsersTerminal(platform::ByteSink& terminal);
   // Writes a line for the user alone, such as a warning: on the output where
   // that is the user's terminal, else on the user's terminal beside it. An
   // output that goes elsewhere keeps the dialogue's own text alone.
@@ -98,13 +117,9 @@ class Dialogue {
   // True when the user asked a listing to the terminal to stop (Ctrl+C), or
   // quit the pager that showed it.
   bool StopRequested() const {
-    return input_.InterruptRequested() || (paged_output_ != nullptr && paged_output_->PagerQuit());
+    return (line_editor_ != nullptr && line_editor_->InterruptRequested()) ||
+           (paged_output_ != nullptr && paged_output_->PagerQuit());
   }
-
-  // Where a listing may go through the user's pager: the dialogue's own
-  // output, which must outlive it. None by default: every listing is written
-  // as it comes.
-  void SetPagedOutput(PagedOutput& output) { paged_output_ = &output; }
 
   // What is written while a Listing lives is one listing (all the cities,
   // the found ones, the help), which a terminal may show through the user's
@@ -131,10 +146,7 @@ class Dialogue {
   // Writes out whatever output is still collected; raises on failure.
   void FlushOutput() { writer_.Flush(); }
 
-  // Where the lines that say why something failed go (standard error); it
-  // must outlive the dialogue. None by default.
-  void SetDiagnostics(const Diagnostics& diagnostics) { diagnostics_ = &diagnostics; }
-  // One line on the diagnostics' sink; see Diagnostics::Write.
+  // One line on the diagnostics' sink, if any; see Diagnostics::Write.
   template <typename... Texts>
   void WriteDiagnostic(const Texts&... texts) {
     if (diagnostics_) diagnostics_->Write(texts...);
@@ -142,12 +154,12 @@ class Dialogue {
 
  private:
   platform::ByteSource& input_;
-  std::string input_encoding_;
+  platform::LineEditor* line_editor_;
   TextWriter writer_;
   AnswerReader reader_;
   std::optional<TextWriter> users_terminal_;
-  const Diagnostics* diagnostics_ = nullptr;
-  PagedOutput* paged_output_ = nullptr;
+  const Diagnostics* diagnostics_;
+  PagedOutput* paged_output_;
 };
 
 }  // namespace tarvila

@@ -173,7 +173,8 @@ class FileSystem {
 };
 
 // The system's own files, for one thread at a time: the converter of names
-// keeps its state between calls.
+// keeps its state between calls. A write past the limit on file size fails
+// as on a full disk once PrepareProcess (platform/process.h) has run.
 class SystemFileSystem final : public FileSystem {
  public:
   // `name_encoding`: the encoding of file names where the system names files

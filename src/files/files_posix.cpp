@@ -1,7 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -553,11 +552,7 @@ struct SystemFileSystem::Names {
 };
 
 SystemFileSystem::SystemFileSystem(std::string_view name_encoding)
-    : names_(std::make_unique<Names>(name_encoding)) {
-  // A write past the limit on file size (ulimit -f) must fail as on a full
-  // disk, with EFBIG, instead of ending the process and losing the list.
-  ::signal(SIGXFSZ, SIG_IGN);
-}
+    : names_(std::make_unique<Names>(name_encoding)) {}
 
 SystemFileSystem::~SystemFileSystem() = default;
 

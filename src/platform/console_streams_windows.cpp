@@ -20,9 +20,6 @@ constexpr std::size_t kUnitsPerCall = 8 * 1024;
 // what it says.
 constexpr DWORD kHandlerPatience = 500;       // milliseconds
 constexpr char16_t kEndOfInputKey = u'\x1A';  // Ctrl+Z
-// Marks a line dropped by Ctrl+C, as shells do, so that it is not taken for
-// a line that was entered, and moves below it.
-constexpr std::u16string_view kDroppedLineMark = u"^C\r\n";
 
 bool IsHighSurrogate(char16_t unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
@@ -99,70 +96,34 @@ class ConsoleSink final : public ByteSink {
   Utf8Pieces pieces_;
 };
 
-class ConsoleSource final : public ByteSource {
+class ConsoleReader final : public LineEditor {
  public:
-  ConsoleSource(HANDLE console, HANDLE output, ConsoleScreenUse use)
+  ConsoleReader(HANDLE console, HANDLE output, ConsoleScreenUse use)
       : console_(console),
         output_(output),
         beside_output_(use == ConsoleScreenUse::kBesideOutput) {}
 
-  ReadResult Read(char* buffer, std::size_t capacity) override;
-  bool IsTerminal() const override { return true; }
-  bool DrawsPrompt() const override { return output_ != nullptr; }
-  void PrepareLine(LineRequest request) override { request_ = std::move(request); }
+  LineAnswer ReadLine(const LineRequest& request) override;
   bool InterruptRequested() const override { return interrupts_.Requested(); }
-  bool TakeDroppedAnswer() override { return std::exchange(answer_dropped_, false); }
 
  private:
   enum class Got { kText, kInterrupt, kEnd, kError };
-  std::optional<ReadResult> ReadMore();
-  std::optional<ReadResult> StartLine();
+  LineAnswer RestOfLine(std::u16string units);
   Got ReadUnits(std::u16string& units, int& error);
-  void Accept(std::u16string_view units);
 
   HANDLE console_;
   HANDLE output_;
   bool beside_output_;
   ConsoleInterrupts interrupts_;
-  LineRequest request_;
   Utf16Pieces pieces_;
-  std::string ready_;           // read and converted, not yet handed out
-  bool line_start_ = true;      // the next read starts a line
   bool skipping_line_ = false;  // the rest of a line that ended the input
-  bool answer_dropped_ = false;
+  // What ended a line before its line end, for the next request: the line
+  // goes out first, as far as it came.
+  std::optional<LineAnswer> after_line_;
 };
 
-ByteSource::ReadResult ConsoleSource::Read(char* buffer, std::size_t capacity) {
-  while (ready_.empty()) {
-    if (const std::optional<ReadResult> stop = ReadMore()) return *stop;
-  }
-  const std::size_t count = std::min(capacity, ready_.size());
-  std::memcpy(buffer, ready_.data(), count);
-  ready_.erase(0, count);
-  return {count, 0};
-}
-
-// Reads more of the typed text into ready_; the result to hand out instead
-// when there is none: the end of the input, a dropped answer or a failure.
-std::optional<ByteSource::ReadResult> ConsoleSource::ReadMore() {
-  if (line_start_) return StartLine();
-  std::u16string units;
-  int error = 0;
-  switch (ReadUnits(units, error)) {
-    case Got::kText:
-      Accept(units);
-      return std::nullopt;
-    case Got::kError:
-      return ReadResult{0, error};
-    case Got::kInterrupt:
-    case Got::kEnd:
-      break;
-  }
-  line_start_ = true;
-  return ReadResult{0, 0};
-}
-
-std::optional<ByteSource::ReadResult> ConsoleSource::StartLine() {
+LineAnswer ConsoleReader::ReadLine(const LineRequest& request) {
+  if (after_line_) return *std::exchange(after_line_, std::nullopt);
   // A Ctrl+C pressed while the last command ran has had its effect, if any;
   // what was typed ahead goes with it.
   if (interrupts_.Take()) FlushConsoleInputBuffer(console_);
@@ -170,39 +131,57 @@ std::optional<ByteSource::ReadResult> ConsoleSource::StartLine() {
   // the output's reader: the prompt goes over it from the start of the row.
   std::u16string prompt;
   if (beside_output_) prompt.push_back(u'\r');
-  prompt += FromUtf8(request_.prompt);
-  const bool command = request_.command;
-  request_ = LineRequest{};
+  prompt += FromUtf8(request.prompt);
   for (;;) {
     if (output_ != nullptr) {
-      if (const int error = WriteUnits(output_, prompt)) return ReadResult{0, error};
+      if (const int error = WriteUnits(output_, prompt)) {
+        return {.kind = LineAnswer::Kind::kError, .error = error};
+      }
     }
     std::u16string units;
     int error = 0;
     switch (ReadUnits(units, error)) {
       case Got::kError:
-        return ReadResult{0, error};
+        return {.kind = LineAnswer::Kind::kError, .error = error};
       case Got::kEnd:
-        return ReadResult{0, 0};
+        return {.kind = LineAnswer::Kind::kEnd};
       case Got::kInterrupt:
         interrupts_.Take();
-        if (output_ != nullptr) WriteUnits(output_, kDroppedLineMark);
-        // A command line is asked for again; an answer gives its command up.
-        if (command) continue;
-        answer_dropped_ = true;
-        return ReadResult{0, 0};
-      case Got::kText:
-        if (units.front() != kEndOfInputKey) {
-          Accept(units);
-          return std::nullopt;
+        // The mark, and the next prompt below it.
+        if (output_ != nullptr) {
+          WriteUnits(output_, FromUtf8(request.texts.dropped_line_mark) + u"\r\n");
         }
+        // A command line is asked for again; an answer gives its command up.
+        if (request.command) continue;
+        return {.kind = LineAnswer::Kind::kDropped};
+      case Got::kText:
+        if (units.front() != kEndOfInputKey) return RestOfLine(std::move(units));
         skipping_line_ = units.back() != u'\n';
-        return ReadResult{0, 0};
+        return {.kind = LineAnswer::Kind::kEnd};
     }
   }
 }
 
-ConsoleSource::Got ConsoleSource::ReadUnits(std::u16string& units, int& error) {
+// The line begun with `units`, up to its line end, however many reads it
+// takes.
+LineAnswer ConsoleReader::RestOfLine(std::u16string units) {
+  std::string text = pieces_.Take(units);
+  while (units.back() != u'\n') {
+    int error = 0;
+    const Got got = ReadUnits(units, error);
+    if (got == Got::kText) {
+      text += pieces_.Take(units);
+      continue;
+    }
+    after_line_ = got == Got::kError ? LineAnswer{.kind = LineAnswer::Kind::kError, .error = error}
+                                     : LineAnswer{.kind = LineAnswer::Kind::kEnd};
+    if (text.empty()) return *std::exchange(after_line_, std::nullopt);
+    break;
+  }
+  return {.kind = LineAnswer::Kind::kLine, .text = std::move(text)};
+}
+
+ConsoleReader::Got ConsoleReader::ReadUnits(std::u16string& units, int& error) {
   for (;;) {
     units.resize(kUnitsPerCall);
     DWORD count = 0;
@@ -230,11 +209,6 @@ ConsoleSource::Got ConsoleSource::ReadUnits(std::u16string& units, int& error) {
   }
 }
 
-void ConsoleSource::Accept(std::u16string_view units) {
-  ready_ += pieces_.Take(units);
-  line_start_ = units.back() == u'\n';
-}
-
 }  // namespace
 
 std::u16string Utf8Pieces::Take(std::string_view bytes) {
@@ -260,8 +234,8 @@ std::unique_ptr<ByteSink> OpenConsoleSink(HANDLE console) {
   return std::make_unique<ConsoleSink>(console);
 }
 
-std::unique_ptr<ByteSource> OpenConsoleSource(HANDLE console, HANDLE output, ConsoleScreenUse use) {
-  return std::make_unique<ConsoleSource>(console, output, use);
+std::unique_ptr<LineEditor> OpenConsoleReader(HANDLE console, HANDLE output, ConsoleScreenUse use) {
+  return std::make_unique<ConsoleReader>(console, output, use);
 }
 
 }  // namespace tarvila::platform

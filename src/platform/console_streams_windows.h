@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/line_editor.h"
 #include "platform/streams.h"
 
 namespace tarvila::platform {
@@ -48,16 +49,17 @@ std::unique_ptr<ByteSink> OpenConsoleSink(HANDLE console);
 // on the same screen).
 enum class ConsoleScreenUse { kOutput, kBesideOutput };
 
-// Reads the lines typed at the console input `console` as UTF-8. Ctrl+C and
+// Reads the lines typed at the console input `console` as UTF-8: the
+// console edits each line itself, with its own keys and history. Ctrl+C and
 // Ctrl+Break no longer end the process while it lives: typed at a command
 // line, the key drops the line and the line is asked for again; at an answer
-// it drops the answer (TakeDroppedAnswer); at any other time it is noted
-// (InterruptRequested) until the next line is read, and what was typed
-// meanwhile is dropped with it. A line that starts with Ctrl+Z ends the
-// input, as the system's own reading of a console has it. With a console
-// screen `output` (null where there is none), the reader draws each question
-// there itself, so that it can ask again after a dropped line.
-std::unique_ptr<ByteSource> OpenConsoleSource(HANDLE console, HANDLE output,
+// it drops the answer; at any other time it is noted (InterruptRequested)
+// until the next line is read, and what was typed meanwhile is dropped with
+// it. A line that starts with Ctrl+Z ends the input, as the system's own
+// reading of a console has it. With a console screen `output` (null where
+// there is none), the reader draws each question there itself, so that it
+// can ask again after a dropped line.
+std::unique_ptr<LineEditor> OpenConsoleReader(HANDLE console, HANDLE output,
                                               ConsoleScreenUse use = ConsoleScreenUse::kOutput);
 
 }  // namespace tarvila::platform

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "platform/line_editor.h"
 #include "platform/system.h"
 
 namespace tarvila::platform {
@@ -24,35 +24,6 @@ class ByteSource {
   // A terminal keeps accepting input after the end-of-input key; a file or a
   // pipe stays at its end.
   virtual bool IsTerminal() const = 0;
-
-  // What a line editor is told about the next line it reads.
-  struct LineRequest {
-    std::string prompt;  // in the console's encoding; shown ahead of the line
-    // A command line goes into the history, and Tab completes it from these
-    // words (in the console's encoding). Answers get neither.
-    bool command = false;
-    std::vector<std::string> words;
-    // The answer names a file: Tab completes the names of files and folders.
-    bool file_name = false;
-  };
-  // A line editor draws the prompt itself, as it must know where on the
-  // screen the typed text starts. Whoever writes the prompts then hands them
-  // over through PrepareLine: instead of writing them where the output is the
-  // terminal, and besides writing them where the output goes elsewhere and
-  // the editor draws on the user's terminal.
-  virtual bool DrawsPrompt() const { return false; }
-  // Applies to the next Read that has to wait for a new line.
-  virtual void PrepareLine(LineRequest) {}
-
-  // True once the user has pressed the interrupt key (Ctrl+C) on a terminal
-  // that keeps the session running: a listing to the terminal stops at it.
-  // Cleared when the next line is read.
-  virtual bool InterruptRequested() const { return false; }
-
-  // True, once, when the last Read found nothing because the user dropped
-  // an answer (not a command line) with the interrupt key on a terminal:
-  // the question's command is to be given up.
-  virtual bool TakeDroppedAnswer() { return false; }
 };
 
 class ByteSink {
@@ -65,6 +36,14 @@ class ByteSink {
 };
 
 struct StandardStreams {
+  // Where the user types at a terminal: what reads each line there and
+  // draws its question, a Windows console's own editing or, opened by the
+  // entry on a POSIX terminal, the line editor (terminal/line_editing.h).
+  // Null where the input is read as it comes.
+  std::unique_ptr<LineEditor> line_editor;
+  // Standard input as it comes; where `line_editor` reads it, the lines
+  // come through the editor (edited_lines.h), and this only tells that the
+  // input is a terminal.
   std::unique_ptr<ByteSource> input;
   std::string input_encoding;
   std::unique_ptr<ByteSink> output;
@@ -84,8 +63,8 @@ struct StandardStreams {
   std::u16string message_line_end;
 };
 
-// Takes over the process's standard streams. A closed pipe on the output
-// shows as a write error rather than ending the process.
+// Takes over the process's standard streams. After PrepareProcess a closed
+// pipe on the output shows as a write error rather than ending the process.
 StandardStreams OpenStandardStreams(const SystemFacts& facts);
 // The same without standard input, which is left untouched, for a run that
 // only writes (the usage, the version).

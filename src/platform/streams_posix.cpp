@@ -52,9 +52,6 @@ StandardStreams OpenStandardStreams(const SystemFacts& facts) {
 }
 
 StandardStreams OpenStandardOutputs(const SystemFacts& facts) {
-  // A reader that went away must show as a failed write, so that the program
-  // decides how to end, not the signal.
-  signal(SIGPIPE, SIG_IGN);
   StandardStreams streams;
   streams.output = std::make_unique<DescriptorSink>(STDOUT_FILENO);
   streams.output_encoding = facts.console_encoding;

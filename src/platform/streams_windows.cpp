@@ -2,6 +2,7 @@
 
 #include "platform/code_pages_windows.h"
 #include "platform/console_streams_windows.h"
+#include "platform/edited_lines.h"
 #include "platform/handles_windows.h"
 #include "platform/streams.h"
 
@@ -56,23 +57,24 @@ HANDLE ConsoleScreen() {
 // The reader draws the questions on the console: on the output where that
 // is the console, else on the console's screen beside an output that goes
 // elsewhere, which also takes what the program says to the user alone.
-std::unique_ptr<ByteSource> OpenConsoleInput(HANDLE input, StandardStreams& streams) {
+std::unique_ptr<LineEditor> OpenConsoleInput(HANDLE input, StandardStreams& streams) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (IsConsole(output)) return OpenConsoleSource(input, output);
+  if (IsConsole(output)) return OpenConsoleReader(input, output);
   const HANDLE screen = ConsoleScreen();
-  if (screen == nullptr) return OpenConsoleSource(input, nullptr);
+  if (screen == nullptr) return OpenConsoleReader(input, nullptr);
   streams.users_terminal = OpenConsoleSink(screen);
-  return OpenConsoleSource(input, screen, ConsoleScreenUse::kBesideOutput);
+  return OpenConsoleReader(input, screen, ConsoleScreenUse::kBesideOutput);
 }
 
 }  // namespace
 
-// The console reads and edits its lines itself; no line editor is needed.
+// The console reads and edits its lines itself: it is the line editor.
 StandardStreams OpenStandardStreams(const SystemFacts& facts) {
   StandardStreams streams = OpenStandardOutputs(facts);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (IsConsole(input)) {
-    streams.input = OpenConsoleInput(input, streams);
+    streams.line_editor = OpenConsoleInput(input, streams);
+    streams.input = std::make_unique<EditedLines>(*streams.line_editor, EditorTexts{});
   } else {
     streams.input = std::make_unique<HandleSource>(input);
   }

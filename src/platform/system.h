@@ -35,8 +35,8 @@ struct CommandLineConventions {
 };
 CommandLineConventions SystemConventions();
 
-// Reads the facts from the user's settings. Call once, before any other
-// platform function.
+// Reads the facts from the user's settings. Call once, after PrepareProcess
+// (process.h) and before any other platform function.
 SystemFacts ReadSystemFacts();
 
 // What an operating-system error code means for the input/output messages.

@@ -1,6 +1,5 @@
 #include <errno.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -37,7 +36,6 @@ CommandLineConventions SystemConventions() {
 }
 
 SystemFacts ReadSystemFacts() {
-  setlocale(LC_ALL, "");
   SystemFacts facts;
   facts.ansi_encoding = kAnsiEncoding;
   facts.console_encoding = ConsoleEncoding();

@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +13,11 @@
 #include "cities/editing.h"
 #include "cities/showing.h"
 #include "cities/sorting.h"
+#include "console/line_editor_texts.h"
 #include "console/message_text.h"
 #include "platform/command_line.h"
+#include "platform/edited_lines.h"
+#include "platform/process.h"
 #include "terminal/line_editing.h"
 #include "terminal/pager.h"
 #include "platform/system.h"
@@ -306,95 +308,151 @@ int RunSession(Session& session, const ErrorOutput& error_output) {
 
 namespace {
 
+// What this run is asked to do, read once, before any stream is opened: the
+// system's facts, the arguments decoded by them, and what they ask for.
+struct Invocation {
+  Invocation(int argc, char* argv[])
+      : facts(platform::ReadSystemFacts()),
+        arguments(platform::CommandLineArguments(argc, argv, facts)),
+        reading(ReadArguments(arguments, platform::SystemConventions())),
+        database_path(reading.database_path.empty() ? kDatabaseFileName : reading.database_path) {}
+  // The reading refers to the arguments.
+  Invocation(const Invocation&) = delete;
+  Invocation& operator=(const Invocation&) = delete;
+
+  const platform::SystemFacts facts;
+  const std::vector<std::u16string> arguments;
+  const ArgumentReading reading;
+  // The database file the arguments name, else City.dat in the current folder.
+  const std::u16string database_path;
+};
+
+// The standard streams, with the line editor where the user types at a
+// terminal.
+platform::StandardStreams OpenTypingStreams(const platform::SystemFacts& facts) {
+  platform::StandardStreams streams = platform::OpenStandardStreams(facts);
+  terminal::OpenLineEditing(streams, facts.console_encoding);
+  return streams;
+}
+
+// What a run on the database file stands on, built in this order: the
+// standard streams, the lines on standard error, which name first the
+// arguments that nothing uses, and the file system.
+struct Ground {
+  Ground(const Invocation& invocation, platform::StandardStreams opened)
+      : streams(std::move(opened)),
+        diagnostics(*streams.error_output, streams.error_output_encoding, streams.message_line_end),
+        files(invocation.facts.file_name_encoding) {
+    NameUnusedArguments(diagnostics, invocation.reading.unused);
+  }
+
+  platform::StandardStreams streams;
+  const Diagnostics diagnostics;
+  const files::SystemFileSystem files;
+};
+
+// A person at the terminal reads a long listing through a pager; a pipe or a
+// file gets the listing's bytes as they are.
+std::unique_ptr<terminal::PagingTerminal> OpenPaging(const platform::StandardStreams& streams) {
+  if (!streams.input->IsTerminal() || !streams.output->IsTerminal()) return nullptr;
+  return terminal::OpenPagingTerminal(streams.output_encoding);
+}
+
+// A session on that ground: the pager, the dialogue over the streams, and
+// the session's own state, each built from those before it.
+struct SessionGround {
+  explicit SessionGround(const Invocation& invocation)
+      : ground(invocation, OpenTypingStreams(invocation.facts)),
+        paging(OpenPaging(ground.streams)),
+        paged_output(paging ? std::make_unique<PagedOutput>(*ground.streams.output, *paging,
+                                                            ground.streams.output_encoding)
+                            : nullptr),
+        dialogue(*ground.streams.input, paged_output ? *paged_output : *ground.streams.output,
+                 {ground.streams.input_encoding, ground.streams.output_encoding,
+                  invocation.facts.ansi_encoding},
+                 {.diagnostics = &ground.diagnostics,
+                  .line_editor = ground.streams.line_editor.get(),
+                  .users_terminal = ground.streams.users_terminal.get(),
+                  .paged_output = paged_output.get()}),
+        session{.dialogue = dialogue,
+                .files = ground.files,
+                .database_path = invocation.database_path,
+                .decimal_separator = invocation.facts.decimal_separator,
+                .home_folder = invocation.facts.home_folder} {}
+
+  Ground ground;
+  std::unique_ptr<terminal::PagingTerminal> paging;
+  std::unique_ptr<PagedOutput> paged_output;
+  Dialogue dialogue;
+  Session session;
+};
+
 // Runs the CSV export or import that the arguments ask for.
-int RunCsvCommand(const ArgumentReading& reading, const platform::SystemFacts& facts) {
+int RunCsvCommand(const Invocation& invocation) {
+  const ArgumentReading& reading = invocation.reading;
+  const platform::SystemFacts& facts = invocation.facts;
   const bool imports = reading.request == Request::kImportCsv;
   // Only the import reads standard input, for "-".
-  platform::StandardStreams streams =
-      imports ? platform::OpenStandardStreams(facts) : platform::OpenStandardOutputs(facts);
-  if (imports) terminal::OpenLineEditing(streams, facts.console_encoding);
-  const Diagnostics diagnostics(*streams.error_output, streams.error_output_encoding,
-                                streams.message_line_end);
-  NameUnusedArguments(diagnostics, reading.unused);
-  const files::SystemFileSystem files(facts.file_name_encoding);
+  const Ground ground(invocation,
+                      imports ? OpenTypingStreams(facts) : platform::OpenStandardOutputs(facts));
+  const platform::StandardStreams& streams = ground.streams;
   const NameConversion names(facts.ansi_encoding);
   const CsvRun run{
-      .diagnostics = diagnostics,
-      .files = files,
-      .database_path = std::u16string(reading.database_path.empty() ? kDatabaseFileName
-                                                                    : reading.database_path),
+      .diagnostics = ground.diagnostics,
+      .files = ground.files,
+      .database_path = invocation.database_path,
       .csv_path = std::u16string(reading.csv_path),
       .names = names,
       .decimal_separator = facts.decimal_separator,
   };
-  if (imports) return ImportCsv(run, reading.replace, *streams.input);
+  if (imports) {
+    // Typed at a terminal, the CSV's lines are edited as a session's are.
+    if (!streams.line_editor) return ImportCsv(run, reading.replace, *streams.input);
+    platform::EditedLines typed(*streams.line_editor,
+                                LineEditorTexts(platform::TextCodec(streams.input_encoding)));
+    return ImportCsv(run, reading.replace, typed);
+  }
   const CsvStyle style = reading.spreadsheet
                              ? SpreadsheetCsv(facts.decimal_separator, facts.list_separator)
                              : kPlainCsv;
   return ExportCsv(run, style, *streams.output);
 }
 
+// Runs what the arguments ask for instead of a session.
+int RunWithoutSession(const Invocation& invocation) {
+  switch (invocation.reading.request) {
+    case Request::kHelp:
+    case Request::kVersion:
+      return AnswerArguments(invocation.reading.request,
+                             platform::OpenStandardOutputs(invocation.facts));
+    case Request::kUsageError:
+      return AnswerUsageError(invocation.reading, platform::OpenStandardOutputs(invocation.facts));
+    case Request::kExportCsv:
+    case Request::kImportCsv:
+      return RunCsvCommand(invocation);
+    case Request::kSession:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int Tarvila(int argc, char* argv[]) {
-  platform::StandardStreams streams;
-  std::unique_ptr<terminal::PagingTerminal> paging;
-  std::optional<PagedOutput> paged_output;
-  std::optional<Dialogue> dialogue;
-  std::optional<Diagnostics> diagnostics;
-  std::optional<files::SystemFileSystem> files;
-  char16_t decimal_separator = u'.';
-  std::u16string database_path(kDatabaseFileName);
-  std::u16string home_folder;
+  platform::PrepareProcess();
+  std::unique_ptr<SessionGround> started;
   try {
-    const platform::SystemFacts facts = platform::ReadSystemFacts();
-    const std::vector<std::u16string> arguments = platform::CommandLineArguments(argc, argv, facts);
-    const ArgumentReading reading = ReadArguments(arguments, platform::SystemConventions());
-    switch (reading.request) {
-      case Request::kHelp:
-      case Request::kVersion:
-        return AnswerArguments(reading.request, platform::OpenStandardOutputs(facts));
-      case Request::kUsageError:
-        return AnswerUsageError(reading, platform::OpenStandardOutputs(facts));
-      case Request::kExportCsv:
-      case Request::kImportCsv:
-        return RunCsvCommand(reading, facts);
-      case Request::kSession:
-        break;
-    }
-    streams = platform::OpenStandardStreams(facts);
-    terminal::OpenLineEditing(streams, facts.console_encoding);
-    // A person at the terminal reads a long listing through a pager; a pipe
-    // or a file gets the listing's bytes as they are.
-    if (streams.input->IsTerminal() && streams.output->IsTerminal()) {
-      paging = terminal::OpenPagingTerminal(streams.output_encoding);
-      if (paging) paged_output.emplace(*streams.output, *paging, streams.output_encoding);
-    }
-    platform::ByteSink& output = paged_output ? *paged_output : *streams.output;
-    dialogue.emplace(
-        *streams.input, output,
-        Dialogue::Encodings{streams.input_encoding, streams.output_encoding, facts.ansi_encoding});
-    if (paged_output) dialogue->SetPagedOutput(*paged_output);
-    diagnostics.emplace(*streams.error_output, streams.error_output_encoding,
-                        streams.message_line_end);
-    dialogue->SetDiagnostics(*diagnostics);
-    if (streams.users_terminal) dialogue->SetUsersTerminal(*streams.users_terminal);
-    NameUnusedArguments(*diagnostics, reading.unused);
-    files.emplace(facts.file_name_encoding);
-    decimal_separator = facts.decimal_separator;
-    home_folder = facts.home_folder;
-    if (!reading.database_path.empty()) database_path = reading.database_path;
+    const Invocation invocation(argc, argv);
+    if (invocation.reading.request != Request::kSession) return RunWithoutSession(invocation);
+    started = std::make_unique<SessionGround>(invocation);
   } catch (const std::exception& failure) {
     // Without its encodings the program cannot talk at all.
     std::fprintf(stderr, "tarvila: %s\n", failure.what());
     return 1;
   }
-  Session session{.dialogue = *dialogue,
-                  .files = *files,
-                  .database_path = std::move(database_path),
-                  .decimal_separator = decimal_separator,
-                  .home_folder = std::move(home_folder)};
-  const int status = RunSession(session, {*streams.error_output, streams.message_line_end});
+  const platform::StandardStreams& streams = started->ground.streams;
+  const int status =
+      RunSession(started->session, {*streams.error_output, streams.message_line_end});
   if (status == kReaderGoneStatus) platform::EndAsClosedPipeWriter();
   return status;
 }

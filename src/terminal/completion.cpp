@@ -78,7 +78,7 @@ std::vector<Candidate> FileCandidates(const std::string& typed, const FolderRead
 
 // The first Tab adds what all candidates share; a Tab that can add nothing
 // lists the candidates when it follows another such Tab.
-TabAction TabCompletion::Press(const platform::ByteSource::LineRequest& line, const std::string& typed) {
+TabAction TabCompletion::Press(const platform::LineRequest& line, const std::string& typed) {
   std::vector<Candidate> candidates = CandidatesFor(line, typed);
   if (candidates.empty()) return {};
   const std::string_view common = CommonPrefix(candidates);
@@ -95,7 +95,7 @@ TabAction TabCompletion::Press(const platform::ByteSource::LineRequest& line, co
 }
 
 // A command is a whole line, so what lies before the cursor is the word.
-std::vector<Candidate> TabCompletion::CandidatesFor(const platform::ByteSource::LineRequest& line,
+std::vector<Candidate> TabCompletion::CandidatesFor(const platform::LineRequest& line,
                                                     const std::string& typed) const {
   if (line.file_name) return FileCandidates(typed, read_folder_, home_folder_);
   if (line.command) return WordCandidates(typed, line.words);
@@ -121,24 +121,13 @@ bool ListingAsksFirst(std::size_t count, std::size_t rows, std::size_t window_he
   return count > kCandidatesListedUnasked || rows + 1 >= window_height;
 }
 
-std::optional<bool> ListingAnswer(wchar_t key) {
-  switch (key) {
-    case L'y':
-    case L'Y':
-    case L'д':
-    case L'Д':
-    case L' ':
-      return true;
-    case L'n':
-    case L'N':
-    case L'н':
-    case L'Н':
-    case L'\x7f':
-    case L'\x1b':
-      return false;
-    default:
-      return std::nullopt;
+std::optional<bool> ListingAnswer(wchar_t key, std::wstring_view yes_letters,
+                                  std::wstring_view no_letters) {
+  if (key == L' ' || yes_letters.find(key) != std::wstring_view::npos) return true;
+  if (key == L'\x7f' || key == L'\x1b' || no_letters.find(key) != std::wstring_view::npos) {
+    return false;
   }
+  return std::nullopt;
 }
 
 }  // namespace tarvila::terminal

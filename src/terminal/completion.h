@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/streams.h"
+#include "platform/line_editor.h"
 
 namespace tarvila::terminal {
 
@@ -76,12 +76,12 @@ class TabCompletion {
 
   // What a Tab at the end of `typed`, the whole line so far, does on a line
   // that `line` describes.
-  TabAction Press(const platform::ByteSource::LineRequest& line, const std::string& typed);
+  TabAction Press(const platform::LineRequest& line, const std::string& typed);
   // A new line: its first Tab lists nothing.
   void StartLine() { left_.reset(); }
 
  private:
-  std::vector<Candidate> CandidatesFor(const platform::ByteSource::LineRequest& line,
+  std::vector<Candidate> CandidatesFor(const platform::LineRequest& line,
                                        const std::string& typed) const;
 
   FolderReader read_folder_;
@@ -103,10 +103,10 @@ inline constexpr std::size_t kCandidatesListedUnasked = 100;
 // window `window_height` rows high shows below the line.
 bool ListingAsksFirst(std::size_t count, std::size_t rows, std::size_t window_height);
 
-// What `key` answers to that question: yes for y or a blank, no for n,
-// Backspace or the ESC of a special key; д and н, where a Russian keyboard
-// layout has y and n, answer as they do. None for any other key: the
-// question stays, with a bell.
-std::optional<bool> ListingAnswer(wchar_t key);
+// What `key` answers to that question: yes for one of `yes_letters` or a
+// blank, no for one of `no_letters`, Backspace or the ESC of a special key.
+// None for any other key: the question stays, with a bell.
+std::optional<bool> ListingAnswer(wchar_t key, std::wstring_view yes_letters,
+                                  std::wstring_view no_letters);
 
 }  // namespace tarvila::terminal

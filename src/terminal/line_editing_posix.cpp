@@ -11,8 +11,7 @@ namespace tarvila::terminal {
 void OpenLineEditing(platform::StandardStreams& streams, const std::string& console_encoding) {
   if (isatty(STDIN_FILENO) != 1) return;
   if (isatty(STDOUT_FILENO) == 1) {
-    if (auto editor = OpenLineEditor(console_encoding, STDOUT_FILENO))
-      streams.input = std::move(editor);
+    streams.line_editor = OpenLineEditor(console_encoding, STDOUT_FILENO);
     return;
   }
   platform::UniqueFd terminal = OpenTerminalOf(STDIN_FILENO);
@@ -20,7 +19,7 @@ void OpenLineEditing(platform::StandardStreams& streams, const std::string& cons
   const int screen = fcntl(terminal.get(), F_DUPFD_CLOEXEC, 0);
   streams.users_terminal = platform::OwnedDescriptorSink(std::move(terminal));
   if (screen < 0) return;
-  if (auto editor = OpenLineEditor(console_encoding, screen)) streams.input = std::move(editor);
+  streams.line_editor = OpenLineEditor(console_encoding, screen);
 }
 
 }  // namespace tarvila::terminal

@@ -6,17 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/streams.h"
+#include "platform/line_editor.h"
 
 namespace tarvila::terminal {
 
-// Reads standard input, a terminal, line by line through a line editor
-// that draws on `screen`: standard output where that is the terminal; else
-// a descriptor of the user's terminal beside an output that goes elsewhere,
-// which the editor owns from then on, also where it gives nothing. Every
-// line it hands out ends with a line feed, and the end-of-input key gives
-// the end of the input. Empty where the build has no line editor or no
+// A line editor of standard input, a terminal, that draws on `screen`:
+// standard output where that is the terminal; else a descriptor of the
+// user's terminal beside an output that goes elsewhere, which the editor
+// owns from then on, also where it gives nothing. Every line it hands out
+// ends with a line feed. Empty where the build has no line editor or no
 // locale can decode `console_encoding` for it: the plain reader serves then.
-std::unique_ptr<platform::ByteSource> OpenLineEditor(const std::string& console_encoding, int screen);
+std::unique_ptr<platform::LineEditor> OpenLineEditor(const std::string& console_encoding,
+                                                     int screen);
 
 }  // namespace tarvila::terminal

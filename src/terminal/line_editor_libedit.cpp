@@ -134,7 +134,7 @@ std::string AsOneLine(std::string_view line) {
   return one_line;
 }
 
-class LibeditLineEditor final : public platform::ByteSource {
+class LibeditLineEditor final : public platform::LineEditor {
  public:
   // Draws on `screen`, which it owns unless it is standard output.
   LibeditLineEditor(locale_t locale, int screen, FILE* screen_file);
@@ -144,12 +144,8 @@ class LibeditLineEditor final : public platform::ByteSource {
 
   bool Ready() const { return editor_ != nullptr && commands_ != nullptr && answers_ != nullptr; }
 
-  ReadResult Read(char* buffer, std::size_t capacity) override;
-  bool IsTerminal() const override { return true; }
-  bool DrawsPrompt() const override { return true; }
-  void PrepareLine(LineRequest request) override { request_ = std::move(request); }
+  platform::LineAnswer ReadLine(const platform::LineRequest& request) override;
   bool InterruptRequested() const override { return platform::interrupt_requested != 0; }
-  bool TakeDroppedAnswer() override { return std::exchange(answer_dropped_, false); }
 
  private:
   static char* Prompt(EditLine* editor);
@@ -170,7 +166,7 @@ class LibeditLineEditor final : public platform::ByteSource {
   void Show(std::string_view text);
   std::size_t RowsAboveCursor(std::size_t width) const;
   void DrawLineAgain(std::size_t rows_up);
-  ReadResult ReadLine();
+  platform::LineAnswer ReadEditedLine();
   void Remember(std::string_view command);
   void ListCandidates(const std::vector<Candidate>& candidates);
   bool AnsweredYes(std::size_t count);
@@ -186,11 +182,11 @@ class LibeditLineEditor final : public platform::ByteSource {
   std::optional<HistoryFile> lasting_;
   bool busy_told_ = false;  // the history file was found locked by another program
   std::string last_command_;
-  LineRequest request_;
+  // The line being read, while ReadLine lasts: the library's callbacks draw
+  // its prompt and complete by it.
+  const platform::LineRequest* request_ = nullptr;
   KeyReader keys_;
   bool dropping_line_ = false;   // Ctrl+C ended the line being read
-  bool answer_dropped_ = false;  // and it was an answer
-  std::string line_;             // what the reader has not taken yet of the last line
   TabCompletion completion_;
 };
 
@@ -320,7 +316,10 @@ LibeditLineEditor& LibeditLineEditor::Of(EditLine* editor) {
 }
 
 char* LibeditLineEditor::Prompt(EditLine* editor) {
-  return Of(editor).request_.prompt.data();
+  static char none[] = "";
+  const platform::LineRequest* request = Of(editor).request_;
+  // The library only reads the prompt.
+  return request != nullptr ? const_cast<char*>(request->prompt.c_str()) : none;
 }
 
 int LibeditLineEditor::ReadKey(EditLine* editor, wchar_t* key) {
@@ -353,7 +352,7 @@ int LibeditLineEditor::NextKey(wchar_t& key) {
       dropping_line_ = true;
       // Marks the dropped text, as shells do, so that it is not taken for a
       // line that was entered.
-      Show("^C");
+      Show(request_->texts.dropped_line_mark);
       key = L'\n';
       return 1;
     case KeyReader::Key::Kind::kEnd:
@@ -397,7 +396,7 @@ TypedByte LibeditLineEditor::WaitForByte(const KeySignalsHeld& held, int patienc
 void LibeditLineEditor::StopForTheShell() {
   const LineInfo* info = el_line(editor_);
   const std::size_t width = WindowWidth(screen_);
-  const std::size_t prompt = ColumnsOnTerminal(request_.prompt);
+  const std::size_t prompt = ColumnsOnTerminal(request_->prompt);
   const std::size_t to_cursor =
       prompt +
       ColumnsOnTerminal({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
@@ -449,7 +448,7 @@ void LibeditLineEditor::StartBesideOutput() {
 std::size_t LibeditLineEditor::RowsAboveCursor(std::size_t width) const {
   const LineInfo* info = el_line(editor_);
   const std::size_t before =
-      ColumnsOnTerminal(request_.prompt) +
+      ColumnsOnTerminal(request_->prompt) +
       ColumnsOnTerminal({info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)});
   return before / width;
 }
@@ -473,7 +472,7 @@ unsigned char LibeditLineEditor::OnTab(EditLine* editor, int) {
   // Only the end of the line is completed.
   if (info->cursor != info->lastchar) return CC_ERROR;
   const std::string typed(info->buffer, info->cursor);
-  const TabAction action = self.completion_.Press(self.request_, typed);
+  const TabAction action = self.completion_.Press(*self.request_, typed);
   switch (action.kind) {
     case TabAction::Kind::kRefuse:
       return CC_ERROR;
@@ -503,20 +502,18 @@ unsigned char LibeditLineEditor::OnCtrlD(EditLine* editor, int) {
   return CC_REFRESH;
 }
 
-platform::ByteSource::ReadResult LibeditLineEditor::Read(char* buffer, std::size_t capacity) {
-  if (line_.empty()) {
-    const ReadResult result = ReadLine();
-    if (line_.empty()) return result;
-  }
-  const std::size_t count = std::min(capacity, line_.size());
-  std::memcpy(buffer, line_.data(), count);
-  line_.erase(0, count);
-  return {count, 0};
+platform::LineAnswer LibeditLineEditor::ReadLine(const platform::LineRequest& request) {
+  LocaleScope scope(locale_);
+  request_ = &request;
+  platform::LineAnswer answer = ReadEditedLine();
+  request_ = nullptr;
+  return answer;
 }
 
-platform::ByteSource::ReadResult LibeditLineEditor::ReadLine() {
-  LocaleScope scope(locale_);
-  el_set(editor_, EL_HIST, history, request_.command ? commands_ : answers_);
+platform::LineAnswer LibeditLineEditor::ReadEditedLine() {
+  using Kind = platform::LineAnswer::Kind;
+  const bool command = request_->command;
+  el_set(editor_, EL_HIST, history, command ? commands_ : answers_);
   // A Ctrl+C pressed while the last command ran has had its effect, if any;
   // what was typed ahead goes with it, as the system would have dropped it.
   if (platform::interrupt_requested != 0) tcflush(STDIN_FILENO, TCIFLUSH);
@@ -525,7 +522,6 @@ platform::ByteSource::ReadResult LibeditLineEditor::ReadLine() {
   if (beside_output_) StartBesideOutput();
   int count = 0;
   const char* line = nullptr;
-  const bool command = request_.command;
   do {
     // A command line dropped by Ctrl+C is asked for again with the same
     // prompt; an answer dropped so gives its command up.
@@ -534,22 +530,21 @@ platform::ByteSource::ReadResult LibeditLineEditor::ReadLine() {
     errno = 0;
     line = el_gets(editor_, &count);
   } while (dropping_line_ && command);
-  request_ = LineRequest{};
   if (dropping_line_) {
     dropping_line_ = false;
-    answer_dropped_ = true;
-    return {0, 0};
+    return {.kind = Kind::kDropped};
   }
   if (line == nullptr || count <= 0) {
     // Nothing read without a failure is the end-of-input key, which the
     // terminal does not echo: the next prompt goes on a row of its own. On
     // the output's own terminal the dialogue writes that line end.
     if (count == 0 && beside_output_) Show("\r\n");
-    return {0, count < 0 ? (errno != 0 ? errno : EIO) : 0};
+    if (count < 0) return {.kind = Kind::kError, .error = errno != 0 ? errno : EIO};
+    return {.kind = Kind::kEnd};
   }
-  line_ = AsOneLine(std::string_view(line, static_cast<std::size_t>(count)));
-  if (command) Remember(line_);
-  return {0, 0};
+  std::string text = AsOneLine(std::string_view(line, static_cast<std::size_t>(count)));
+  if (command) Remember(text);
+  return {.kind = Kind::kLine, .text = std::move(text)};
 }
 
 void LibeditLineEditor::Remember(std::string_view command) {
@@ -591,14 +586,25 @@ void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates)
   if (!dropping_line_) DrawLineAgain(0);
 }
 
+// `bytes`, in the editor's locale, as the keys that type them.
+std::wstring AsKeys(std::string_view bytes) {
+  TypedTextDecoder decoder;
+  std::wstring keys;
+  for (const char byte : bytes) decoder.Feed(byte, keys);
+  return keys;
+}
+
 // Asks whether to list `count` candidates, as shells ask.
 bool LibeditLineEditor::AnsweredYes(std::size_t count) {
+  const platform::EditorTexts& texts = request_->texts;
   FILE* output = nullptr;
   el_get(editor_, EL_GETFP, 1, &output);
-  const std::wstring question =
-      L"Показать все варианты (" + std::to_wstring(count) + L")? (y или n)";
-  std::fputs(InLocale(question).c_str(), output);
+  const std::string question =
+      texts.listing_question_start + std::to_string(count) + texts.listing_question_end;
+  std::fputs(question.c_str(), output);
   std::fflush(output);
+  const std::wstring yes = AsKeys(texts.yes_letters);
+  const std::wstring no = AsKeys(texts.no_letters);
   for (;;) {
     wchar_t key = 0;
     if (NextKey(key) != 1) {
@@ -607,8 +613,8 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
     }
     // Ctrl+C drops the line as it would have without the question.
     if (dropping_line_) return false;
-    const std::optional<bool> yes = ListingAnswer(key);
-    if (!yes) {
+    const std::optional<bool> answer = ListingAnswer(key, yes, no);
+    if (!answer) {
       std::fputs("\a", output);
       std::fflush(output);
       continue;
@@ -616,13 +622,14 @@ bool LibeditLineEditor::AnsweredYes(std::size_t count) {
     // A special key says no, and the rest of its sequence goes with it.
     if (key == L'\x1b') keys_.DropRestOfSequence();
     std::fputs("\n", output);
-    return *yes;
+    return *answer;
   }
 }
 
 }  // namespace
 
-std::unique_ptr<platform::ByteSource> OpenLineEditor(const std::string& console_encoding, int screen) {
+std::unique_ptr<platform::LineEditor> OpenLineEditor(const std::string& console_encoding,
+                                                     int screen) {
   FILE* screen_file = screen == STDOUT_FILENO ? stdout : fdopen(screen, "w");
   if (screen_file == nullptr) {
     close(screen);

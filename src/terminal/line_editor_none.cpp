@@ -4,7 +4,7 @@
 
 namespace tarvila::terminal {
 
-std::unique_ptr<platform::ByteSource> OpenLineEditor(const std::string&, int screen) {
+std::unique_ptr<platform::LineEditor> OpenLineEditor(const std::string&, int screen) {
   if (screen != STDOUT_FILENO) close(screen);
   return nullptr;
 }
