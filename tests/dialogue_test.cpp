@@ -153,13 +153,13 @@ TEST(Dialogue, WritesNameBytesUnchangedToAStreamInTheNameEncoding) {
 // gets every byte.
 TEST(Dialogue, ShowsControlCharactersOfNamesAsQuestionMarksOnATerminalOnly) {
   const std::string escapes = "\x1B]0;t\x07|\x1B[2J|\x7F";
-  struct NameCase {
+  struct ShownNameCase {
     const char* what;
     Dialogue::Encodings encodings;
     std::string name;
     std::string on_terminal;  // elsewhere the name is written as the converters make it
   };
-  const std::vector<NameCase> cases = {
+  const std::vector<ShownNameCase> cases = {
       {"C0 and DEL, names in CP1251",
        {"UTF-8", "UTF-8", "CP1251"},
        escapes + "\xCC",
@@ -179,7 +179,7 @@ TEST(Dialogue, ShowsControlCharactersOfNamesAsQuestionMarksOnATerminalOnly) {
        "2J\x1B\xD0\x96",
        "?2J?Ж"},
   };
-  for (const NameCase& c : cases) {
+  for (const ShownNameCase& c : cases) {
     SCOPED_TRACE(c.what);
     TestConsole terminal({}, true, c.encodings);
     terminal.dialogue.WritePrompt(AnsiText{c.name});

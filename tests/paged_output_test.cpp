@@ -188,8 +188,8 @@ TEST(PagedOutput, ReportsATerminalThatFailsAtTheEnd) {
 // ---- the listings of the dialogue, through a pager ----
 
 struct PagedConsole {
-  explicit PagedConsole(PagerScript* script, std::vector<std::string> input = {})
-      : input(std::move(input), true),
+  explicit PagedConsole(PagerScript* script, std::vector<std::string> lines = {})
+      : input(std::move(lines), true),
         paging(kWindow, script),
         terminal(true),
         output(terminal, paging, "UTF-8"),

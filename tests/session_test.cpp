@@ -115,9 +115,9 @@ TEST(RunSession, ReadWarnsOnceOfAnUnsavedListOnATerminal) {
     std::string output = console.Written();
     std::vector<std::string> warnings;
     for (std::size_t at; (at = output.find("Список изменён")) != std::string::npos;) {
-      const std::size_t end = output.find("\r\n", at) + 2;
-      warnings.push_back(output.substr(at, end - at));
-      output.erase(0, end);
+      const std::size_t line_end = output.find("\r\n", at) + 2;
+      warnings.push_back(output.substr(at, line_end - at));
+      output.erase(0, line_end);
     }
     EXPECT_EQ(warnings, c.warnings);
   }

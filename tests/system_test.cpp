@@ -55,9 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"C", "UTF-8", u'.'},  // plain ASCII means UTF-8 on today's terminals
         LocaleCase{"C.UTF-8", "UTF-8", u'.'}, LocaleCase{"ru_RU.UTF-8", "UTF-8", u','},
         LocaleCase{"ru_RU.KOI8-R", "KOI8-R", u','}, LocaleCase{"no_SUCH.locale", "UTF-8", u'.'}),
-    [](const ::testing::TestParamInfo<LocaleCase>& info) {
+    [](const ::testing::TestParamInfo<LocaleCase>& locale_case) {
       std::string name;
-      for (const char ch : std::string(info.param.locale)) name += std::isalnum(ch) ? ch : '_';
+      for (const char ch : std::string(locale_case.param.locale)) {
+        name += std::isalnum(ch) ? ch : '_';
+      }
       return name;
     });
 
