@@ -13,6 +13,17 @@ namespace tarvila {
 
 namespace {
 
+// The lines of real numbers, as templates of FormatFixed.
+constexpr std::u16string_view kSquareLine = u"  Площадь: %f кв.км";
+constexpr std::u16string_view kDensityLine = u"  Плотность населения: %f чел./кв.км";
+
+constexpr std::u16string_view BeforeNumber(std::u16string_view line) {
+  return line.substr(0, line.find(kFixedPlaceholder));
+}
+constexpr std::u16string_view AfterNumber(std::u16string_view line) {
+  return line.substr(line.find(kFixedPlaceholder) + kFixedPlaceholder.size());
+}
+
 // People per square kilometre; empty when it cannot be computed.
 std::optional<double> Density(const TCity& city) {
   // In 64 bits the number of people is exact for every population.
@@ -90,7 +101,7 @@ class CityWriter::BuiltWhole {
     }
     cursor_.AdvanceTo(at);
   }
-  void EndLine() { Put(city_writer_.line_end_); }
+  void EndLine() { Put(city_writer_.TextAt(kLineEnd)); }
   void EndWrite() { city_writer_.writer_.EndDirectLines(cursor_); }
 
  private:
@@ -108,34 +119,40 @@ CityWriter::Text::Text(PreparedText text)
 }
 
 CityWriter::CityWriter(TextWriter& writer, char16_t decimal_separator, Way way)
-    : writer_(writer),
-      decimal_separator_(decimal_separator),
-      phone_code_(writer.Prepare(u"  Тел.код: ")),
-      year_(writer.Prepare(u"  Основан в: ")),
-      year_unit_(writer.Prepare(u"г.")),
-      population_(writer.Prepare(u"  Население: ")),
-      population_unit_(writer.Prepare(u" тыс.чел.")),
-      square_(PrepareFixedLine(u"  Площадь: %f кв.км")),
-      density_(PrepareFixedLine(u"  Плотность населения: %f чел./кв.км")),
-      after_number_(writer.Prepare(u". ")),
-      line_end_(writer.Prepare(u"\r\n")) {
+    : writer_(writer), decimal_separator_(decimal_separator), texts_(PrepareTexts(writer)) {
   if (way == Way::kQuickest) PrepareQuickWay();
+}
+
+CityWriter::Texts CityWriter::PrepareTexts(const TextWriter& writer) {
+  static constexpr auto kSources = [] {
+    std::array<std::u16string_view, kTextCount> sources;
+    sources[kPhoneCode] = u"  Тел.код: ";
+    sources[kYear] = u"  Основан в: ";
+    sources[kYearUnit] = u"г.";
+    sources[kPopulation] = u"  Население: ";
+    sources[kPopulationUnit] = u" тыс.чел.";
+    sources[kSquare] = BeforeNumber(kSquareLine);
+    sources[kSquareUnit] = AfterNumber(kSquareLine);
+    sources[kDensity] = BeforeNumber(kDensityLine);
+    sources[kDensityUnit] = AfterNumber(kDensityLine);
+    sources[kAfterNumber] = u". ";
+    sources[kLineEnd] = u"\r\n";
+    return sources;
+  }();
+  static_assert(
+      std::ranges::none_of(kSources, [](std::u16string_view text) { return text.empty(); }),
+      "every text of the layout has its words");
+  return [&]<std::size_t... kName>(std::index_sequence<kName...>) {
+    return Texts{Text(writer.Prepare(kSources[kName]))...};
+  }
+  (std::make_index_sequence<kTextCount>{});
 }
 
 // The quick way where the writer allows it and every text fits its room.
 void CityWriter::PrepareQuickWay() {
-  const Text* texts[] = {&phone_code_,      &year_,          &year_unit_,    &population_,
-                         &population_unit_, &square_.before, &square_.after, &density_.before,
-                         &density_.after,   &after_number_,  &line_end_};
-  if (!std::ranges::all_of(texts, &Text::fits_room)) return;
+  if (!std::ranges::all_of(texts_, &Text::fits_room)) return;
   direct_ = writer_.WritesDirectLines();
   if (direct_) separator_ = writer_.Prepare(std::u16string_view(&decimal_separator_, 1)).bytes;
-}
-
-CityWriter::FixedLine CityWriter::PrepareFixedLine(std::u16string_view message_template) const {
-  const std::size_t at = message_template.find(kFixedPlaceholder);
-  return {Text(writer_.Prepare(message_template.substr(0, at))),
-          Text(writer_.Prepare(message_template.substr(at + kFixedPlaceholder.size())))};
 }
 
 // ---- the layout of a city's lines, the one both ways write ----
@@ -144,35 +161,36 @@ template <typename Lines>
 void CityWriter::LayOutFacts(Lines& lines, const TCity& city) const {
   lines.PutName(city.Name);
   lines.EndLine();
-  lines.Put(phone_code_);
+  lines.Put(TextAt(kPhoneCode));
   lines.Put(std::int64_t{city.PhoneCode});
   lines.EndLine();
-  lines.Put(year_);
+  lines.Put(TextAt(kYear));
   lines.Put(std::int64_t{city.Year});
-  lines.Put(year_unit_);
+  lines.Put(TextAt(kYearUnit));
   lines.EndLine();
-  lines.Put(population_);
+  lines.Put(TextAt(kPopulation));
   lines.Put(std::int64_t{city.Population});
-  lines.Put(population_unit_);
+  lines.Put(TextAt(kPopulationUnit));
   lines.EndLine();
-  LayOutFixedLine(lines, square_, city.Square);
+  LayOutFixedLine(lines, kSquare, city.Square, kSquareUnit);
 }
 
 template <typename Lines>
 void CityWriter::LayOutBlock(Lines& lines, const TCity& city) const {
   LayOutFacts(lines, city);
   if (const std::optional<double> density = Density(city)) {
-    LayOutFixedLine(lines, density_, *density);
+    LayOutFixedLine(lines, kDensity, *density, kDensityUnit);
   }
   lines.EndLine();
 }
 
-// What FormatFixed makes of the template, without making it.
+// What FormatFixed makes of its template, without making it.
 template <typename Lines>
-void CityWriter::LayOutFixedLine(Lines& lines, const FixedLine& line, double value) const {
-  lines.Put(line.before);
+void CityWriter::LayOutFixedLine(Lines& lines, TextName before, double value,
+                                 TextName after) const {
+  lines.Put(TextAt(before));
   lines.PutFixed(value);
-  lines.Put(line.after);
+  lines.Put(TextAt(after));
   lines.EndLine();
 }
 
@@ -203,7 +221,7 @@ void CityWriter::WriteBlock(const TCity& city) {
 void CityWriter::WriteNumberedBlock(std::int64_t number, const TCity& city) {
   Write([&](auto& lines) {
     lines.Put(number);
-    lines.Put(after_number_);
+    lines.Put(TextAt(kAfterNumber));
     LayOutBlock(lines, city);
   });
 }

@@ -38,6 +38,23 @@ class CityWriter {
   void WriteNumberedBlock(std::int64_t number, const TCity& city);
 
  private:
+  // The fixed texts of the layout, by the place it writes them at. Every
+  // text the layout writes is one of these, so the quick way, which needs
+  // each to fit its room, checks exactly the texts it will copy.
+  enum TextName : std::size_t {
+    kPhoneCode,
+    kYear,
+    kYearUnit,
+    kPopulation,
+    kPopulationUnit,
+    kSquare,  // the area's line up to its number, then after it
+    kSquareUnit,
+    kDensity,
+    kDensityUnit,
+    kAfterNumber,  // between a city's number in the list and its name
+    kLineEnd,
+    kTextCount
+  };
   // A text prepared for the output, kept twice: as the writer writes it,
   // and in room of a fixed size for the quick way, which copies the pieces
   // of the room that the text fills and moves on by the text's size.
@@ -50,38 +67,27 @@ class CityWriter {
     bool fits_room;
     std::size_t pieces;  // of kPiece bytes, at least one
   };
-  // A template of FormatFixed, prepared on both sides of its placeholder.
-  struct FixedLine {
-    Text before;
-    Text after;
-  };
+  using Texts = std::array<Text, kTextCount>;
   // The two ways of writing the lines that the layout lays out.
   class ItemByItem;
   class BuiltWhole;
 
-  FixedLine PrepareFixedLine(std::u16string_view message_template) const;
+  static Texts PrepareTexts(const TextWriter& writer);
   void PrepareQuickWay();
+  const Text& TextAt(TextName name) const { return texts_[name]; }
   template <typename Lines>
   void LayOutFacts(Lines& lines, const TCity& city) const;
   template <typename Lines>
   void LayOutBlock(Lines& lines, const TCity& city) const;
   template <typename Lines>
-  void LayOutFixedLine(Lines& lines, const FixedLine& line, double value) const;
+  void LayOutFixedLine(Lines& lines, TextName before, double value, TextName after) const;
   // Runs `lay_out` on the lines of the writer's way, and ends the write.
   template <typename LayOut>
   void Write(LayOut lay_out);
 
   TextWriter& writer_;
   char16_t decimal_separator_;
-  Text phone_code_;
-  Text year_;
-  Text year_unit_;
-  Text population_;
-  Text population_unit_;
-  FixedLine square_;
-  FixedLine density_;
-  Text after_number_;
-  Text line_end_;
+  Texts texts_;
   // The quick way's; empty when the lines go item by item.
   std::optional<TextWriter::DirectLines> direct_;
   std::string separator_;  // the decimal separator in the output's bytes

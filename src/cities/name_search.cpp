@@ -8,8 +8,7 @@
 
 namespace tarvila {
 
-NameSearch::NameSearch(const platform::TextCodec& ansi, std::u16string_view upper_search,
-                       Way way)
+NameSearch::NameSearch(const platform::TextCodec& ansi, std::u16string_view upper_search, Way way)
     : ansi_(ansi), search_(upper_search) {
   if (const auto* characters = ansi.ByteCharacters(); characters && way == Way::kQuickest) {
     PrepareCaseClasses(*characters);
