@@ -142,10 +142,10 @@ CityWriter::Texts CityWriter::PrepareTexts(const TextWriter& writer) {
   static_assert(
       std::ranges::none_of(kSources, [](std::u16string_view text) { return text.empty(); }),
       "every text of the layout has its words");
-  return [&]<std::size_t... kName>(std::index_sequence<kName...>) {
+  const auto prepare = [&]<std::size_t... kName>(std::index_sequence<kName...>) {
     return Texts{Text(writer.Prepare(kSources[kName]))...};
-  }
-  (std::make_index_sequence<kTextCount>{});
+  };
+  return prepare(std::make_index_sequence<kTextCount>{});
 }
 
 // The quick way where the writer allows it and every text fits its room.

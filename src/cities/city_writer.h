@@ -47,7 +47,8 @@ class CityWriter {
     kYearUnit,
     kPopulation,
     kPopulationUnit,
-    kSquare,  // the area's line up to its number, then after it
+    // A line of a real number: its text before the number, and after it.
+    kSquare,
     kSquareUnit,
     kDensity,
     kDensityUnit,
