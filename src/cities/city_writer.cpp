@@ -196,9 +196,11 @@ void CityWriter::LayOutFixedLine(Lines& lines, TextName before, double value,
 
 // Flattened: the whole layout is inlined here, so that the quick way's cursor
 // stays in registers; a layout called apart would take the lines by
-// reference, and the cursor would be read again after every copy.
+// reference, and the cursor would be read again after every copy. The layout
+// comes by reference: the commands call from other files, and a copy made
+// for each city, written in pieces and read back whole, cost print 2%.
 template <typename LayOut>
-[[gnu::flatten]] void CityWriter::Write(LayOut lay_out) {
+[[gnu::flatten]] void CityWriter::Write(const LayOut& lay_out) {
   if (direct_) {
     BuiltWhole lines(*this);
     lay_out(lines);

@@ -84,7 +84,7 @@ class CityWriter {
   void LayOutFixedLine(Lines& lines, TextName before, double value, TextName after) const;
   // Runs `lay_out` on the lines of the writer's way, and ends the write.
   template <typename LayOut>
-  void Write(LayOut lay_out);
+  void Write(const LayOut& lay_out);
 
   TextWriter& writer_;
   char16_t decimal_separator_;
