@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cities/city.h"
+#include "cities/city_writer.h"
+#include "cities/name_search.h"
 #include "cities/showing.h"
 #include "console/dialogue.h"
 #include "console/text_writer.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,65 @@ TEST(ByteBuilder, KeepsCollectedBytesWhileBuildingOnAndDropping) {
     builder.Append("again");
     EXPECT_EQ(builder.Kept(), "again");
   }
+}
+
+// The quick writes copy whole pieces into the room they asked for and keep
+// part of it: keeping more than that room means bytes past it were kept
+// unwritten, or written past the buffer.
+TEST(ByteBuilderDeathTest, AssertsThatAWriteKeepsNoMoreThanItsRoom) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are off in this build (NDEBUG); the sanitizer build checks them";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    std::function<void(ByteBuilder::Cursor&)> write;
+  };
+  const Case cases[] = {
+      {"a byte more than the room",
+       [](ByteBuilder::Cursor& cursor) {
+         cursor.Room(3);
+         cursor.Advance(4);
+       }},
+      {"to a byte past the room",
+       [](ByteBuilder::Cursor& cursor) {
+         char* at = cursor.Room(3);
+         cursor.AdvanceTo(at + 4);
+       }},
+      {"back before the cursor",
+       [](ByteBuilder::Cursor& cursor) {
+         cursor.Append("ab");
+         char* at = cursor.Room(3);
+         cursor.AdvanceTo(at - 1);
+       }},
+      {"the room kept twice",
+       [](ByteBuilder::Cursor& cursor) {
+         cursor.Room(3);
+         cursor.Advance(2);
+         cursor.Advance(2);
+       }},
+      {"no room asked for", [](ByteBuilder::Cursor& cursor) { cursor.Advance(1); }},
+      {"after an append, which uses up its room",
+       [](ByteBuilder::Cursor& cursor) {
+         cursor.Append("abc");
+         cursor.Advance(1);
+       }},
+      // The buffer has grown to a hundred bytes, the last room is one: the
+      // check is against the room, not the buffer.
+      {"past a room smaller than the buffer",
+       [](ByteBuilder::Cursor& cursor) {
+         cursor.Room(100);
+         cursor.Room(1);
+         cursor.Advance(2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteBuilder builder(16);
+    ByteBuilder::Cursor cursor = builder.Start();
+    EXPECT_DEATH(c.write(cursor), "kept more than its room");
+  }
+#endif
 }
 
 }  // namespace

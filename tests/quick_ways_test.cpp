@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cities/showing.h"
+#include "cities/city_writer.h"
+#include "cities/name_search.h"
 #include "city_fixtures.h"
 #include "platform/text_case.h"
 #include "test_console.h"

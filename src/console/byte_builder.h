@@ -2,7 +2,9 @@
 // first asks its cursor for the room it may use, then copies without further
 // checks: a piece may be copied in a fixed, larger size than it has (a few
 // moves where a copy of its own size is a call), and only its own size is
-// kept. Where the room left is too small the buffer grows first.
+// kept. Where the room left is too small the buffer grows first. That a
+// write keeps no more than the room it asked for, which the copies rely on,
+// is asserted (the sanitizer build checks it).
 //
 // The builder can also collect: it keeps the bytes up to a cursor, and a
 // cursor taken at their end builds on after them, so that bytes are built
@@ -10,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -27,11 +30,21 @@ class ByteBuilder {
       if (static_cast<std::size_t>(end_ - at_) < size) [[unlikely]] {
         *this = builder_->Grown(*this, size);
       }
+#ifndef NDEBUG
+      room_end_ = at_ + size;
+#endif
       return at_;
     }
-    void Advance(std::size_t size) { at_ += size; }
+    // Keeps the next `size` bytes, written in the last Room.
+    void Advance(std::size_t size) {
+      assert(size <= static_cast<std::size_t>(room_end_ - at_) && "kept more than its room");
+      at_ += size;
+    }
     // Keeps the bytes from the cursor up to `end`, written in the last Room.
-    void AdvanceTo(char* end) { at_ = end; }
+    void AdvanceTo(char* end) {
+      assert(at_ <= end && end <= room_end_ && "kept more than its room");
+      at_ = end;
+    }
     void Append(std::string_view bytes) {
       std::ranges::copy(bytes, Room(bytes.size()));
       Advance(bytes.size());
@@ -44,6 +57,11 @@ class ByteBuilder {
     ByteBuilder* builder_;
     char* at_;
     char* end_;
+#ifndef NDEBUG
+    // The end of the last Room, for the assertions alone: kept in every
+    // build, even unread, it cost the quick way of a listing some 4%.
+    char* room_end_ = at_;
+#endif
   };
 
   explicit ByteBuilder(std::size_t capacity) : bytes_(capacity) {}

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "cities/showing.h"
+#include "cities/city_writer.h"
 #include "console/errors.h"
 #include "platform/encoding.h"
 #include "platform/home_folder.h"
