@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "cities/city.h"
-#include "platform/encoding.h"
 #include "files/files.h"
+#include "platform/encoding.h"
 #include "platform/text_case.h"
 #include "storage/database_file.h"
 

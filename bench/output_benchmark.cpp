@@ -13,8 +13,8 @@
 #include "cities/name_search.h"
 #include "cities/showing.h"
 #include "console/dialogue.h"
-#include "console/text_writer.h"
 #include "console/numbers.h"
+#include "console/text_writer.h"
 #include "platform/encoding.h"
 #include "platform/streams.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "console/dialogue.h"
-#include "memory_streams.h"
 #include "files/files.h"
+#include "memory_streams.h"
 #include "scratch_directory.h"
 #include "session/tarvila.h"
 

@@ -1,14 +1,14 @@
 // The builder that quick listings write into: a write may copy more bytes
 // than it keeps, and may need more room than is left; the bytes kept are
 // exactly the ones meant, however small the room it started with.
+#include "console/byte_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "console/byte_builder.h"
 
 namespace tarvila::test {
 namespace {
@@ -21,7 +21,7 @@ struct Write {
 
 TEST(ByteBuilder, KeepsWhatEachWriteMeantWhereverItGrows) {
   const std::vector<Write> writes = {
-      {"abcdefg", 3},        // a name's character: seven bytes copied, three kept
+      {"abcdefg", 3},  // a name's character: seven bytes copied, three kept
       {std::string(64, 'x'), 64},
       {"12345678901234567890123", 5},
       {"", 0},

@@ -16,7 +16,6 @@
 namespace tarvila::test {
 namespace {
 
-
 TEST(CityName, KeepsAtMostFiftyBytes) {
   EXPECT_EQ(CityName::From(std::string(60, 'x')).View(), std::string(50, 'x'));
   EXPECT_EQ(CityName::From(std::string(50, 'x')).View(), std::string(50, 'x'));

@@ -183,7 +183,8 @@ TEST_F(CompletionTest, ANameInTheHomeFolderKeepsItsTilde) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> texts;
-    for (const terminal::Candidate& candidate : terminal::FileCandidates(c.typed, ListedFolder, c.home)) {
+    for (const terminal::Candidate& candidate :
+         terminal::FileCandidates(c.typed, ListedFolder, c.home)) {
       texts.push_back(candidate.text);
     }
     EXPECT_THAT(texts, ::testing::ElementsAreArray(c.texts))

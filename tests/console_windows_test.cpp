@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console_control_windows.h"
 #include "e2e/storage_sessions.h"
+#include "files/files.h"
+#include "files/removal_on_close_windows.h"
+#include "platform/console_control_windows.h"
 #include "platform/console_streams_windows.h"
 #include "platform/edited_lines.h"
-#include "files/files.h"
 #include "platform/interruptible_waits_windows.h"
-#include "files/removal_on_close_windows.h"
 #include "scratch_directory.h"
 #include "test_files.h"
 
@@ -647,15 +647,16 @@ TEST(ConsoleSession, TheSavesHandlerLetsCtrlCEndASavesWaitForALock) {
   platform::ConsoleInterrupts interrupts;  // the session's
   const test::ScratchDirectory scratch;
   const std::u16string path = test::TypedPath(scratch / "City.dat");
-  std::optional<files::Opened<files::SavePlace>> import = test::TestFileSystem().FindSavePlace(path);
+  std::optional<files::Opened<files::SavePlace>> import =
+      test::TestFileSystem().FindSavePlace(path);
   ASSERT_EQ(import->error, 0);
   test::WriteFile(scratch / "City.dat", "");
   std::optional<files::Opened<files::SavePlace>> other = test::TestFileSystem().FindSavePlace(path);
   ASSERT_EQ(other->error, 0);
   std::future<int> content =
       std::async(std::launch::async, [&] { return import->handle->OpenContent().error; });
-  std::future<BOOL> handler =
-      std::async(std::launch::async, [] { return files::GetSavesReadyForConsoleEvent(CTRL_C_EVENT); });
+  std::future<BOOL> handler = std::async(
+      std::launch::async, [] { return files::GetSavesReadyForConsoleEvent(CTRL_C_EVENT); });
   const bool ended = content.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   EXPECT_TRUE(ended) << "the key never reached the wait";
   if (!ended) platform::NoteConsoleInterrupt(CTRL_C_EVENT);  // for the test to end

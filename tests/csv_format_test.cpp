@@ -1,4 +1,6 @@
 // The CSV layout, written and read: rows in, cities or refusals out.
+#include "storage/csv_format.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,12 +13,10 @@
 #include "city_fixtures.h"
 #include "memory_streams.h"
 #include "storage/csv_export.h"
-#include "storage/csv_format.h"
 #include "storage/csv_import.h"
 
 namespace tarvila::test {
 namespace {
-
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kDenormal = std::numeric_limits<double>::denorm_min();
@@ -71,7 +71,7 @@ const std::string kRussianHeader = "Название;Телефонный код
 TEST(CsvExport, NamesOfAnEncodingOfSeveralBytesACharacter) {
   const NameConversion japanese("CP932");
   const std::string nihon = "\x93\xFA\x96\x7B";  // 日本
-  const std::string so = "\x83\x5C";               // ソ, its second byte a backslash's
+  const std::string so = "\x83\x5C";             // ソ, its second byte a backslash's
   MemorySink sink;
   WriteCsvCities(sink, ListOf({City(nihon, 1), City(nihon + ";", 2), City("=" + so, 3)}),
                  kSpreadsheetCsv, japanese);
@@ -185,7 +185,8 @@ TEST(CsvImport, ReadsWhatSpreadsheetsSave) {
       {"semicolons and a decimal comma",
        "name;phone_code;year;population;area\r\na;1;2;3;4,5\r\n",
        {a}},
-      {"semicolons with a decimal point", "name;phone_code;year;population;area\na;1;2;3;4.5\n",
+      {"semicolons with a decimal point",
+       "name;phone_code;year;population;area\na;1;2;3;4.5\n",
        {a}},
       {"byte order mark", "\xEF\xBB\xBFname,phone_code,year,population,area\na,1,2,3,4.5\n", {a}},
       {"columns in any order, in any case",
@@ -194,7 +195,8 @@ TEST(CsvImport, ReadsWhatSpreadsheetsSave) {
       {"quoted fields, a line feed inside",
        "name,phone_code,year,population,area\n\"x\r\ny,\"\"z\"\"\",\"1\",2,3,\"4.5\"\n",
        {City("x\r\ny,\"z\"", 1, 2, 3, 4.5)}},
-      {"comma inside a semicolon file", "name;phone_code;year;population;area\na,b;1;2;3;4\n",
+      {"comma inside a semicolon file",
+       "name;phone_code;year;population;area\na,b;1;2;3;4\n",
        {City("a,b", 1, 2, 3, 4)}},
       {"empty lines skipped", "name,phone_code,year,population,area\n\r\n\na,1,2,3,4.5\n\n", {a}},
       {"header only", "name,phone_code,year,population,area\r\n", {}},
@@ -203,14 +205,17 @@ TEST(CsvImport, ReadsWhatSpreadsheetsSave) {
        "d,0,0,0,5e-324\n",
        {City("a", 0, 0, 0, std::nan("")), City("b", 0, 0, 0, -kInf), City("c", 0, 0, 0, -0.0),
         City("d", 0, 0, 0, kDenormal)}},
-      {"extremes", "name,phone_code,year,population,area\nx,65535,-2147483648,2147483647,1e308\n",
+      {"extremes",
+       "name,phone_code,year,population,area\nx,65535,-2147483648,2147483647,1e308\n",
        {City("x", 65535, -2147483647 - 1, 2147483647, 1e308)}},
       {"name of 50 Cyrillic letters",
-       "name,phone_code,year,population,area\n" + [] {
-         std::string name;
-         for (int i = 0; i < 50; ++i) name += "ж";
-         return name;
-       }() + ",0,0,0,0\n",
+       "name,phone_code,year,population,area\n" +
+           [] {
+             std::string name;
+             for (int i = 0; i < 50; ++i) name += "ж";
+             return name;
+           }() +
+           ",0,0,0,0\n",
        {City(std::string(50, '\xE6'))}},
   };
   for (const Case& c : cases) {
@@ -221,11 +226,13 @@ TEST(CsvImport, ReadsWhatSpreadsheetsSave) {
 }
 
 TEST(CsvImport, RowsSplitAcrossReadsStayWhole) {
-  const std::string text = "name,phone_code,year,population,area\r\n\"a\r\nb\",1,2,3,4.5\r\nc,1,2,3,4\r\n";
+  const std::string text =
+      "name,phone_code,year,population,area\r\n\"a\r\nb\",1,2,3,4.5\r\nc,1,2,3,4\r\n";
   for (std::size_t cut = 1; cut < text.size(); ++cut) {
     const Heard heard = Read({text.substr(0, cut), text.substr(cut)});
     EXPECT_THAT(heard.refusals, ::testing::IsEmpty()) << cut;
-    EXPECT_EQ(heard.cities, std::vector<TCity>({City("a\r\nb", 1, 2, 3, 4.5), City("c", 1, 2, 3, 4)}))
+    EXPECT_EQ(heard.cities,
+              std::vector<TCity>({City("a\r\nb", 1, 2, 3, 4.5), City("c", 1, 2, 3, 4)}))
         << cut;
   }
 }
@@ -276,19 +283,24 @@ TEST(CsvImport, RefusesARowBeyondItsLimits) {
       {"the longest row", row_of(kBytes, "\n") + next_bad, {"3" + kBadCode}},
       {"the longest row, CR LF", row_of(kBytes, "\r\n") + next_bad, {"3" + kBadCode}},
       {"a byte more", row_of(kBytes + 1, "\n") + next_bad, {"2" + kTooLong, "3" + kBadCode}},
-      {"a byte more, CR LF", row_of(kBytes + 1, "\r\n") + next_bad,
+      {"a byte more, CR LF",
+       row_of(kBytes + 1, "\r\n") + next_bad,
        {"2" + kTooLong, "3" + kBadCode}},
-      {"ten times as long", row_of(10 * kBytes, "\n") + next_bad,
-       {"2" + kTooLong, "3" + kBadCode}},
-      {"line feeds in quotes", "a,1,2,3,4,\"" + std::string(kBytes, '\n') + "\"\n" + next_bad,
+      {"ten times as long", row_of(10 * kBytes, "\n") + next_bad, {"2" + kTooLong, "3" + kBadCode}},
+      {"line feeds in quotes",
+       "a,1,2,3,4,\"" + std::string(kBytes, '\n') + "\"\n" + next_bad,
        {"2" + kTooLong, std::to_string(kBytes + 3) + kBadCode}},
-      {"the most fields", "a,1,2,3,4" + std::string(csv::kMaxRowFields - 5, ',') + "\n",
+      {"the most fields",
+       "a,1,2,3,4" + std::string(csv::kMaxRowFields - 5, ',') + "\n",
        {"2: полей 1000, а столбцов в заголовке 6"}},
-      {"a field more", "a,1,2,3,4" + std::string(csv::kMaxRowFields - 4, ',') + "\n" + next_bad,
+      {"a field more",
+       "a,1,2,3,4" + std::string(csv::kMaxRowFields - 4, ',') + "\n" + next_bad,
        {"2: полей больше 1000", "3" + kBadCode}},
-      {"a million fields", std::string(kBytes, ',') + "\n" + next_bad,
+      {"a million fields",
+       std::string(kBytes, ',') + "\n" + next_bad,
        {"2: полей больше 1000", "3" + kBadCode}},
-      {"a quote left open", "b,1,2,3,4,\"" + std::string(2 * kBytes, 'x'),
+      {"a quote left open",
+       "b,1,2,3,4,\"" + std::string(2 * kBytes, 'x'),
        {"2: кавычка не закрыта до конца файла"}},
   };
   for (const Case& c : cases) {
@@ -311,8 +323,9 @@ TEST(CsvImport, RefusesAHeaderBeyondTheLimits) {
   const std::string columns = "name,phone_code,year,population,area";
   EXPECT_EQ(Read(columns + std::string(csv::kMaxRowFields - 4, ',') + "\na,1,2,3,4\n").refusals,
             std::vector<std::string>({"1: полей больше 1000"}));
-  EXPECT_EQ(Read(columns + ",\"" + std::string(csv::kMaxRowBytes, ' ') + "\"\na,1,2,3,4\n").refusals,
-            std::vector<std::string>({"1: строка длиннее 1048576 байт"}));
+  EXPECT_EQ(
+      Read(columns + ",\"" + std::string(csv::kMaxRowBytes, ' ') + "\"\na,1,2,3,4\n").refusals,
+      std::vector<std::string>({"1: строка длиннее 1048576 байт"}));
 }
 
 TEST(CsvImport, RefusesEachBadRowAtItsLine) {
@@ -326,7 +339,8 @@ TEST(CsvImport, RefusesEachBadRowAtItsLine) {
       {"a,-1,0,0,0\n", "2: телефонный код не число от 0 до 65535: \"-1\""},
       {"a,1x,0,0,0\n", "2: телефонный код не число от 0 до 65535: \"1x\""},
       {"a,,0,0,0\n", "2: телефонный код не число от 0 до 65535: \"\""},
-      {"a,1,2147483648,0,0\n", "2: год не целое число от -2147483648 до 2147483647: \"2147483648\""},
+      {"a,1,2147483648,0,0\n",
+       "2: год не целое число от -2147483648 до 2147483647: \"2147483648\""},
       {"a,1,+5,0,0\n", "2: год не целое число от -2147483648 до 2147483647: \"+5\""},
       {"a,1,2, 3,0\n", "2: население не целое число от -2147483648 до 2147483647: \" 3\""},
       {"a,1,2,3,1e999\n", "2: площадь не число: \"1e999\""},
@@ -362,8 +376,7 @@ TEST(CsvImport, RefusesAHeaderWithoutTheColumns) {
       {"", "1: нет заголовка: файл пуст"},
       {"name,year,area\na,1,2\n", "1: в заголовке нет столбцов: phone_code, population"},
       {"a,1,2,3,4.5\n", "1: в заголовке нет столбцов: name, phone_code, year, population, area"},
-      {"name,name,phone_code,year,population,area\n",
-       "1: столбец \"name\" в заголовке дважды"},
+      {"name,name,phone_code,year,population,area\n", "1: столбец \"name\" в заголовке дважды"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Read(c.text).refusals, std::vector<std::string>({c.refusal})) << c.text;
@@ -378,8 +391,8 @@ TEST(CsvImport, SpreadsheetNamesLoseTheirOneTextMark) {
     std::string spreadsheet;  // the name read in the spreadsheet style
   };
   const std::vector<Case> cases = {
-      {"'=1+1", "=1+1"}, {"'+1", "+1"},     {"'-1", "-1"},       {"'@SUM(1)", "@SUM(1)"},
-      {"''Tis", "'Tis"}, {"'''x", "''x"},   {"'\t=1", "\t=1"},   {"'Tis", "'Tis"},
+      {"'=1+1", "=1+1"}, {"'+1", "+1"},      {"'-1", "-1"},     {"'@SUM(1)", "@SUM(1)"},
+      {"''Tis", "'Tis"}, {"'''x", "''x"},    {"'\t=1", "\t=1"}, {"'Tis", "'Tis"},
       {"'", "'"},        {"'\tab", "'\tab"}, {"=1+1", "=1+1"},
   };
   const std::vector<std::string> spreadsheet_headers = {
@@ -419,30 +432,39 @@ TEST(CsvImport, ReadsASpreadsheetsCodePageFile) {
     std::vector<std::string> refusals;
   };
   const std::vector<Case> cases = {
-      {"header and names in CP1251", header_1251 + moscow + ";495;1147;12655;2561,5\r\n;;;;\r\n",
-       {City(moscow, 495, 1147, 12655, 2561.5)}, {}},
+      {"header and names in CP1251",
+       header_1251 + moscow + ";495;1147;12655;2561,5\r\n;;;;\r\n",
+       {City(moscow, 495, 1147, 12655, 2561.5)},
+       {}},
       {"ASCII first, then CP1251",
        "name;phone_code;year;population;area\r\nab;1;2;3;4\r\n;;;;\r\n" + moscow + ";1;2;3;4\r\n",
-       {City("ab", 1, 2, 3, 4), City(moscow, 1, 2, 3, 4)}, {}},
+       {City("ab", 1, 2, 3, 4), City(moscow, 1, 2, 3, 4)},
+       {}},
       {"rows of separators anywhere",
        ",,,,\nname,phone_code,year,population,area\n,,,,\n,\na,1,2,3,4\n,,,,",
-       {City("a", 1, 2, 3, 4)}, {}},
+       {City("a", 1, 2, 3, 4)},
+       {}},
       {"UTF-8 first, then CP1251",
        "name;phone_code;year;population;area\n\xD0\x96;1;2;3;4\n" + moscow + ";1;2;3;4\n",
        {City("\xC6", 1, 2, 3, 4)},
        {"3: название не в UTF-8, как текст выше, и файл не в CP1251"}},
       {"a byte order mark, then CP1251",
-       "\xEF\xBB\xBFname;phone_code;year;population;area\n" + moscow + ";1;2;3;4\n", {},
+       "\xEF\xBB\xBFname;phone_code;year;population;area\n" + moscow + ";1;2;3;4\n",
+       {},
        {"2: название не в UTF-8"}},
       // 0xEF, "п" in CP1251, is also where a byte order mark begins.
       {"a CP1251 header that begins with the mark's first byte",
        "\xEF\xEB\xEE\xF9\xE0\xE4\xFC;name;phone_code;year;population\r\n1,5;" + moscow +
            ";1;2;3\r\n",
-       {City(moscow, 1, 2, 3, 1.5)}, {}},
+       {City(moscow, 1, 2, 3, 1.5)},
+       {}},
       {"a CP1251 header that begins with the mark's first two bytes",
        "\xEF\xBB;name;phone_code;year;population;area\r\nx;" + moscow + ";1;2;3;4\r\n",
-       {City(moscow, 1, 2, 3, 4)}, {}},
-      {"quotes are no empty row", "name;phone_code;year;population;area\n\"\";;;;\n", {},
+       {City(moscow, 1, 2, 3, 4)},
+       {}},
+      {"quotes are no empty row",
+       "name;phone_code;year;population;area\n\"\";;;;\n",
+       {},
        {"2: телефонный код не число от 0 до 65535: \"\""}},
   };
   for (const Case& c : cases) {
@@ -487,11 +509,11 @@ TEST(CsvImport, ReadsADecimalCommaWhereItIsUnambiguous) {
 }
 
 TEST(CsvImport, CountsEveryRefusedRow) {
-  const Heard heard = Read(
-      "name,phone_code,year,population,area\na,x,0,0,0\nok,1,1,1,1\nb,1,1,1,y\n");
+  const Heard heard =
+      Read("name,phone_code,year,population,area\na,x,0,0,0\nok,1,1,1,1\nb,1,1,1,y\n");
   EXPECT_EQ(heard.refusals,
-            std::vector<std::string>({"2: телефонный код не число от 0 до 65535: \"x\"",
-                                      "4: площадь не число: \"y\""}));
+            std::vector<std::string>(
+                {"2: телефонный код не число от 0 до 65535: \"x\"", "4: площадь не число: \"y\""}));
 }
 
 }  // namespace

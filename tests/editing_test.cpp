@@ -12,7 +12,6 @@
 namespace tarvila::test {
 namespace {
 
-
 const std::string kTitle = "Добавление нового города в список\r\n";
 const std::string kName = "Введите название города: ";
 const std::string kPhone = "Введите телефонный код: ";

@@ -53,7 +53,8 @@ TEST(TextCodec, DecodesAndReplacesEachInvalidSequence) {
       {"UTF-8", "", u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::TextCodec(c.encoding).Decode(c.bytes), c.text) << c.encoding << " " << c.bytes;
+    EXPECT_EQ(platform::TextCodec(c.encoding).Decode(c.bytes), c.text)
+        << c.encoding << " " << c.bytes;
   }
 }
 
@@ -106,8 +107,7 @@ TEST(TextCodec, DecodesNamesKeepingInvalidBytes) {
       // Cut off at the end: each byte kept.
       {"UTF-8", "\xE2\x82", IconvOrWindows<Text>(u"\xDCE2\xDC82", u"\uFFFD")},
       // The bytes that would spell an escape's own surrogate are three invalid bytes.
-      {"UTF-8", "\xED\xB3\xA9",
-       IconvOrWindows<Text>(u"\xDCED\xDCB3\xDCA9", u"\uFFFD\uFFFD")},
+      {"UTF-8", "\xED\xB3\xA9", IconvOrWindows<Text>(u"\xDCED\xDCB3\xDCA9", u"\uFFFD\uFFFD")},
       // A real replacement character stays one.
       {"UTF-8", "\xEF\xBF\xBD", u"\uFFFD"},
       {"CP1251", "\xA8\xE6", u"Ёж"},
@@ -116,7 +116,8 @@ TEST(TextCodec, DecodesNamesKeepingInvalidBytes) {
       {"UTF-8", "", u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::TextCodec(c.encoding).DecodeName(c.bytes), c.text) << c.encoding << " " << c.bytes;
+    EXPECT_EQ(platform::TextCodec(c.encoding).DecodeName(c.bytes), c.text)
+        << c.encoding << " " << c.bytes;
   }
 }
 

@@ -75,9 +75,7 @@ class FaultyFile final : public File {
     const int closed = file_->Close();
     return error != 0 ? error : closed;
   }
-  int Identify(files::FileIdentity& identity) const override {
-    return file_->Identify(identity);
-  }
+  int Identify(files::FileIdentity& identity) const override { return file_->Identify(identity); }
 
  private:
   std::unique_ptr<File> file_;

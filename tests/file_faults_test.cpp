@@ -23,7 +23,6 @@
 namespace tarvila::test {
 namespace {
 
-
 // A failure of the device, and a temporary file or a rename refused by the
 // place, in the system's own codes.
 #ifdef _WIN32

@@ -43,7 +43,6 @@
 namespace tarvila::test {
 namespace {
 
-
 constexpr const char* kNeedsRoot = "needs root to act as other users";
 
 // Users and a group by number only: no names are needed to own files.
@@ -116,8 +115,7 @@ std::string NewImage() {
 // anything is written, though a refused temporary file or rename would lead
 // to the same result later.
 void ExpectByRename(const std::string& path) {
-  const files::Opened<files::SavePlace> place =
-      TestFileSystem().FindSavePlace(TypedPath(path));
+  const files::Opened<files::SavePlace> place = TestFileSystem().FindSavePlace(TypedPath(path));
   if (!place.handle || !place.handle->ByRename()) throw std::runtime_error("not by rename");
 }
 
@@ -685,7 +683,9 @@ class Replacements {
   int done() const { return done_; }
 
  private:
-  static std::string Content(int round) { return std::string(72, static_cast<char>('A' + round % 26)); }
+  static std::string Content(int round) {
+    return std::string(72, static_cast<char>('A' + round % 26));
+  }
 
   void Run() {
     while (!stop_ && (rounds_ < 0 || done_ < rounds_)) {

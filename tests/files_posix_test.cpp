@@ -199,13 +199,17 @@ TEST(DatabaseFile, AppendsToTheFileItFindsWhereverItsNameLeads) {
          WriteFile(dir / "other.dat", Image(old_city));
          link((dir / "other.dat").c_str(), (dir / "City.dat").c_str());
        },
-       "other.dat", Image(old_city) + Image(kTver), {"City.dat", "other.dat"}},
+       "other.dat",
+       Image(old_city) + Image(kTver),
+       {"City.dat", "other.dat"}},
       {"a symbolic link",
        [&](const ScratchDirectory& dir) {
          WriteFile(dir / "other.dat", Image(old_city));
          symlink("other.dat", (dir / "City.dat").c_str());
        },
-       "other.dat", Image(old_city) + Image(kTver), {"City.dat", "other.dat"}},
+       "other.dat",
+       Image(old_city) + Image(kTver),
+       {"City.dat", "other.dat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

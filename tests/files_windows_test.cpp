@@ -86,7 +86,8 @@ TEST(WindowsFiles, AReadOnlyFileIsReadWhole) {
 TEST(WindowsFiles, TheDatabaseMayBeReadAndWrittenByOthersWhileOpen) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", "old");
-  const files::Opened<files::File> opened = TestFileSystem().OpenForUpdate(TypedPath(scratch / "City.dat"));
+  const files::Opened<files::File> opened =
+      TestFileSystem().OpenForUpdate(TypedPath(scratch / "City.dat"));
   ASSERT_EQ(opened.error, 0);
   EXPECT_EQ(OtherProgramOpens(scratch / "City.dat", GENERIC_READ | GENERIC_WRITE), 0u);
   EXPECT_EQ(opened.handle->Close(), 0);
@@ -95,7 +96,8 @@ TEST(WindowsFiles, TheDatabaseMayBeReadAndWrittenByOthersWhileOpen) {
 TEST(WindowsFiles, AReportMayBeReadButNotWrittenByOthersWhileOpen) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "report.txt", "old report");
-  const files::Opened<files::File> opened = TestFileSystem().OpenForWriting(TypedPath(scratch / "report.txt"));
+  const files::Opened<files::File> opened =
+      TestFileSystem().OpenForWriting(TypedPath(scratch / "report.txt"));
   ASSERT_EQ(opened.error, 0);
   EXPECT_EQ(OtherProgramOpens(scratch / "report.txt", GENERIC_READ), 0u);
   EXPECT_EQ(OtherProgramOpens(scratch / "report.txt", GENERIC_WRITE),
@@ -125,7 +127,8 @@ TEST(WindowsFiles, ATemporaryFileTakesTheFilesPlaceOnlyWhenRenamed) {
 
   for (const char* name : {"City.dat", "New.dat"}) {
     SCOPED_TRACE(name);
-    const files::Opened<files::SavePlace> kept = TestFileSystem().FindSavePlace(TypedPath(scratch / name));
+    const files::Opened<files::SavePlace> kept =
+        TestFileSystem().FindSavePlace(TypedPath(scratch / name));
     ASSERT_EQ(kept.error, 0);
     const files::Opened<files::File> temporary = kept.handle->CreateTemporary();
     ASSERT_EQ(temporary.error, 0);
@@ -143,7 +146,8 @@ TEST(WindowsFiles, ATemporaryFileTakesTheFilesPlaceOnlyWhenRenamed) {
 TEST(WindowsFiles, ATargetWrittenInPlaceIsReservedThenCut) {
   const ScratchDirectory scratch;
   WriteFile(scratch / "City.dat", "old content");
-  const files::Opened<files::SavePlace> place = TestFileSystem().FindSavePlace(TypedPath(scratch / "City.dat"));
+  const files::Opened<files::SavePlace> place =
+      TestFileSystem().FindSavePlace(TypedPath(scratch / "City.dat"));
   ASSERT_EQ(place.error, 0);
   const files::Opened<files::File> target = place.handle->OpenTarget();
   ASSERT_EQ(target.error, 0);
@@ -158,7 +162,8 @@ TEST(WindowsFiles, ReadsTheWholeFileAndKnowsItsSize) {
   const ScratchDirectory scratch;
   const std::string bytes(100'000, '\xC0');
   WriteFile(scratch / "City.dat", bytes);
-  const files::Opened<files::File> opened = TestFileSystem().OpenForUpdate(TypedPath(scratch / "City.dat"));
+  const files::Opened<files::File> opened =
+      TestFileSystem().OpenForUpdate(TypedPath(scratch / "City.dat"));
   ASSERT_EQ(opened.error, 0);
   std::uint64_t size = 0;
   EXPECT_EQ(opened.handle->Size(size), 0);

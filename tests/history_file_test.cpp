@@ -2,10 +2,10 @@
 // unusable, and how it is written.
 #include "terminal/history_file.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,7 +79,8 @@ TEST_F(HistoryFileTest, StartsEmptyAndMakesItsFoldersAndAFileForTheOwnerAlone) {
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   // Nothing is left beside it.
   EXPECT_THAT(scratch_.Entries(), ::testing::ElementsAre("state"));
-  EXPECT_EQ(terminal::HistoryFile::Open(path)->Lines(), (std::vector<std::string>{"print", "find"}));
+  EXPECT_EQ(terminal::HistoryFile::Open(path)->Lines(),
+            (std::vector<std::string>{"print", "find"}));
 }
 
 TEST_F(HistoryFileTest, RefusesWhatIsNoTextFile) {
@@ -91,7 +92,8 @@ TEST_F(HistoryFileTest, RefusesWhatIsNoTextFile) {
   EXPECT_FALSE(terminal::HistoryFile::Open(folder)) << "a folder";
   EXPECT_FALSE(terminal::HistoryFile::Open(scratch_ / "binary")) << "a NUL byte";
   EXPECT_FALSE(terminal::HistoryFile::Open(scratch_ / "latin1")) << "not the locale's encoding";
-  EXPECT_FALSE(terminal::HistoryFile::Open(scratch_ / "file/history")) << "a file in place of a folder";
+  EXPECT_FALSE(terminal::HistoryFile::Open(scratch_ / "file/history"))
+      << "a file in place of a folder";
 }
 
 TEST_F(HistoryFileTest, KeepsTheNewestThousandLinesAndWhatAnotherRunAdded) {
@@ -171,7 +173,8 @@ TEST_F(HistoryFileTest, RootMakesItsFoldersAndFileForTheOwnerOfTheHome) {
   auto history = terminal::HistoryFile::Open(path);
   ASSERT_TRUE(history);
   EXPECT_EQ(history->Add("print"), terminal::HistoryWrite::kWritten);
-  EXPECT_EQ(history->Add("find"), terminal::HistoryWrite::kWritten);  // over a file that is there now
+  EXPECT_EQ(history->Add("find"),
+            terminal::HistoryWrite::kWritten);  // over a file that is there now
   EXPECT_EQ(ReadFile(path), "print\nfind\n");
   struct Made {
     std::string path;

@@ -32,7 +32,8 @@ TEST(InHomeFolder, TakesOnlyALeadingTildeAndSlashForTheHome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(platform::InHomeFolder(std::u16string_view(c.typed), std::u16string_view(c.home)), c.path);
+    EXPECT_EQ(platform::InHomeFolder(std::u16string_view(c.typed), std::u16string_view(c.home)),
+              c.path);
   }
 }
 

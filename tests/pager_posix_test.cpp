@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "terminal/pager.h"
 #include "platform/streams.h"
 #include "scratch_directory.h"
+#include "terminal/pager.h"
 
 namespace tarvila::test {
 namespace {
@@ -48,7 +48,7 @@ class Environment {
 // The pager that TARVILA_PAGER names, started in `folder`'s terms: the
 // commands below name their files by full paths.
 std::unique_ptr<terminal::PagerProcess> StartCommand(const std::string& command,
-                                           std::string_view encoding = "UTF-8") {
+                                                     std::string_view encoding = "UTF-8") {
   const Environment environment({{"TARVILA_PAGER", command}});
   const std::unique_ptr<terminal::PagingTerminal> terminal = terminal::OpenPagingTerminal(encoding);
   if (terminal == nullptr) return nullptr;

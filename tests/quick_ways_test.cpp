@@ -19,7 +19,6 @@
 namespace tarvila::test {
 namespace {
 
-
 // Names of any bytes, often Cyrillic and Latin letters of both cases (the
 // case pairs are where the search goes wrong), and numbers of every kind the
 // lines show: areas that are not numbers, infinite, huge, negative, zero.

@@ -26,7 +26,6 @@
 namespace tarvila::test {
 namespace {
 
-
 #ifdef _WIN32
 // Failures of the device, which no message of the code table names.
 constexpr int kDeviceError = ERROR_READ_FAULT;
@@ -96,7 +95,10 @@ TEST(RunSession, ReadWarnsOnceOfAnUnsavedListOnATerminal) {
   const std::vector<Case> cases = {
       {"read twice", true, add + "read\nread\n" + end, 2, {read_warning}},
       {"read, then open", true, add + "read\nopen\n" + end, 2, {read_warning}},
-      {"another command between", true, add + "read\nhelp\nread\n" + end, 1,
+      {"another command between",
+       true,
+       add + "read\nhelp\nread\n" + end,
+       1,
        {read_warning, read_warning, exit_warning}},
       {"exit after read", true, add + "read\n" + end, 1, {read_warning, exit_warning}},
       {"saved first", true, add + "save\nread\n" + end, 1, {}},
@@ -212,8 +214,8 @@ TEST(RunSession, SaveOverAFileChangedByAnotherProgramAsksOnATerminal) {
   const std::vector<Case> cases = {
       {"read, yes", true, "read\nexit\n", "save\nда\n" + end, true, true, ours, false},
       {"read, no", true, "read\nexit\n", "save\nнет\n" + end, true, true, theirs, false},
-      {"saved, then asked", true, "read\nsave\nexit\n", "save\nнет\n" + end, true, true,
-       theirs, false},
+      {"saved, then asked", true, "read\nsave\nexit\n", "save\nнет\n" + end, true, true, theirs,
+       false},
       {"nobody else wrote", true, "read\nexit\n", "save\n" + end, false, false, ours, false},
       {"never read", true, "exit\n", "add\nx\n1\n2\n3\n4\nsave\n" + end, true, false,
        DatabaseImage(ListOf({City("x", 1, 2, 3, 4)})), false},

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "city_fixtures.h"
-#include "interrupt_key.h"
 #include "files/file_locks_windows.h"
 #include "files/removal_on_close_windows.h"
+#include "interrupt_key.h"
 #include "scratch_directory.h"
 #include "storage/database_file.h"
 #include "storage/file_replacement.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/errors.h"
-#include "platform/process.h"
 #include "locales.h"
+#include "platform/process.h"
 
 namespace tarvila::test {
 namespace {

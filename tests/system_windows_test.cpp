@@ -58,7 +58,8 @@ TEST(FailureReason, AFileAnotherProgramHoldsIsBusy) {
     EXPECT_EQ(FailureReason(EInOutError::FromSystemError(native)), platform::kBusyFileDescription)
         << native;
   }
-  EXPECT_NE(FailureReason(EInOutError::FromSystemError(ERROR_DISK_FULL)), platform::kBusyFileDescription);
+  EXPECT_NE(FailureReason(EInOutError::FromSystemError(ERROR_DISK_FULL)),
+            platform::kBusyFileDescription);
 }
 
 }  // namespace

@@ -197,8 +197,7 @@ std::string AnswerReader::ReadNameLine(std::size_t capacity) {
   BeginRead({});
   std::string bytes;
   TakeLineBytes(bytes, input_is_ansi_ ? capacity : capacity * kMaxBytesPerCharacter);
-  std::string name =
-      input_is_ansi_ ? bytes : questions_.Ansi().Encode(input_codec_.Decode(bytes));
+  std::string name = input_is_ansi_ ? bytes : questions_.Ansi().Encode(input_codec_.Decode(bytes));
   if (name.size() > capacity) name.resize(capacity);
   SkipLine();
   CheckStatus();

@@ -78,16 +78,22 @@ class ByteBuilder {
   }
 
   // A cursor after the kept bytes; whatever it builds is not kept until Keep.
-  Cursor End() { return Cursor(this, bytes_.data() + kept_, bytes_.data() + bytes_.size()); }
+  Cursor End() {
+    return Cursor(this, bytes_.data() + kept_, bytes_.data() + bytes_.size());
+  }
   // Keeps the bytes up to `cursor`, one of this builder's since the last
   // change of what is kept.
-  void Keep(const Cursor& cursor) { kept_ = static_cast<std::size_t>(cursor.at_ - bytes_.data()); }
+  void Keep(const Cursor& cursor) {
+    kept_ = static_cast<std::size_t>(cursor.at_ - bytes_.data());
+  }
   void Append(std::string_view bytes) {
     Cursor cursor = End();
     cursor.Append(bytes);
     Keep(cursor);
   }
-  std::string_view Kept() const { return {bytes_.data(), kept_}; }
+  std::string_view Kept() const {
+    return {bytes_.data(), kept_};
+  }
   // The first `count` kept bytes go, and the others move to the start.
   void Drop(std::size_t count);
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "platform/encoding.h"
-#include "terminal/pager.h"
 #include "platform/streams.h"
+#include "terminal/pager.h"
 
 namespace tarvila {
 

@@ -161,7 +161,8 @@ int CopyStream(const std::wstring& from, const std::wstring& to) {
     const auto [count, error] = platform::ReadSome(source.get(), buffer.data(), buffer.size());
     if (error != 0) return error;
     if (count == 0) return 0;
-    if (const int write_error = platform::WriteAll(copy.get(), buffer.data(), count)) return write_error;
+    if (const int write_error = platform::WriteAll(copy.get(), buffer.data(), count))
+      return write_error;
   }
 }
 

@@ -166,7 +166,7 @@ int Lock(int fd, int kind, platform::OthersWait& wait) {
 
 struct OpenOptions {
   bool regular_only = false;
-  int lock = 0;  // LOCK_SH or LOCK_EX; 0 for none
+  int lock = 0;          // LOCK_SH or LOCK_EX; 0 for none
   bool writable = true;  // a file that nobody may write is refused
 };
 

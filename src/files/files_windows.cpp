@@ -13,9 +13,9 @@
 #include "files/file_identity_windows.h"
 #include "files/file_locks_windows.h"
 #include "files/files.h"
+#include "files/removal_on_close_windows.h"
 #include "platform/handles_windows.h"
 #include "platform/interruptible_waits_windows.h"
-#include "files/removal_on_close_windows.h"
 #include "platform/wait_schedule.h"
 
 namespace tarvila::files {

@@ -30,7 +30,6 @@ bool IsEscape(std::u16string_view name, std::size_t i) {
   return name[i] >= kFirstEscape && name[i] <= kLastEscape && !paired;
 }
 
-
 }  // namespace
 
 std::string NormalizedEncodingName(std::string_view name) {

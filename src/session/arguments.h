@@ -24,8 +24,14 @@ namespace tarvila {
 enum class Request { kSession, kHelp, kVersion, kExportCsv, kImportCsv, kUsageError };
 
 // Options that cannot be obeyed together, or one without its value.
-enum class UsageError { kNone, kMissingValue, kReplaceWithoutImport, kSpreadsheetWithoutExport,
-                        kExportAndImport, kSecondDatabaseFile };
+enum class UsageError {
+  kNone,
+  kMissingValue,
+  kReplaceWithoutImport,
+  kSpreadsheetWithoutExport,
+  kExportAndImport,
+  kSecondDatabaseFile
+};
 
 struct ArgumentReading {
   Request request = Request::kSession;

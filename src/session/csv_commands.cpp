@@ -111,7 +111,7 @@ int ImportCsv(const CsvRun& run, bool replace, platform::ByteSource& input) {
   }
   if (refused != 0) {
     run.diagnostics.Write(run.csv_path, u"строк с ошибками: " + DecimalText(refused) +
-                                                      u"; файл базы данных не изменён");
+                                            u"; файл базы данных не изменён");
     return kFailedStatus;
   }
   try {

@@ -18,13 +18,13 @@
 #include "platform/command_line.h"
 #include "platform/edited_lines.h"
 #include "platform/process.h"
-#include "terminal/line_editing.h"
-#include "terminal/pager.h"
 #include "platform/system.h"
 #include "session/arguments.h"
 #include "session/csv_commands.h"
 #include "storage/database_file.h"
 #include "storage/text_export.h"
+#include "terminal/line_editing.h"
+#include "terminal/pager.h"
 
 namespace tarvila {
 
@@ -121,8 +121,7 @@ void Save(Session& s) {
   }
 }
 void Export(Session& s) {
-  ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path,
-               s.home_folder);
+  ExportCities(s.dialogue, s.files, s.cities, s.decimal_separator, s.database_path, s.home_folder);
 }
 
 // Looked up in this order; a word must equal the whole command line.

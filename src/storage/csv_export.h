@@ -21,7 +21,7 @@ void WriteCsvCities(platform::ByteSink& sink, const Cities& cities, const CsvSty
 // Raises EInOutError when it is not written whole, or when the file is the
 // database file at `database_path`, which then stays whole.
 void ExportCsvToFile(const files::FileSystem& files, std::u16string_view path,
-                     std::u16string_view database_path, const Cities& cities,
-                     const CsvStyle& style, const NameConversion& names);
+                     std::u16string_view database_path, const Cities& cities, const CsvStyle& style,
+                     const NameConversion& names);
 
 }  // namespace tarvila

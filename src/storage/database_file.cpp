@@ -202,8 +202,7 @@ void SaveCitiesIn(files::SavePlace& place, std::initializer_list<std::span<const
 
 // The place of a save, held, with what an interrupted save overwrote put back.
 std::unique_ptr<files::SavePlace> RepairedPlace(const files::FileSystem& files,
-                                                   std::u16string_view path,
-                                                   const FileNotes& notes) {
+                                                std::u16string_view path, const FileNotes& notes) {
   auto [place, error] = files.FindSavePlace(path);
   CheckFileOperation(error);
   // Held by the place, the file takes no new journal meanwhile.
@@ -218,9 +217,8 @@ std::unique_ptr<files::SavePlace> RepairedPlace(const files::FileSystem& files,
 // save that did not end: the load lets go of the file, which the save place
 // holds alone while it puts the old content back, and opens it again.
 template <typename Open>
-std::unique_ptr<files::File> OpenRepaired(const files::FileSystem& files,
-                                             std::u16string_view path, const FileNotes& notes,
-                                             Open open) {
+std::unique_ptr<files::File> OpenRepaired(const files::FileSystem& files, std::u16string_view path,
+                                          const FileNotes& notes, Open open) {
   for (;;) {
     auto [file, error] = open();
     CheckFileOperation(error);

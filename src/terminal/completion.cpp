@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "terminal/candidate_columns.h"
 #include "platform/home_folder.h"
+#include "terminal/candidate_columns.h"
 #include "terminal/typed_text.h"
 
 namespace tarvila::terminal {

@@ -217,8 +217,9 @@ std::optional<std::string> HistoryFilePath(const EnvironmentLookup& environment)
 }
 
 std::optional<HistoryFile> HistoryFile::Open(std::string path) {
-  std::optional<std::vector<std::string>> lines =
-      files::WithRightsOfTheWay(path, [&] { return LinesOf(ReadWhole(path)); }).value_or(std::nullopt);
+  std::optional<std::vector<std::string>> lines = files::WithRightsOfTheWay(path, [&] {
+                                                    return LinesOf(ReadWhole(path));
+                                                  }).value_or(std::nullopt);
   if (!lines) return std::nullopt;
   return HistoryFile(std::move(path), std::move(*lines));
 }

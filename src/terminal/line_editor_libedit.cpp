@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/completion.h"
 #include "platform/descriptors_posix.h"
-#include "terminal/editor_settings.h"
 #include "platform/encoding.h"
-#include "terminal/history_file.h"
 #include "platform/interruptible_waits_posix.h"
+#include "terminal/completion.h"
+#include "terminal/editor_settings.h"
+#include "terminal/history_file.h"
 #include "terminal/key_reader.h"
 #include "terminal/key_sequences.h"
 #include "terminal/line_editor.h"
@@ -48,13 +48,13 @@ constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as
 constexpr int kReaderPatience = 200;  // milliseconds
 
 std::size_t WindowWidth(int screen) {
-  winsize size {};
+  winsize size{};
   if (ioctl(screen, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
 }
 
 std::size_t WindowHeight(int screen) {
-  winsize size {};
+  winsize size{};
   if (ioctl(screen, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
   return 24;
 }
@@ -186,7 +186,7 @@ class LibeditLineEditor final : public platform::LineEditor {
   // its prompt and complete by it.
   const platform::LineRequest* request_ = nullptr;
   KeyReader keys_;
-  bool dropping_line_ = false;   // Ctrl+C ended the line being read
+  bool dropping_line_ = false;  // Ctrl+C ended the line being read
   TabCompletion completion_;
 };
 

@@ -247,8 +247,7 @@ RunResult RunOnce(const RunOptions& options) {
 // each of its failures says why on standard error.
 bool WineFailedToStart(const RunResult& result) {
   return Program().windows && result.exit_status == 1 && result.output.empty() &&
-         result.error_output.empty() && !result.timed_out && !result.killed &&
-         !result.signal_sent;
+         result.error_output.empty() && !result.timed_out && !result.killed && !result.signal_sent;
 }
 
 }  // namespace

@@ -74,10 +74,10 @@ TEST(CitySession, ListsToAPipeWithoutThePager) {
   input += "print\n?\nexit\n";
   const test::ScratchDirectory folder;
   const RunResult plain = RunTarvila({.input = input, .working_directory = folder.path()});
-  const RunResult chosen = RunTarvila({.input = input,
-                                       .environment = {"LC_ALL=C.UTF-8", "PAGER=touch paged",
-                                                       "TARVILA_PAGER=touch paged"},
-                                       .working_directory = folder.path()});
+  const RunResult chosen = RunTarvila(
+      {.input = input,
+       .environment = {"LC_ALL=C.UTF-8", "PAGER=touch paged", "TARVILA_PAGER=touch paged"},
+       .working_directory = folder.path()});
   EXPECT_EQ(chosen.output, plain.output);
   EXPECT_NE(plain.output.find("100. Москва"), std::string::npos);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{});

@@ -48,7 +48,8 @@ TEST(CsvOptions, UsageErrorsEndWithStatusTwoAndOneLine) {
       {{"--file"}, "tarvila: у параметра --file нет значения" + help},
       {{"--export-csv="}, "tarvila: у параметра --export-csv нет значения" + help},
       {{"--replace"}, "tarvila: --replace - только вместе с --import-csv" + help},
-      {{"--export-csv", "a", "--replace"}, "tarvila: --replace - только вместе с --import-csv" + help},
+      {{"--export-csv", "a", "--replace"},
+       "tarvila: --replace - только вместе с --import-csv" + help},
       {{"--spreadsheet", "--import-csv", "a"},
        "tarvila: --spreadsheet - только вместе с --export-csv" + help},
       {{"--export-csv", "a", "--import-csv", "b"},
@@ -269,9 +270,11 @@ TEST(CsvOptions, AWideHeaderOrRowIsRefusedInLittleMemory) {
     std::vector<std::string> refusals;
   };
   const std::vector<Case> cases = {
-      {"a header of ten million columns", "name,phone_code,year,population,area" + commas + "\r\n",
+      {"a header of ten million columns",
+       "name,phone_code,year,population,area" + commas + "\r\n",
        {"tarvila: wide.csv:1: полей больше 1000"}},
-      {"a row of ten million fields", kHeader + "a,1,2,3,4" + commas + "\r\n",
+      {"a row of ten million fields",
+       kHeader + "a,1,2,3,4" + commas + "\r\n",
        {"tarvila: wide.csv:2: полей больше 1000"}},
       // The line after the field's ten million line feeds is counted on.
       {"a field of ten megabytes",
@@ -365,9 +368,8 @@ TEST(CsvOptions, SessionUsesTheFileAndKeepsItsTexts) {
   ASSERT_EQ(Tarvila(folder, {"--import-csv", "in.csv", "--file", "other.dat"}).exit_status, 0);
   const RunResult result = Tarvila(folder, {"--file", "other.dat"}, "read\nsave\nexit\n");
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, OnConsole(kBanner +
-                                     ">База данных загружена из файла City.dat\r\n"
-                                     ">База данных сохранена в файл City.dat\r\n>"));
+  EXPECT_EQ(result.output, OnConsole(kBanner + ">База данных загружена из файла City.dat\r\n"
+                                               ">База данных сохранена в файл City.dat\r\n>"));
   EXPECT_EQ(folder.Entries(), std::vector<std::string>({"in.csv", "other.dat"}));
 }
 

@@ -351,14 +351,13 @@ TEST(FaultSession, ASignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   if (Program().windows) GTEST_SKIP() << "these signals are POSIX's";
   const std::string old_database = ByPopulation(300'000);
   const std::string new_database = ByPopulation(300'000, true);
-  const int signals[] = {
-      SIGINT, SIGTERM, SIGHUP,
-      // Ctrl+\ and ulimit -t, which dump core.
-      SIGQUIT, SIGXCPU,
-      // timeout -s ALRM, the timers of setitimer.
-      SIGALRM, SIGVTALRM, SIGPROF,
-      // The first and the last real-time signal.
-      SIGRTMIN, SIGRTMAX};
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP,
+                         // Ctrl+\ and ulimit -t, which dump core.
+                         SIGQUIT, SIGXCPU,
+                         // timeout -s ALRM, the timers of setitimer.
+                         SIGALRM, SIGVTALRM, SIGPROF,
+                         // The first and the last real-time signal.
+                         SIGRTMIN, SIGRTMAX};
   for (const int signal : signals) {
     SCOPED_TRACE(strsignal(signal));
     std::optional<ScratchDirectory> scratch;

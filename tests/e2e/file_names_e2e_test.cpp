@@ -103,8 +103,9 @@ TEST(FileNames, TypedWithATildeAndSlashAreInTheHomeFolder) {
   const ScratchDirectory home;
   const Runner run{folder, {"LC_ALL=C.UTF-8", "HOME=" + home.path()}};
   std::filesystem::create_directory(folder / "~");
-  const RunResult result = run({}, "add\nТула\n4872\n1146\n500\n145\nexport\n~/тула.txt\n"
-                                   "export\n./~/тула.txt\nexit\n");
+  const RunResult result = run({},
+                               "add\nТула\n4872\n1146\n500\n145\nexport\n~/тула.txt\n"
+                               "export\n./~/тула.txt\nexit\n");
   EXPECT_EQ(result.error_output, "");
   EXPECT_NE(result.output.find("База данных экспортирована в файл ~/тула.txt\r\n"),
             std::string::npos)

@@ -175,7 +175,8 @@ TEST(StorageSession, ExportsTheReport) {
        ">" + kAddQuestions + ">" + kExportPrompt + kWriteFailed + ">" + kExportPrompt +
            kWriteFailed + ">" + kLoaded + ">",
        {{"City.dat", kMoscowRecord}},
-       {{"City.dat", "это файл базы данных", false}, {"./City.dat", "это файл базы данных", false}}},
+       {{"City.dat", "это файл базы данных", false},
+        {"./City.dat", "это файл базы данных", false}}},
       {"over the database through a second name",
        [](const ScratchDirectory& dir) {
          WriteFile(dir / "City.dat", kMoscowRecord);
@@ -293,12 +294,17 @@ TEST(StorageSession, ALockThatAnotherProgramKeepsEndsTheWaitAfterItsLimit) {
   const Diagnostic busy{"City.dat", "файл занят другой программой", false};
   const std::vector<Case> cases = {
       // A shared lock needs no right to write the file.
-      {"a save while another reads", false, kAddTver + "save\nprint\nread\nprint\n",
+      {"a save while another reads",
+       false,
+       kAddTver + "save\nprint\nread\nprint\n",
        ">" + kAddQuestions + ">" + kWriteFailed + ">1. " + kTver + ">" + kLoaded + ">1. " +
            kMoscow + ">",
        {busy}},
-      {"a load while another saves", true, kAddTver + "read\nprint\n",
-       ">" + kAddQuestions + ">" + kReadFailed + ">1. " + kTver + ">", {busy}},
+      {"a load while another saves",
+       true,
+       kAddTver + "read\nprint\n",
+       ">" + kAddQuestions + ">" + kReadFailed + ">1. " + kTver + ">",
+       {busy}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

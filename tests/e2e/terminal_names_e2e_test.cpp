@@ -16,7 +16,7 @@ TEST(TerminalNames, ShowControlCharactersAsQuestionMarks) {
   TerminalSession terminal;
   // Retitles the window, then clears the screen; DEL and a C0 byte besides.
   test::WriteFile(terminal.directory() + "/City.dat",
-                     Record("\x1B]0;owned\x07|\x1B[2J|\x7F\x01", 7, 1147, 10, 2.0));
+                  Record("\x1B]0;owned\x07|\x1B[2J|\x7F\x01", 7, 1147, 10, 2.0));
   terminal.WaitForLastRow(">");
   terminal.Type("read");
   terminal.Press({"Enter"});
