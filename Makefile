@@ -14,7 +14,7 @@ define build_with_tests
 	cmake --build $(1) -j $(JOBS)
 endef
 
-.PHONY: all build run tests-built test test-release sanitize-test test-windows windows fuzz \
+.PHONY: all build run tests-built test test-release sanitize-test test-windows windows fuzz check-format \
   bench microbench package lint-package package-windows check-package-windows clean
 
 all: build
@@ -59,6 +59,11 @@ test: tests-built
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize-test
 	$(MAKE) test-windows
+
+# Every C++ file as clang-format lays it out; BASE=<commit> checks only the
+# files changed since it (BASE=main before merging a branch).
+check-format:
+	tools/format_check.sh $(BASE)
 
 # The Release build a distributor makes, native and Windows, with its tests.
 # CI runs it after `make test`.

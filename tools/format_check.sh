@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Fails, naming the files, where a C++ file differs from what clang-format
+# (the repository's .clang-format) makes of it.
+#
+#   tools/format_check.sh [BASE]
+#
+# With BASE (a commit), only the files changed since it are checked, as a
+# branch is checked before it is merged; without, every tracked file, as CI
+# checks the tree it tests: the tree is kept formatted, so any file that
+# differs is one that a change left unformatted.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+formatter=${CLANG_FORMAT:-clang-format}
+command -v "$formatter" >/dev/null || {
+  echo "format_check.sh: $formatter is missing (apt-get install clang-format)" >&2
+  exit 1
+}
+
+if [ -n "${1:-}" ]; then
+  mapfile -t files < <(git diff --name-only --diff-filter=d "$1" -- '*.cpp' '*.h')
+else
+  mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+fi
+
+unformatted=()
+for file in "${files[@]}"; do
+  "$formatter" --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
+done
+if [ "${#unformatted[@]}" -gt 0 ]; then
+  echo "Not formatted as clang-format lays them out (clang-format -i FILE...):" >&2
+  printf '  %s\n' "${unformatted[@]}" >&2
+  exit 1
+fi
+echo "${#files[@]} files formatted as clang-format lays them out"
