@@ -101,9 +101,11 @@ sanitize-test:
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Fuzzing with libFuzzer: clang builds the targets in their own folder, then
-# each runs for FUZZ_SECONDS. New inputs go to the build folder's corpus; the
-# seeds in fuzz/corpus/ are only read, and fuzz/<target>.dict lends its words. Crashing inputs land in
-# $(FUZZ_DIR)/artifacts/. The targets are the ones CMake lists in $(FUZZ_DIR)/fuzz_targets.txt.
+# each runs for FUZZ_SECONDS, JOBS of them at once (tools/run_fuzzers.sh).
+# New inputs go to the build folder's corpus; the seeds in fuzz/corpus/ are
+# only read, and fuzz/<target>.dict lends its words. Crashing inputs land in
+# $(FUZZ_DIR)/artifacts/. The targets are the ones CMake lists in
+# $(FUZZ_DIR)/fuzz_targets.txt.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_CXX ?= clang++-14
@@ -114,14 +116,7 @@ $(FUZZ_DIR)/CMakeCache.txt:
 
 fuzz: $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
-	mkdir -p $(FUZZ_DIR)/artifacts
-	set -e; for target in $$(cat $(FUZZ_DIR)/fuzz_targets.txt); do \
-	  mkdir -p $(FUZZ_DIR)/corpus/$$target; \
-	  dict=; [ -f fuzz/$$target.dict ] && dict=-dict=fuzz/$$target.dict; \
-	  $(FUZZ_DIR)/$${target}_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 $$dict \
-	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$target- \
-	    $(FUZZ_DIR)/corpus/$$target fuzz/corpus/$$target; \
-	done
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) tools/run_fuzzers.sh $(FUZZ_DIR)
 
 # The Windows program, cross-compiled with mingw-w64 (g++-mingw-w64-x86-64-posix).
 WINDOWS_BUILD_DIR ?= build-windows

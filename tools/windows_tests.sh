@@ -56,10 +56,22 @@ if ! LC_ALL=C grep -q ' 2,50 ' <<<"$settings_session"; then
   exit 1
 fi
 
-# Wine takes /dev/null as standard input for a console: every test program
-# gets an empty pipe instead.
-echo "Windows unit tests under wine"
-: | timeout 300 wine "$windows_build/tarvila_tests.exe" --gtest_brief=1
-echo "End-to-end tests against the Windows program under wine"
+# The two suites run side by side: both spend most of their time waiting for
+# wine, which leaves the cores to the other. Each one's output is shown whole
+# once both have ended. Wine takes /dev/null as standard input for a console:
+# every test program gets an empty pipe instead.
+logs="$windows_build/test-logs"
+mkdir -p "$logs"
+: | timeout 300 wine "$windows_build/tarvila_tests.exe" --gtest_brief=1 >"$logs/unit.log" 2>&1 &
+unit=$!
 : | TARVILA_E2E_WINDOWS_PROGRAM="$windows_build/tarvila.exe" \
-  timeout 600 "$native_build/tarvila_e2e_tests" --gtest_brief=1
+  timeout 600 "$native_build/tarvila_e2e_tests" --gtest_brief=1 >"$logs/e2e.log" 2>&1 &
+e2e=$!
+unit_status=0 e2e_status=0
+wait "$unit" || unit_status=$?
+wait "$e2e" || e2e_status=$?
+echo "Windows unit tests under wine (status $unit_status)"
+cat "$logs/unit.log"
+echo "End-to-end tests against the Windows program under wine (status $e2e_status)"
+cat "$logs/e2e.log"
+[ "$unit_status" -eq 0 ] && [ "$e2e_status" -eq 0 ]
