@@ -176,5 +176,40 @@ TEST(LockWait, AnImportAddsToWhatASaveUnderWayWrote) {
   }
 }
 
+// A load that meets a save under way waits for it and reads what that save
+// wrote, though it opened the file that the save then renamed its own over:
+// a session that kept the old list would save it over the new one unwarned.
+TEST(LockWait, ALoadThatWaitsForASaveReadsWhatItWrote) {
+  using Load = Cities (*)(const files::FileSystem&, std::u16string_view);
+  const std::vector<std::pair<const char*, Load>> loads = {
+      {"a read", [](const files::FileSystem& files,
+                    std::u16string_view path) { return LoadCities(files, path); }},
+      {"a read for an export",
+       [](const files::FileSystem& files, std::u16string_view path) {
+         return LoadCitiesToRead(files, path);
+       }},
+  };
+  for (const auto& [what, load_cities] : loads) {
+    SCOPED_TRACE(what);
+    const ScratchDirectory scratch;
+    const std::string path = scratch / "City.dat";
+    SaveCities(TestFileSystem(), TypedPath(path), ListOf({kMoscow}));
+    std::optional<files::Opened<files::SavePlace>> save =
+        TestFileSystem().FindSavePlace(TypedPath(path));
+    ASSERT_EQ(save->error, 0);
+    ASSERT_TRUE(save->handle->ByRename());
+    std::future<Cities> load = std::async(std::launch::async, [&, load_cities = load_cities] {
+      return load_cities(TestFileSystem(), TypedPath(path));
+    });
+    EXPECT_TRUE(StillWaiting(load)) << "read while a save was under way";
+    const std::string saved = DatabaseImage(ListOf({kTver, kMoscow}));
+    ReplaceFileContent(*save->handle, saved.size(), [&](platform::ByteSink& sink) {
+      ASSERT_EQ(sink.Write(saved.data(), saved.size()), 0);
+    });
+    save.reset();
+    EXPECT_EQ(DatabaseImage(load.get()), saved);
+  }
+}
+
 }  // namespace
 }  // namespace tarvila::test

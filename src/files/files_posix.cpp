@@ -170,24 +170,59 @@ struct OpenOptions {
   bool writable = true;  // a file that nobody may write is refused
 };
 
+// Whether the path still leads to the open file; another save may have
+// renamed a new file into it while this one waited for the lock.
+bool StillNamed(const std::string& path, const struct stat& file) {
+  struct stat now;
+  return ::stat(path.c_str(), &now) == 0 && IdentityOf(now) == IdentityOf(file);
+}
+
+// A save may rename its new file into the path while another run waits for
+// the lock of the file that the path led to before; that run then takes the
+// path anew, for as long as others keep doing so, up to kLockLimit after the
+// first time.
+class Replacements {
+ public:
+  // Whether the path may be taken anew once more.
+  bool Allowed() {
+    if (!since_first_) {
+      since_first_.emplace(platform::kLockLimit);
+      return true;
+    }
+    return !since_first_->Over();
+  }
+
+ private:
+  std::optional<platform::OthersWait> since_first_;
+};
+
 // Opens an existing file, or creates one where `flags` say so, and refuses it
-// when it is read-only, or not a regular file where it must be one.
+// when it is read-only, or not a regular file where it must be one. A locked
+// file is the one the path leads to once the lock is held: a load that
+// waited for a save must read what that save wrote, not the file it replaced.
 Opened<File> OpenDescriptor(const std::string& path, int flags, OpenOptions options = {}) {
-  platform::UniqueFd fd = OpenWithoutWaiting(path, flags);
-  if (!fd) return {nullptr, Failure()};
-  struct stat status;
-  if (::fstat(fd.get(), &status) != 0) return {nullptr, Failure()};
-  if (options.regular_only) {
-    if (const int error = RefuseIrregular(status)) return {nullptr, error};
+  platform::OthersWait lock_wait = platform::OthersWait::ForLock();
+  Replacements replacements;
+  for (;;) {
+    platform::UniqueFd fd = OpenWithoutWaiting(path, flags);
+    if (!fd) return {nullptr, Failure()};
+    struct stat status;
+    if (::fstat(fd.get(), &status) != 0) return {nullptr, Failure()};
+    if (options.regular_only) {
+      if (const int error = RefuseIrregular(status)) return {nullptr, error};
+    }
+    if (options.writable) {
+      if (const int error = RefuseReadOnly(status)) return {nullptr, error};
+    }
+    if (options.lock != 0) {
+      if (const int error = Lock(fd.get(), options.lock, lock_wait)) return {nullptr, error};
+      if (!StillNamed(path, status)) {
+        if (!replacements.Allowed()) return {nullptr, platform::kWaitGivenUp};
+        continue;
+      }
+    }
+    return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
   }
-  if (options.writable) {
-    if (const int error = RefuseReadOnly(status)) return {nullptr, error};
-  }
-  if (options.lock != 0) {
-    platform::OthersWait wait = platform::OthersWait::ForLock();
-    if (const int error = Lock(fd.get(), options.lock, wait)) return {nullptr, error};
-  }
-  return {std::make_unique<DescriptorFile>(std::move(fd)), 0};
 }
 
 mode_t NewFileMode() {
@@ -489,25 +524,17 @@ int Examine(int fd, struct stat& status) {
   return RefuseReadOnly(status);
 }
 
-// Whether the path still leads to the open file; another save may have
-// renamed a new file into it while this one waited for the lock.
-bool StillNamed(const std::string& path, const struct stat& file) {
-  struct stat now;
-  return ::stat(path.c_str(), &now) == 0 && IdentityOf(now) == IdentityOf(file);
-}
-
 }  // namespace
 
 // A save's place at `path`: the file that opening the path finds, as for any
 // other program, so that the system's rules on following links apply (a
 // link that another user planted in a shared folder is refused); then
 // locked, and taken anew where a save renamed another file into its place
-// meanwhile, for as long as others keep doing so, up to kLockLimit after the
-// first time: a save into a file that no name leads to would be lost. A missing file is made
-// anew, but a link to nothing is refused.
+// meanwhile: a save into a file that no name leads to would be lost. A
+// missing file is made anew, but a link to nothing is refused.
 Opened<SavePlace> OpenSavePlace(const std::string& path) {
   platform::OthersWait lock_wait = platform::OthersWait::ForLock();
-  std::optional<platform::OthersWait> replacements;  // since the first
+  Replacements replacements;
   for (;;) {
     platform::UniqueFd fd = OpenWithoutWaiting(path, O_WRONLY);
     if (!fd) {
@@ -529,11 +556,7 @@ Opened<SavePlace> OpenSavePlace(const std::string& path) {
     }
     if (error != 0) return {nullptr, error};
     // Another save renamed its file into the place while this one waited.
-    if (!replacements) {
-      replacements.emplace(platform::kLockLimit);
-    } else if (replacements->Over()) {
-      return {nullptr, platform::kWaitGivenUp};
-    }
+    if (!replacements.Allowed()) return {nullptr, platform::kWaitGivenUp};
   }
 }
 
