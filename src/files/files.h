@@ -69,6 +69,10 @@ inline constexpr char kJournalSuffix[] = "-journal";
 // it must not trust.
 extern const int kUntrustedJournal;
 
+// The native code with which a wait for another program's lock on a file
+// ends: its limit reached, or the interrupt key.
+extern const int kLockWaitGivenUp;
+
 // The file a save puts its content in, examined before anything is written:
 // the file that opening the path finds, through a symbolic link only where
 // the system lets this process follow it. A new file renamed into its place

@@ -26,6 +26,7 @@
 namespace tarvila::files {
 
 const int kUntrustedJournal = EPERM;
+const int kLockWaitGivenUp = platform::kWaitGivenUp;
 
 namespace {
 

@@ -21,6 +21,7 @@
 namespace tarvila::files {
 
 const int kUntrustedJournal = ERROR_CANT_ACCESS_FILE;
+const int kLockWaitGivenUp = platform::kWaitGivenUp;
 
 namespace {
 

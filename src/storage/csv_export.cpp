@@ -164,8 +164,10 @@ void ExportCsvToFile(const files::FileSystem& files, std::u16string_view path,
   RefuseNamingTheDatabase(files, path, database_path);
   // A save's place is asked for first, so that a target that can take no
   // save (a pipe, a device) is written as before, and only then: emptied,
-  // then written.
+  // then written. A file that another run keeps locked is not written over:
+  // the two runs' bytes would mix.
   const auto [place, error] = files.FindSavePlace(path);
+  if (error == files::kLockWaitGivenUp) CheckFileOperation(error);
   if (error != 0) {
     WriteOverFile(files, path, database_path,
                   [&](platform::ByteSink& file) { WriteCsvCities(file, cities, style, names); });

@@ -251,6 +251,21 @@ TEST(CsvOptions, AnImportGivesUpOnALockThatAnotherProgramKeeps) {
   EXPECT_EQ(folder.Entries(), std::vector<std::string>({"City.dat", "in.csv"}));
 }
 
+// An export onto a file that another program keeps locked gives up after a
+// few seconds and says so, as a save does: written over anyway, the file
+// would hold the two programs' bytes mixed.
+TEST(CsvOptions, AnExportGivesUpOnAFileThatAnotherProgramKeepsLocked) {
+  const ScratchDirectory folder;
+  WriteFile(folder / "City.dat", "");
+  WriteFile(folder / "out.csv", "another program's\r\n");
+  const HeldLock other(folder / "out.csv", true);
+  const RunResult result = Tarvila(folder, {"--export-csv", "out.csv"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.error_output, Stderr({"tarvila: out.csv: файл занят другой программой"}));
+  EXPECT_EQ(ReadFile(folder / "out.csv"), "another program's\r\n");
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>({"City.dat", "out.csv"}));
+}
+
 // A file of one wide header or row, ten megabytes of it, is refused at its
 // line within a modest address space: kept as a string a field, such a row
 // took hundreds of megabytes. AddressSanitizer's shadow and wine's layout of
