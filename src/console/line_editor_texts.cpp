@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system.h"
+
 namespace tarvila {
 
 namespace {
@@ -15,6 +17,8 @@ constexpr std::u16string_view kYesLetters = u"yYдД";
 constexpr std::u16string_view kNoLetters = u"nNнН";
 // As shells mark a line dropped by Ctrl+C.
 constexpr std::u16string_view kDroppedLineMark = u"^C";
+// As the other lines on the standard error name what they are about.
+constexpr std::u16string_view kHistoryName = u"tarvila: история: ";
 
 std::string LettersIn(const platform::TextCodec& terminal, std::u16string_view letters) {
   std::string encoded;
@@ -34,6 +38,8 @@ platform::EditorTexts LineEditorTexts(const platform::TextCodec& terminal) {
       .yes_letters = LettersIn(terminal, kYesLetters),
       .no_letters = LettersIn(terminal, kNoLetters),
       .dropped_line_mark = terminal.Encode(kDroppedLineMark),
+      .history_busy = terminal.Encode(std::u16string(kHistoryName) +
+                                      std::u16string(platform::kBusyFileDescription) + u"\n"),
   };
 }
 

@@ -1,6 +1,7 @@
 // What a line editor shows of its own, in the dialogue's language like every
 // other text the user reads: the question before a long listing of Tab's
-// candidates, the letters that answer it and the mark of a dropped line.
+// candidates, the letters that answer it, the mark of a dropped line and the
+// line that tells of a history file another program holds.
 #pragma once
 
 #include "platform/encoding.h"

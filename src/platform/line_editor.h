@@ -25,6 +25,9 @@ struct EditorTexts {
   // Shown where the interrupt key dropped a line, so that it is not taken
   // for a line that was entered.
   std::string dropped_line_mark;
+  // The line for the standard error, once, when another program holds the
+  // history file each time a command is to be kept there.
+  std::string history_busy;
 };
 
 // One line asked for.

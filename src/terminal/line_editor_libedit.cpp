@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 #include "terminal/terminal_signals.h"
 #include "terminal/typed_text.h"
 #include "terminal/users_terminal_posix.h"
+#include "terminal/window_size_posix.h"
 
 namespace tarvila::terminal {
 
@@ -47,33 +47,11 @@ constexpr char kEndOfInputMark = '\x1A';  // Ctrl+Z, which the dialogue takes as
 // screen first; one that reads nothing holds the prompt up no longer.
 constexpr int kReaderPatience = 200;  // milliseconds
 
+// What a terminal that tells no size is taken for.
+constexpr WindowSize kUntoldWindow{.rows = 24, .columns = 80};
+
 std::size_t WindowWidth(int screen) {
-  winsize size{};
-  if (ioctl(screen, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
-
-std::size_t WindowHeight(int screen) {
-  winsize size{};
-  if (ioctl(screen, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
-  return 24;
-}
-
-// `text` in the current locale, each character it lacks as "?".
-std::string InLocale(std::wstring_view text) {
-  std::string encoded;
-  char character[MB_LEN_MAX];
-  std::mbstate_t state{};
-  for (const wchar_t c : text) {
-    const std::size_t size = std::wcrtomb(character, c, &state);
-    if (size == static_cast<std::size_t>(-1)) {
-      state = std::mbstate_t{};
-      encoded += '?';
-    } else {
-      encoded.append(character, size);
-    }
-  }
-  return encoded;
+  return WindowOf(screen).value_or(kUntoldWindow).columns;
 }
 
 // The library decodes the prompt and the typed keys by the character type of
@@ -460,9 +438,7 @@ void LibeditLineEditor::DrawLineAgain(std::size_t rows_up) {
   std::string clear = "\r";
   if (rows_up > 0) clear += "\x1b[" + std::to_string(rows_up) + "A";
   clear += "\x1b[J";
-  FILE* output = nullptr;
-  el_get(editor_, EL_GETFP, 1, &output);
-  std::fputs(clear.c_str(), output);
+  std::fputs(clear.c_str(), screen_file_);
   el_set(editor_, EL_REFRESH);
 }
 
@@ -559,10 +535,8 @@ void LibeditLineEditor::Remember(std::string_view command) {
   if (lasting_->Add(last_command_, interrupted) == HistoryWrite::kBusy && !busy_told_) {
     // Once: the history is a courtesy, and the commands wait for its next write.
     busy_told_ = true;
-    FILE* errors = nullptr;
-    el_get(editor_, EL_GETFP, 2, &errors);
-    std::fputs(InLocale(L"tarvila: история: файл занят другой программой\n").c_str(), errors);
-    std::fflush(errors);
+    std::fputs(request_->texts.history_busy.c_str(), stderr);
+    std::fflush(stderr);
   }
 }
 
@@ -570,16 +544,15 @@ void LibeditLineEditor::Remember(std::string_view command) {
 // the window or than a hundred names only when the user asks for it. Then the
 // prompt and the line again below it.
 void LibeditLineEditor::ListCandidates(const std::vector<Candidate>& candidates) {
-  const std::vector<std::string> rows = ListingRows(candidates, WindowWidth(screen_));
-  FILE* output = nullptr;
-  el_get(editor_, EL_GETFP, 1, &output);
+  const WindowSize window = WindowOf(screen_).value_or(kUntoldWindow);
+  const std::vector<std::string> rows = ListingRows(candidates, window.columns);
   // Tab completes only at the end of the line, so the cursor is on its last row.
-  std::fputs("\n", output);
-  if (!ListingAsksFirst(candidates.size(), rows.size(), WindowHeight(screen_)) ||
+  std::fputs("\n", screen_file_);
+  if (!ListingAsksFirst(candidates.size(), rows.size(), window.rows) ||
       AnsweredYes(candidates.size())) {
     for (const std::string& row : rows) {
-      std::fputs(row.c_str(), output);
-      std::fputs("\n", output);
+      std::fputs(row.c_str(), screen_file_);
+      std::fputs("\n", screen_file_);
     }
   }
   // A line dropped at the question ends below it.
@@ -597,31 +570,29 @@ std::wstring AsKeys(std::string_view bytes) {
 // Asks whether to list `count` candidates, as shells ask.
 bool LibeditLineEditor::AnsweredYes(std::size_t count) {
   const platform::EditorTexts& texts = request_->texts;
-  FILE* output = nullptr;
-  el_get(editor_, EL_GETFP, 1, &output);
   const std::string question =
       texts.listing_question_start + std::to_string(count) + texts.listing_question_end;
-  std::fputs(question.c_str(), output);
-  std::fflush(output);
+  std::fputs(question.c_str(), screen_file_);
+  std::fflush(screen_file_);
   const std::wstring yes = AsKeys(texts.yes_letters);
   const std::wstring no = AsKeys(texts.no_letters);
   for (;;) {
     wchar_t key = 0;
     if (NextKey(key) != 1) {
-      std::fputs("\n", output);
+      std::fputs("\n", screen_file_);
       return false;
     }
     // Ctrl+C drops the line as it would have without the question.
     if (dropping_line_) return false;
     const std::optional<bool> answer = ListingAnswer(key, yes, no);
     if (!answer) {
-      std::fputs("\a", output);
-      std::fflush(output);
+      std::fputs("\a", screen_file_);
+      std::fflush(screen_file_);
       continue;
     }
     // A special key says no, and the rest of its sequence goes with it.
     if (key == L'\x1b') keys_.DropRestOfSequence();
-    std::fputs("\n", output);
+    std::fputs("\n", screen_file_);
     return *answer;
   }
 }

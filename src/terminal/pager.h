@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/window_size.h"
+
 namespace tarvila::terminal {
 
 // The pager the environment asks for.
@@ -46,11 +48,6 @@ class PagerProcess {
   // ran: the system could not find or run its program (a shell's status 127
   // or 126, cmd's 9009).
   virtual bool Finish() = 0;
-};
-
-struct WindowSize {
-  std::size_t rows = 0;
-  std::size_t columns = 0;
 };
 
 // The terminal on which standard output and input meet the user: its window

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/encoding.h"
 #include "platform/unique_fd_posix.h"
 #include "terminal/pager.h"
+#include "terminal/window_size_posix.h"
 
 extern char** environ;
 
@@ -211,13 +211,7 @@ class SystemPagingTerminal final : public PagingTerminal {
   SystemPagingTerminal(PagerChoice choice, std::string_view console_encoding)
       : choice_(std::move(choice)), environment_(PagerEnvironment(console_encoding)) {}
 
-  std::optional<WindowSize> Window() const override {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
-      return std::nullopt;
-    }
-    return WindowSize{.rows = size.ws_row, .columns = size.ws_col};
-  }
+  std::optional<WindowSize> Window() const override { return WindowOf(STDOUT_FILENO); }
 
   std::unique_ptr<PagerProcess> StartPager() override {
     switch (choice_.kind) {
