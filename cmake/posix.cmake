@@ -146,8 +146,8 @@ if(BUILD_TESTING)
   set_tests_properties(Package.HoldsAWorkingProgramAndItsManualPages PROPERTIES
     SKIP_REGULAR_EXPRESSION "SKIPPED:")
   # The spreadsheet CSV through a real LibreOffice and back; it takes most of a
-  # minute, so it runs only with TARVILA_LIBREOFFICE_TESTS=1 and says SKIPPED
-  # otherwise, or where soffice is missing.
+  # minute, so it runs only with TARVILA_LIBREOFFICE_TESTS=1, as CI runs it,
+  # and says SKIPPED otherwise.
   add_test(NAME LibreOffice.SpreadsheetCsvRoundTripKeepsEveryByte
     COMMAND ${CMAKE_SOURCE_DIR}/tests/libreoffice/round_trip.sh $<TARGET_FILE:tarvila>)
   set_tests_properties(LibreOffice.SpreadsheetCsvRoundTripKeepsEveryByte PROPERTIES

@@ -11,17 +11,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-formatter=${CLANG_FORMAT:-clang-format}
+# Another major version lays some lines out otherwise, so the one the tree
+# was formatted with judges it.
+formatter=${CLANG_FORMAT:-clang-format-14}
 command -v "$formatter" >/dev/null || {
-  echo "format_check.sh: $formatter is missing (apt-get install clang-format)" >&2
+  echo "format_check.sh: $formatter is missing (apt-get install clang-format-14)" >&2
   exit 1
 }
 
+# Taken whole first, so that a git that fails (no repository, one it does
+# not trust) fails the check rather than leave nothing to check.
 if [ -n "${1:-}" ]; then
-  mapfile -t files < <(git diff --name-only --diff-filter=d "$1" -- '*.cpp' '*.h')
+  listed=$(git diff --name-only --diff-filter=d "$1" -- '*.cpp' '*.h')
 else
-  mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+  listed=$(git ls-files -- '*.cpp' '*.h')
+  [ -n "$listed" ] || {
+    echo "format_check.sh: git lists no C++ file" >&2
+    exit 1
+  }
 fi
+files=()
+[ -z "$listed" ] || mapfile -t files <<<"$listed"
 
 unformatted=()
 for file in "${files[@]}"; do

@@ -10,8 +10,8 @@
 #   tests/libreoffice/round_trip.sh <tarvila program>
 #
 # LibreOffice's first start takes most of a minute, so the test runs only
-# with TARVILA_LIBREOFFICE_TESTS=1, and says SKIPPED without it or without
-# soffice or the locales.
+# with TARVILA_LIBREOFFICE_TESTS=1 (as CI runs it) and says SKIPPED without
+# it; asked for, it fails without soffice or the locales.
 set -euo pipefail
 
 program=$(realpath "${1:?the tarvila program}")
@@ -20,10 +20,14 @@ skip() {
   echo "SKIPPED: $1"
   exit 0
 }
+missing() {
+  echo "FAILED: $1" >&2
+  exit 1
+}
 [ "${TARVILA_LIBREOFFICE_TESTS:-0}" = 1 ] || skip "set TARVILA_LIBREOFFICE_TESTS=1 to run it"
-command -v soffice >/dev/null || skip "no soffice (apt-get install libreoffice-calc-nogui)"
+command -v soffice >/dev/null || missing "no soffice (apt-get install libreoffice-calc-nogui)"
 for locale in ru_RU.utf8 en_US.utf8; do
-  locale -a | grep -qix "$locale" || skip "locale $locale is not generated"
+  locale -a | grep -qix "$locale" || missing "locale $locale is not generated"
 done
 
 work=$(mktemp -d)
