@@ -10,6 +10,7 @@
 #   RUNS         the least number of runs of each command (10)
 #   SCALE        1 for the table of growth instead of the comparisons
 #   SCALE_SIZES  the list sizes of that table ("10000 100000 1000000 10000000")
+#   FIXED_RUNS   the runs of each command of the fixed costs' table (100)
 #
 # Needs hyperfine, GNU time and, for the comparisons, sqlite3 (Debian packages
 # of those names).
@@ -108,6 +109,18 @@ session_command() {
   printf 'LC_ALL=%s %q <%s >%q' "${2:-$utf8_locale}" "$tarvila" "$1" "${3:-/dev/null}"
 }
 
+# Fills the array named first with the lines that the command after it
+# prints; the run ends where that command fails, which a process
+# substitution would hide.
+lines() {
+  local -n into=$1
+  shift
+  local printed
+  printed=$("$@")
+  into=()
+  [ -z "$printed" ] || mapfile -t into <<<"$printed"
+}
+
 # Medians in seconds of each command, in the order given: of at least RUNS
 # runs, and of as many as hyperfine makes in its few seconds for each.
 medians() {
@@ -204,7 +217,7 @@ floor_start=
 
 measure_starts() {
   local starts
-  mapfile -t starts < <(exact_medians 200 "$(session_command exit.in)" "$floors look" "/bin/true")
+  lines starts exact_medians 200 "$(session_command exit.in)" "$floors look" "/bin/true"
   program_start=${starts[0]}
   floor_start=${starts[1]}
   true_start=${starts[2]}
@@ -227,7 +240,7 @@ row() {
   commands=("$ours")
   [ -n "$floor" ] && commands+=("$floor")
   [ -n "$theirs" ] && commands+=("$theirs")
-  mapfile -t times < <(medians "${commands[@]}")
+  lines times medians "${commands[@]}"
   local floor_time='' their_time=''
   i=1
   if [ -n "$floor" ]; then floor_time=${times[$i]}; i=$((i + 1)); fi
@@ -444,7 +457,7 @@ fixed_cost_table() {
     commands+=("${fixed_commands[$i]}")
     [ -n "${fixed_floors[$i]}" ] && commands+=("${fixed_floors[$i]}")
   done
-  mapfile -t times < <(exact_medians "${FIXED_RUNS:-100}" "${commands[@]}")
+  lines times exact_medians "${FIXED_RUNS:-100}" "${commands[@]}"
   awk -v load="${times[0]}" -v version="${times[2]}" -v runs="${FIXED_RUNS:-100}" 'BEGIN {
     print "Fixed costs: each command on a list of one city, less the run that only starts"
     printf "(a session, \"read, exit\": %.2f ms; with options, --version: %.2f ms), less what its\n",
@@ -523,7 +536,7 @@ scale_row() {
   cd "$(scale_folder "$n")"
   for input in "${scale_sessions[@]}"; do commands+=("$(session_command "$input")"); done
   commands+=("$(import_command)")
-  mapfile -t times < <(RUNS=$runs medians "${commands[@]}")
+  RUNS=$runs lines times medians "${commands[@]}"
   rm -f imported.dat
   for i in "${!scale_labels[@]}"; do
     ns_per_city[$n,$i]=$(awk -v s="${times[$i]}" -v n="$n" 'BEGIN { printf "%.1f", s * 1e9 / n }')
