@@ -114,7 +114,8 @@ class SavePlace {
   // made and held as the target from then on, so that a second such save
   // waits for this one as for any other.
   virtual Opened<File> OpenContent() = 0;
-  // Whether the target exists.
+  // Whether the target exists, as the place holds it: a file that another
+  // program made after the place was found is none of this save's.
   virtual bool TargetExists() const = 0;
 
   // The target's journal keeps what a write in place is about to overwrite,

@@ -257,7 +257,8 @@ bool IsMountRoot(const std::string& path) {
 // A new file gets the folder's device, this process's user and group, and
 // only a superuser may give it another owner; a rename splits the links of a
 // linked file and needs a folder this process may change.
-bool RenameKeeps(const std::string& path, const struct stat& file, const std::string& folder) {
+bool RenameKeeps(const std::string& path, const struct stat& file) {
+  const std::string folder = FolderOf(path);
   struct stat folder_status;
   if (::stat(folder.c_str(), &folder_status) != 0) return false;
   if (file.st_nlink > 1 || folder_status.st_dev != file.st_dev || IsMountRoot(path)) return false;
@@ -346,11 +347,10 @@ class PosixSavePlace final : public SavePlace {
   PosixSavePlace(std::string rename_path, platform::UniqueFd target_fd,
                  std::optional<struct stat> status, std::string journal_path)
       : path_(std::move(rename_path)),
-        folder_(FolderOf(path_)),
         journal_(std::move(journal_path)),
         target_fd_(std::move(target_fd)),
         status_(status),
-        by_rename_(!path_.empty() && (!status_ || RenameKeeps(path_, *status_, folder_))) {}
+        by_rename_(!path_.empty() && (!status_ || RenameKeeps(path_, *status_))) {}
   // The target's descriptor goes after the temporary file, and the lock
   // with it.
   ~PosixSavePlace() override { RemoveTemporary(); }
@@ -482,7 +482,6 @@ class PosixSavePlace final : public SavePlace {
     auto& held = static_cast<PosixSavePlace&>(*found.handle);
     if (!held.target_fd_) return ENOENT;  // removed again at once
     std::swap(path_, held.path_);
-    std::swap(folder_, held.folder_);
     std::swap(journal_, held.journal_);
     std::swap(target_fd_, held.target_fd_);
     std::swap(status_, held.status_);
@@ -491,7 +490,6 @@ class PosixSavePlace final : public SavePlace {
   }
 
   std::string path_;
-  std::string folder_;
   std::string journal_;
   platform::UniqueFd target_fd_;
   std::optional<struct stat> status_;  // none where there is no file yet

@@ -29,12 +29,6 @@ int Failure() {
   return static_cast<int>(GetLastError());
 }
 
-int CloseQuietly(HANDLE& handle) {
-  const int error = CloseHandle(handle) ? 0 : Failure();
-  handle = INVALID_HANDLE_VALUE;
-  return error;
-}
-
 class HandleFile final : public File {
  public:
   explicit HandleFile(platform::UniqueHandle handle) : handle_(std::move(handle)) {}
@@ -165,10 +159,17 @@ std::wstring SystemPath(const std::wstring& path) {
   return LR"(\\?\)" + full;
 }
 
-std::optional<std::wstring> NativePath(std::u16string_view path) {
-  // A name with a NUL character in it would name another file.
+// The path as the system's calls take it; none where it has a NUL
+// character in it, which would name another file.
+std::optional<std::wstring> TypedPath(std::u16string_view path) {
   if (path.find(u'\0') != std::u16string_view::npos) return std::nullopt;
-  return SystemPath(std::wstring(path.begin(), path.end()));
+  return std::wstring(path.begin(), path.end());
+}
+
+std::optional<std::wstring> NativePath(std::u16string_view path) {
+  const std::optional<std::wstring> typed = TypedPath(path);
+  if (!typed) return std::nullopt;
+  return SystemPath(*typed);
 }
 
 // A read-only file, or a folder, cannot take new content. A missing file can.
@@ -261,13 +262,9 @@ int IdentifyNamed(const std::wstring& native, FileIdentity& identity) {
 }
 
 // A second name of the file would keep the old content after a move.
-bool HasOtherNames(const std::wstring& path) {
-  const platform::UniqueHandle handle(
-      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle) return false;
+bool HasOtherNames(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information;
-  return GetFileInformationByHandle(handle.get(), &information) && information.nNumberOfLinks > 1;
+  return GetFileInformationByHandle(file, &information) && information.nNumberOfLinks > 1;
 }
 
 // Eight hexadecimal digits that differ from call to call and from process to
@@ -347,7 +344,7 @@ class WindowsSavePlace final : public SavePlace {
       : typed_(std::move(typed)),
         target_(SystemPath(typed_)),
         journal_(JournalPath(typed_)),
-        by_rename_(!HasOtherNames(target_) && NamesAPlainFile(target_)),
+        by_rename_(!(held && HasOtherNames(held->Native())) && NamesAPlainFile(target_)),
         held_(std::move(held)),
         held_identity_(identity) {}
   // Dropping the place also lets the target go, and its lock with it.
@@ -360,28 +357,30 @@ class WindowsSavePlace final : public SavePlace {
     int error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < kAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
       const std::wstring name = SystemPath(TemporaryName(typed_, RandomSuffix()));
+      HANDLE made = INVALID_HANDLE_VALUE;
       error = guard_.MakeTemporary(
           [&] {
             return CreateFileW(name.c_str(), kTemporaryAccess, kDatabaseSharing, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
           },
-          keeper_);
+          made);
+      keeper_.Reset(made);
       if (error == 0) temporary_ = name;
     }
     if (error != 0) return {nullptr, error};
     // Only another program that looks whether a save is under way takes its
     // lock, and only for a moment.
     platform::OthersWait lock_wait = platform::OthersWait::ForLock();
-    if (const int lock_error = LockWaiting(keeper_, LockKind::kExclusive, lock_wait)) {
+    if (const int lock_error = LockWaiting(keeper_.get(), LockKind::kExclusive, lock_wait)) {
       return {nullptr, lock_error};
     }
-    if (const int identity_error = GiveIdentity(target_, keeper_, temporary_)) {
+    if (const int identity_error = GiveIdentity(target_, keeper_.get(), temporary_)) {
       identity_refused_ = true;
       return {nullptr, identity_error};
     }
     HANDLE content = INVALID_HANDLE_VALUE;
-    if (!DuplicateHandle(GetCurrentProcess(), keeper_, GetCurrentProcess(), &content, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
+    if (!DuplicateHandle(GetCurrentProcess(), keeper_.get(), GetCurrentProcess(), &content, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
       return {nullptr, Failure()};
     }
     return {std::make_unique<HandleFile>(platform::UniqueHandle(content)), 0};
@@ -397,7 +396,7 @@ class WindowsSavePlace final : public SavePlace {
     const bool held = held_ != nullptr;
     held_.reset();
     const std::wstring full = FullPath(target_);
-    const int error = RenameOnceClosed(keeper_, full.empty() ? target_ : full);
+    const int error = RenameOnceClosed(keeper_.get(), full.empty() ? target_ : full);
     if (error == 0) {
       guard_.ForgetTemporary();
       temporary_.clear();
@@ -419,23 +418,24 @@ class WindowsSavePlace final : public SavePlace {
   }
 
   void RemoveTemporary() override {
-    if (keeper_ == INVALID_HANDLE_VALUE) return;
+    if (!keeper_) return;
     if (!temporary_.empty()) {
       FILE_DISPOSITION_INFO disposition{};
       disposition.DeleteFile = TRUE;
-      SetFileInformationByHandle(keeper_, FileDispositionInfo, &disposition, sizeof disposition);
+      SetFileInformationByHandle(keeper_.get(), FileDispositionInfo, &disposition,
+                                 sizeof disposition);
     }
     guard_.ForgetTemporary();
-    CloseQuietly(keeper_);
+    keeper_.Reset();
     temporary_.clear();
   }
 
   // The file renamed is flushed with what names it; closing it ends the
   // save's hold.
   int SyncFolder() override {
-    if (keeper_ == INVALID_HANDLE_VALUE) return 0;
-    const int error = FlushFileBuffers(keeper_) ? 0 : Failure();
-    const int close_error = CloseQuietly(keeper_);
+    if (!keeper_) return 0;
+    const int error = FlushFileBuffers(keeper_.get()) ? 0 : Failure();
+    const int close_error = keeper_.Close();
     return error != 0 ? error : close_error;
   }
 
@@ -456,9 +456,7 @@ class WindowsSavePlace final : public SavePlace {
     return Reopen(GENERIC_READ);
   }
 
-  bool TargetExists() const override {
-    return GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
-  }
+  bool TargetExists() const override { return held_ != nullptr; }
 
   // CREATE_NEW refuses whatever has the name, a link included. The journal
   // takes the target's access list where it can, and else keeps the one its
@@ -555,8 +553,8 @@ class WindowsSavePlace final : public SavePlace {
   std::unique_ptr<HandleFile> held_;  // the target, locked; none before it exists
   FileIdentity held_identity_;
   GuardedSave guard_;
-  HANDLE keeper_ = INVALID_HANDLE_VALUE;  // the temporary file; the target once renamed
-  std::wstring temporary_;                // empty while there is none, or once renamed
+  platform::UniqueHandle keeper_;  // the temporary file; the target once renamed
+  std::wstring temporary_;         // empty while there is none, or once renamed
 };
 
 // A save's place at `typed`: the file the name leads to, locked, and taken
@@ -590,10 +588,10 @@ Opened<SavePlace> OpenSavePlace(const std::wstring& typed) {
 // A load holds its file with a shared lock: saves wait for it, other loads
 // do not.
 Opened<File> OpenToHold(std::u16string_view path, DWORD access) {
-  if (path.find(u'\0') != std::u16string_view::npos) return {nullptr, ERROR_INVALID_NAME};
+  const std::optional<std::wstring> typed = TypedPath(path);
+  if (!typed) return {nullptr, ERROR_INVALID_NAME};
   platform::OthersWait wait = platform::OthersWait::ForLock();
-  auto [file, error] =
-      Hold(std::wstring(path.begin(), path.end()), access, LockKind::kShared, {}, wait);
+  auto [file, error] = Hold(*typed, access, LockKind::kShared, {}, wait);
   return {std::move(file), error};
 }
 
@@ -653,8 +651,9 @@ int SystemFileSystem::Stamp(std::u16string_view path, FileStamp& stamp) const {
 }
 
 int SystemFileSystem::FindJournal(std::u16string_view path, bool& left) const {
-  if (path.find(u'\0') != std::u16string_view::npos) return ERROR_INVALID_NAME;
-  const std::wstring journal = JournalPath(std::wstring(path.begin(), path.end()));
+  const std::optional<std::wstring> typed = TypedPath(path);
+  if (!typed) return ERROR_INVALID_NAME;
+  const std::wstring journal = JournalPath(*typed);
   left = GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (left) return 0;
   const int error = Failure();
@@ -665,8 +664,9 @@ int SystemFileSystem::FindJournal(std::u16string_view path, bool& left) const {
 }
 
 Opened<SavePlace> SystemFileSystem::FindSavePlace(std::u16string_view path) const {
-  if (path.find(u'\0') != std::u16string_view::npos) return {nullptr, ERROR_INVALID_NAME};
-  return OpenSavePlace(std::wstring(path.begin(), path.end()));
+  const std::optional<std::wstring> typed = TypedPath(path);
+  if (!typed) return {nullptr, ERROR_INVALID_NAME};
+  return OpenSavePlace(*typed);
 }
 
 }  // namespace tarvila::files
