@@ -18,6 +18,7 @@
 #include "console/message_text.h"
 #include "storage/file_failures.h"
 #include "storage/file_replacement.h"
+#include "storage/little_endian.h"
 
 namespace tarvila {
 
@@ -52,23 +53,6 @@ void ForEachRecordBlock(std::uint64_t count, MoveBlock move_block) {
   }
 }
 
-template <typename Unsigned>
-void PutLittleEndian(CityRecord& record, std::size_t offset, Unsigned value) {
-  for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
-    record[offset + i] = static_cast<unsigned char>(value >> (8 * i));
-  }
-}
-
-// One load of the field's bytes: a loop of shifts costs a million-city read
-// more than a tenth of its time.
-template <typename Unsigned>
-Unsigned GetLittleEndian(std::span<const unsigned char, kSize> record, std::size_t offset) {
-  std::array<unsigned char, sizeof(Unsigned)> bytes;
-  std::memcpy(bytes.data(), record.data() + offset, bytes.size());
-  if constexpr (std::endian::native == std::endian::big) std::reverse(bytes.begin(), bytes.end());
-  return std::bit_cast<Unsigned>(bytes);
-}
-
 std::vector<unsigned char> RecordBlock(std::uint64_t records) {
   return AllocateOrRaise([records] { return std::vector<unsigned char>(records * kSize); });
 }
@@ -87,10 +71,10 @@ CityRecord EncodeCity(const TCity& city) {
   CityRecord record{};
   record[kNameLengthOffset] = city.Name.length;
   std::copy_n(city.Name.chars.begin(), city.Name.length, record.begin() + kNameOffset);
-  PutLittleEndian(record, kPhoneCodeOffset, city.PhoneCode);
-  PutLittleEndian(record, kYearOffset, static_cast<std::uint32_t>(city.Year));
-  PutLittleEndian(record, kPopulationOffset, static_cast<std::uint32_t>(city.Population));
-  PutLittleEndian(record, kSquareOffset, std::bit_cast<std::uint64_t>(city.Square));
+  PutLittleEndian(&record[kPhoneCodeOffset], city.PhoneCode);
+  PutLittleEndian(&record[kYearOffset], static_cast<std::uint32_t>(city.Year));
+  PutLittleEndian(&record[kPopulationOffset], static_cast<std::uint32_t>(city.Population));
+  PutLittleEndian(&record[kSquareOffset], std::bit_cast<std::uint64_t>(city.Square));
   return record;
 }
 
@@ -104,11 +88,11 @@ TCity DecodeCity(std::span<const unsigned char, kSize> record) {
   // where one of the name's length is a loop, and the bytes past the length
   // mean nothing in the list either.
   std::memcpy(city.Name.chars.data(), record.data() + kNameOffset, kNameCapacity);
-  city.PhoneCode = GetLittleEndian<std::uint16_t>(record, kPhoneCodeOffset);
-  city.Year = static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>(record, kYearOffset));
+  city.PhoneCode = GetLittleEndian<std::uint16_t>(&record[kPhoneCodeOffset]);
+  city.Year = static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>(&record[kYearOffset]));
   city.Population =
-      static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>(record, kPopulationOffset));
-  city.Square = std::bit_cast<double>(GetLittleEndian<std::uint64_t>(record, kSquareOffset));
+      static_cast<std::int32_t>(GetLittleEndian<std::uint32_t>(&record[kPopulationOffset]));
+  city.Square = std::bit_cast<double>(GetLittleEndian<std::uint64_t>(&record[kSquareOffset]));
   return city;
 }
 

@@ -9,6 +9,7 @@
 #include "console/errors.h"
 #include "platform/system.h"
 #include "storage/file_failures.h"
+#include "storage/little_endian.h"
 
 namespace tarvila {
 
@@ -38,22 +39,18 @@ constexpr std::u16string_view kUntrusted =
 
 using Header = std::array<unsigned char, kHeaderSize>;
 
-std::uint64_t GetLittleEndian(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t value = 0;
-  for (std::size_t i = size; i-- > 0;) value = value << 8 | bytes[i];
-  return value;
-}
-
-void PutLittleEndian(unsigned char* bytes, std::size_t size, std::uint64_t value) {
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-}
+// The header's fields and the checksummed words, as they are read and written.
+using Word = std::uint64_t;
+using Field = std::uint32_t;  // the version and the zeros after it
+static_assert(sizeof(Word) == kWordSize && sizeof(Field) == kVersionSize &&
+              sizeof(Field) == kZeroSize);
 
 class Checksum {
  public:
   void Add(const unsigned char* bytes, std::size_t size) {
     while (size > 0 && pending_size_ > 0) Take(bytes, size);
     for (; size >= kWordSize; bytes += kWordSize, size -= kWordSize) {
-      AddWord(GetLittleEndian(bytes, kWordSize));
+      AddWord(GetLittleEndian<Word>(bytes));
     }
     while (size > 0) Take(bytes, size);
   }
@@ -62,7 +59,7 @@ class Checksum {
     if (ended.pending_size_ > 0) {
       std::fill(ended.pending_.begin() + static_cast<std::ptrdiff_t>(ended.pending_size_),
                 ended.pending_.end(), 0);
-      ended.AddWord(GetLittleEndian(ended.pending_.data(), kWordSize));
+      ended.AddWord(GetLittleEndian<Word>(ended.pending_.data()));
     }
     return {ended.first_, ended.second_};
   }
@@ -73,7 +70,7 @@ class Checksum {
     pending_[pending_size_++] = *bytes++;
     --size;
     if (pending_size_ == kWordSize) {
-      AddWord(GetLittleEndian(pending_.data(), kWordSize));
+      AddWord(GetLittleEndian<Word>(pending_.data()));
       pending_size_ = 0;
     }
   }
@@ -121,11 +118,11 @@ std::optional<Kept> WholeJournal(files::File& journal) {
   if (size < kHeaderSize) return std::nullopt;
   Header header;
   ReadExactly(journal, header.data(), header.size());
-  const Kept kept{GetLittleEndian(&header[kOldLengthOffset], kWordSize),
-                  GetLittleEndian(&header[kStartOffset], kWordSize)};
+  const Kept kept{GetLittleEndian<Word>(&header[kOldLengthOffset]),
+                  GetLittleEndian<Word>(&header[kStartOffset])};
   if (!std::equal(kMagic.begin(), kMagic.end(), header.begin() + kMagicOffset) ||
-      GetLittleEndian(&header[kVersionOffset], kVersionSize) != kVersion ||
-      GetLittleEndian(&header[kZeroOffset], kZeroSize) != 0 || kept.start > kept.old_length ||
+      GetLittleEndian<Field>(&header[kVersionOffset]) != kVersion ||
+      GetLittleEndian<Field>(&header[kZeroOffset]) != 0 || kept.start > kept.old_length ||
       size - kHeaderSize != kept.old_length - kept.start) {
     return std::nullopt;
   }
@@ -135,8 +132,8 @@ std::optional<Kept> WholeJournal(files::File& journal) {
   ReadBlocks(journal, size - kHeaderSize, block,
              [&](const unsigned char* bytes, std::size_t count) { checksum.Add(bytes, count); });
   const std::array<std::uint64_t, 2> sums = checksum.Sums();
-  if (sums[0] != GetLittleEndian(&header[kChecksumOffset], kWordSize) ||
-      sums[1] != GetLittleEndian(&header[kSecondSumOffset], kWordSize)) {
+  if (sums[0] != GetLittleEndian<Word>(&header[kChecksumOffset]) ||
+      sums[1] != GetLittleEndian<Word>(&header[kSecondSumOffset])) {
     return std::nullopt;
   }
   return kept;
@@ -159,7 +156,7 @@ bool MayBeJournal(files::File& journal) {
     if (header[kMagicOffset + i] != 0 && header[kMagicOffset + i] != kMagic[i]) return false;
   }
   const bool whole_magic = std::equal(kMagic.begin(), kMagic.end(), header.begin() + kMagicOffset);
-  const std::uint64_t version = GetLittleEndian(&header[kVersionOffset], kVersionSize);
+  const std::uint64_t version = GetLittleEndian<Field>(&header[kVersionOffset]);
   return !whole_magic || version == 0 || version == kVersion;
 }
 
@@ -248,9 +245,9 @@ void FillJournal(files::File& journal, files::File& old, const Kept& kept) {
   Header header{};
   CheckFileOperation(journal.Write(reinterpret_cast<const char*>(header.data()), header.size()));
   std::copy(kMagic.begin(), kMagic.end(), header.begin() + kMagicOffset);
-  PutLittleEndian(&header[kVersionOffset], kVersionSize, kVersion);
-  PutLittleEndian(&header[kOldLengthOffset], kWordSize, kept.old_length);
-  PutLittleEndian(&header[kStartOffset], kWordSize, kept.start);
+  PutLittleEndian<Field>(&header[kVersionOffset], kVersion);
+  PutLittleEndian<Word>(&header[kOldLengthOffset], kept.old_length);
+  PutLittleEndian<Word>(&header[kStartOffset], kept.start);
   Checksum checksum;
   checksum.Add(header.data(), kChecksumOffset);
   CheckFileOperation(old.Seek(kept.start));
@@ -260,8 +257,8 @@ void FillJournal(files::File& journal, files::File& old, const Kept& kept) {
     CheckFileOperation(journal.Write(reinterpret_cast<const char*>(bytes), size));
   });
   const std::array<std::uint64_t, 2> sums = checksum.Sums();
-  PutLittleEndian(&header[kChecksumOffset], kWordSize, sums[0]);
-  PutLittleEndian(&header[kSecondSumOffset], kWordSize, sums[1]);
+  PutLittleEndian<Word>(&header[kChecksumOffset], sums[0]);
+  PutLittleEndian<Word>(&header[kSecondSumOffset], sums[1]);
   CheckFileOperation(journal.Seek(0));
   CheckFileOperation(journal.Write(reinterpret_cast<const char*>(header.data()), header.size()));
 }
