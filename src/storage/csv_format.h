@@ -108,6 +108,8 @@ class NameConversion {
   Refusal ToName(std::string_view utf8, CityName& name) const;
 
   const std::string& EncodingName() const { return ansi_.Name(); }
+  // The converter of UTF-8 text that it uses, for the same reading's other texts.
+  const platform::TextCodec& Utf8() const { return utf8_; }
 
  private:
   Refusal ToNameSlowly(std::string_view utf8, CityName& name) const;

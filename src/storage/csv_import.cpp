@@ -55,13 +55,6 @@ std::optional<HeaderColumn> FindColumn(const platform::TextCodec& utf8, std::str
   return std::nullopt;
 }
 
-// One converter for every reading: what it learns of UTF-8 the first time,
-// it keeps.
-const platform::TextCodec& Utf8() {
-  static const platform::TextCodec utf8("UTF-8");
-  return utf8;
-}
-
 // The text encoding of a file, found out as it is read.
 enum class TextEncoding { kUndecided, kUtf8, kNames };
 
@@ -76,7 +69,7 @@ class CityRows {
         names_(names),
         listener_(listener),
         reading_(reading),
-        utf8_(Utf8()),
+        utf8_(names.Utf8()),
         encoding_(byte_order_mark ? TextEncoding::kUtf8 : TextEncoding::kUndecided),
         byte_order_mark_(byte_order_mark) {}
 
