@@ -126,7 +126,9 @@ class SavePlace {
   // already, a link included, which is never followed. It gets the target's
   // owner and group where this process may give them (else the group alone),
   // and the target's permissions and extended attributes where they could
-  // all be copied; until then it is its maker's alone.
+  // all be copied; until then it is its maker's alone. On Windows it takes
+  // the target's access list where it can, and else keeps the one its folder
+  // gives every new file there.
   virtual Opened<File> CreateJournal() = 0;
   // Whether making the journal failed with `error` because no journal can be
   // made beside the target at all: a folder this process may not change, a
