@@ -20,29 +20,31 @@ using city_record::kSize;
 constexpr std::size_t kFirstBlockRecords = 1024;
 constexpr std::size_t kLargestBlockRecords = 64 * 1024;
 
-}  // namespace
-
-EncodedCities::~EncodedCities() {
-  for (const Block& block : blocks_)
-    platform::FreeLargeBlock(block.records, block.capacity * kSize);
+// How many records a block holds.
+template <typename Block>
+std::size_t Capacity(const Block& block) {
+  return block.size() / kSize;
 }
+
+}  // namespace
 
 void EncodedCities::AddBlock() {
   const std::size_t capacity = blocks_.empty()
                                    ? kFirstBlockRecords
-                                   : std::min(blocks_.back().capacity * 2, kLargestBlockRecords);
-  AllocateOrRaise([&] { blocks_.reserve(blocks_.size() + 1); });
-  const auto records = static_cast<unsigned char*>(
-      AllocateOrRaise([&] { return platform::AllocateLargeBlock(capacity * kSize); }));
-  blocks_.push_back({records, capacity});
+                                   : std::min(Capacity(blocks_.back()) * 2, kLargestBlockRecords);
+  Block block;
+  AllocateOrRaise([&] {
+    block.resize(capacity * kSize);
+    blocks_.push_back(std::move(block));
+  });
   in_last_ = 0;
 }
 
 void EncodedCities::Append(const TCity& city) {
   if (count_ >= kMaxCount) throw EOutOfMemory();
-  if (blocks_.empty() || in_last_ == blocks_.back().capacity) AddBlock();
+  if (blocks_.empty() || in_last_ == Capacity(blocks_.back())) AddBlock();
   const CityRecord record = EncodeCity(city);
-  std::memcpy(blocks_.back().records + in_last_ * kSize, record.data(), kSize);
+  std::memcpy(blocks_.back().data() + in_last_ * kSize, record.data(), kSize);
   ++in_last_;
   ++count_;
 }
@@ -51,8 +53,8 @@ std::vector<std::span<const unsigned char>> EncodedCities::Blocks() const {
   std::vector<std::span<const unsigned char>> spans;
   spans.reserve(blocks_.size());
   for (const Block& block : blocks_) {
-    const std::size_t records = &block == &blocks_.back() ? in_last_ : block.capacity;
-    spans.emplace_back(block.records, records * kSize);
+    const std::size_t records = &block == &blocks_.back() ? in_last_ : Capacity(block);
+    spans.emplace_back(block.data(), records * kSize);
   }
   return spans;
 }

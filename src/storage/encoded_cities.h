@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cities/city.h"
+#include "platform/memory.h"
 
 namespace tarvila {
 
@@ -28,7 +29,6 @@ class EncodedCities {
   EncodedCities() = default;
   EncodedCities(const EncodedCities&) = delete;
   EncodedCities& operator=(const EncodedCities&) = delete;
-  ~EncodedCities();
 
   // Raises EOutOfMemory, leaving the list as it was, when there is no room,
   // or when the list holds as many cities as a list can.
@@ -40,10 +40,8 @@ class EncodedCities {
   std::vector<std::span<const unsigned char>> Blocks() const;
 
  private:
-  struct Block {
-    unsigned char* records;
-    std::size_t capacity;  // in records
-  };
+  // The records' bytes, made without zeros: each is written as it is taken.
+  using Block = std::vector<unsigned char, platform::UnfilledLargeBlockAllocator<unsigned char>>;
 
   void AddBlock();
 
